@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
+#include "platform/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 
 #include <QLabel>
@@ -11,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-enum : int
-{
-    IDC_ABOUT_VERSION = 1075,
-    IDC_ABOUT_NOTICE = 1076,
-    IDC_ABOUT_OK = 1,   // IDOK
-};
 
 // The template's size in dialog units.
 constexpr int ABOUT_WIDTH_DU = 195;
@@ -43,7 +38,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
     const CDialogUnits du(font());
 
     auto* pPicture = new QLabel(this);
-    pPicture->setObjectName(QStringLiteral("156"));
+    pPicture->setObjectName(QString::number(IDC_ABOUT_PICTURE));
     const QPixmap picture(QString::fromLatin1(RESOURCE_ABOUT_BITMAP));
     pPicture->setPixmap(picture);
     // A bitmap picture takes the bitmap's size at the template's place.
@@ -55,7 +50,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
     AddText(this, du, IDC_ABOUT_NOTICE, "", 21, 35, 153, 8);
 
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
-    pOk->setObjectName(QString::number(IDC_ABOUT_OK));
+    pOk->setObjectName(QString::number(IDC_OK));
     pOk->setGeometry(du.Rect(68, 50, 59, 14));
     pOk->setDefault(true);
     connect(pOk, &QPushButton::clicked, this, &QDialog::accept);

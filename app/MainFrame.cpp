@@ -144,7 +144,7 @@ void CMainFrame::OnCommand(uint32_t nId)
     case ID_FILE_OPEN:
         m_flow.FileOpen();
         break;
-    case CMD_FILE_SAVE:
+    case ID_FILE_SAVE:
         if (!m_flow.FileSave() && IsUnattended())
             m_nExitCode = 1;
         break;
@@ -160,7 +160,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         QCoreApplication::sendEvent(m_pView, &command);
         break;
     }
-    case CMD_APP_EXIT:
+    case ID_APP_EXIT:
         close();
         break;
     case ID_APP_ABOUT:

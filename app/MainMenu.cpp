@@ -29,7 +29,7 @@ void CMainFrame::BuildMenus()
     m_pFileMenu = pBar->addMenu(QStringLiteral("&File"));
     AddCommand(m_pFileMenu, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
     AddCommand(m_pFileMenu, "&Open...\tCtrl+O", ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddCommand(m_pFileMenu, "&Save\tCtrl+S", CMD_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddCommand(m_pFileMenu, "&Save\tCtrl+S", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     AddCommand(m_pFileMenu, "Save &As...", ID_FILE_SAVE_AS);
     AddCommand(m_pFileMenu, "&Export Image...\tCtrl+E", ID_FILE_EXPORT_IMAGE, QKeySequence(Qt::CTRL | Qt::Key_E));
     m_pFileMenu->addSeparator();
@@ -37,7 +37,7 @@ void CMainFrame::BuildMenus()
     m_pFileMenu->addSeparator();
     // The recent files go between this separator and the next.
     m_pRecentSeparator = m_pFileMenu->addSeparator();
-    AddCommand(m_pFileMenu, "E&xit", CMD_APP_EXIT);
+    AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT);
 
     m_pHelpMenu = pBar->addMenu(QStringLiteral("&Help"));
     AddCommand(m_pHelpMenu, "&Help Topics", ID_HELP_FINDER, QKeySequence(Qt::Key_F1));

@@ -14,7 +14,7 @@ const char* const g_FileSizeLabels[NUM_FILE_SIZES] = {
     "64 MiB", "128 MiB", "256 MiB", "512 MiB", "1 GiB",  "2 GiB",  "4 GiB",  "8 GiB",  "16 GiB", "32 GiB",
 };
 
-const uint16_t g_QueueDepths[NUM_QUEUE_DEPTHS] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 32, 64, 128, 256};
+const uint16_t g_QueueDepths[NUM_QUEUE_DEPTHS] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 32, 64, 128, MAX_QUEUE_DEPTH};
 
 const char* const g_PatternNames[NUM_PATTERNS] = {
     "00000000", "FFFFFFFF", "00FF00FF", "FF00FF00", "AA55AA55", "55AA55AA", "33CC33CC",

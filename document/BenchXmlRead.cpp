@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr uint16_t MAX_FILE_QUEUE_DEPTH = 256;   // the engine's ring of requests
 
 // The library's error boxes stay silent while a file is tried as XML: one
 // that does not parse is simply not in this form. Without a command-line
@@ -84,7 +83,7 @@ bool ReadSettings(CBenchDoc& doc, XmlNode* pMain)
     // A depth the request ring cannot hold, or a pattern the list does not
     // have, would index past them later: such a file is damaged.
     uint16_t nDepth;
-    if (!XmlGetUInt16(XmlFindChild(pMain, "queuedepth"), &nDepth) || nDepth < 1 || nDepth > MAX_FILE_QUEUE_DEPTH)
+    if (!XmlGetUInt16(XmlFindChild(pMain, "queuedepth"), &nDepth) || nDepth < 1 || nDepth > MAX_QUEUE_DEPTH)
         return false;
     doc.queuedepth = nDepth;
 

@@ -6,6 +6,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
 #include "platform/Clock.h"
+#include "platform/ControlIds.h"
 #include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
@@ -14,39 +15,20 @@
 
 namespace {
 
-BenchMessage Message(uint32_t nKind, int32_t nParam = 0, int32_t nRow = 0, uint64_t nValue = 0, uint64_t nDocMax = 0)
-{
-    BenchMessage msg;
-    msg.kind = nKind;
-    msg.param = nParam;
-    msg.row = nRow;
-    msg.value = nValue;
-    msg.docMax = nDocMax;
-    return msg;
-}
-
-void PostText(IBenchWindow& window, int32_t nControlId, std::string strText)
-{
-    BenchMessage msg = Message(WM_BENCH_SETTEXT, nControlId);
-    msg.hasText = true;
-    msg.text = std::move(strText);
-    window.Post(std::move(msg));
-}
-
 // The empty table and chart every sweep starts from.
 void ClearResults(CBenchDoc& doc, IBenchWindow& window)
 {
     g_nDataErrors = 0;
     doc.maxbps = 0;
     doc.maxiops = 0;
-    window.Post(Message(WM_BENCH_SETPOS, 0));
+    window.PostProgress(0);
     doc.ResetRates();
-    window.Post(Message(WM_BENCH_REDRAWCHART));
+    window.PostSignal(WM_BENCH_REDRAWCHART);
     for (int32_t k = 0; k < NUM_TRANSFER_SIZES; ++k)
     {
-        PostText(window, IDC_TABLE_LABEL + k, "");
-        PostText(window, IDC_TABLE_WRITE + k, "");
-        PostText(window, IDC_TABLE_READ + k, "");
+        window.PostText(IDC_TABLE_SIZE + k, "");
+        window.PostText(IDC_TABLE_WRITE + k, "");
+        window.PostText(IDC_TABLE_READ + k, "");
     }
 }
 
@@ -68,13 +50,13 @@ void Publish(const BenchRun& run, int32_t i, int32_t k, bool bRead, const PhaseR
         row.writebps = rates.nBytesPerSecond;
         row.writeiops = rates.nIoPerSecond;
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
-        PostText(window, IDC_TABLE_LABEL + k, row.label);
+        window.PostText(IDC_TABLE_SIZE + k, row.label);
     }
 
-    const bool bIops = run.nUnits == 2;
-    const uint64_t v = bIops ? rates.nIoPerSecond : rates.nBytesPerSecond;
-    window.Post(Message(WM_BENCH_FITSCALE, 0, k, v, bIops ? doc.maxiops : doc.maxbps));
-    window.Post(Message(WM_BENCH_DRAWBAR, bRead ? 2 : 1, k, v));
+    const BarDirection direction = bRead ? BAR_READ : BAR_WRITE;
+    const uint64_t v = RateOf(row, run.unit, direction);
+    window.PostFitScale(k, v, MaximumOf(doc, run.unit));
+    window.PostDrawBar(direction, k, v);
     doc.maxiops = std::max(doc.maxiops, rates.nIoPerSecond);
     doc.maxbps = std::max(doc.maxbps, rates.nBytesPerSecond);
     window.PostStep();
@@ -126,12 +108,12 @@ uint32_t BenchmarkThread(const BenchRun& run)
         }
         else
         {
-            window.Post(Message(WM_BENCH_ENDBENCHMARK));   // Open has posted its box already
+            window.PostSignal(WM_BENCH_ENDBENCHMARK);   // Open has posted its box already
         }
         return 1;
     }
 
-    window.Post(Message(WM_BENCH_INPROGRESS));
+    window.PostSignal(WM_BENCH_INPROGRESS);
 
     long nRunMinutes = 0;
     bool bIoError = false;
@@ -146,11 +128,8 @@ uint32_t BenchmarkThread(const BenchRun& run)
     for (;;)
     {
         ClearResults(doc, window);
-        // A range read from a file is not checked there: rows outside the
-        // table are never touched.
-        const int32_t nFirst = std::max(doc.iosize1, 0);
-        const int32_t nLast = std::min(doc.iosize2, NUM_TRANSFER_SIZES - 1);
-        for (int32_t i = nFirst, k = 0; i <= nLast; ++i, ++k)
+        const RowRange rows = MeasuredRows(doc);
+        for (int32_t i = rows.first, k = 0; i <= rows.last; ++i, ++k)
         {
             g_dwTransferSize = doc.rates[i].iosize;
             if (!MeasureAndPublish(run, clock, i, k, false, bIoError))
@@ -173,7 +152,7 @@ uint32_t BenchmarkThread(const BenchRun& run)
         {
             if (doc.continuousio)
                 window.PostMessageBox("Testing stopped due to error detection.", MB_ICONINFORMATION);
-            window.Post(Message(WM_BENCH_SHOWERRORS));
+            window.PostSignal(WM_BENCH_SHOWERRORS);
         }
         else
         {
@@ -200,7 +179,7 @@ uint32_t BenchmarkThread(const BenchRun& run)
     }
     else
     {
-        window.Post(Message(WM_BENCH_DONE));
+        window.PostSignal(WM_BENCH_DONE);
     }
     return 0;
 }

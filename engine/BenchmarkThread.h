@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Rates.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,14 +18,9 @@ struct BenchRun
     CTestFile* pTestFile = nullptr;   // reset by Start, closed by the window after the run
     IBenchWindow* pWindow = nullptr;  // receives every message of the run, in order
     CClock* pClock = nullptr;         // null: the system clock
-    int nUnits = 0;                   // 0 "MB/s", 1 "MiB/s", 2 "IO/s"
+    RateUnit unit = UNITS_DECIMAL;    // the unit of the values posted for the chart
     std::string strMinutes;           // text of the minutes box
 };
-
-// Control ids of the results table: row k is made of these plus k.
-constexpr int32_t IDC_TABLE_LABEL = 1100;
-constexpr int32_t IDC_TABLE_WRITE = 1200;
-constexpr int32_t IDC_TABLE_READ = 1300;
 
 // The run, on the worker thread: opens and fills the test file, times a
 // write and a read phase per transfer size of the document's range, stores

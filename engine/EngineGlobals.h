@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr int MAX_QUEUE_DEPTH = 256;
 constexpr uint32_t MAX_BUFFER_SIZE = 64u * 1024 * 1024;
 constexpr int MAX_DATA_ERRORS = 5000;
 

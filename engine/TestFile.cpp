@@ -1,5 +1,6 @@
 #include "engine/TestFile.h"
 
+#include "document/BenchTables.h"
 #include "engine/BenchMessages.h"
 #include "platform/FileIo.h"
 #include "platform/IoBuffer.h"

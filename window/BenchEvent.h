@@ -4,13 +4,10 @@
 
 #include <QEvent>
 
-// Posted by the window's own thread wrapper once BenchmarkThread has returned
-// (param: the run's serial number): the worker touches nothing any more, so
-// Stop's wait may end.
-constexpr uint32_t WM_BENCH_WORKER_ENDED = WM_APP + 31;
+class QObject;
 
-// A worker message as a Qt event: posted to the benchmark window, applied on
-// its thread in posting order.
+// A worker message as a Qt event: posted to the run's controller, applied on
+// the window thread in posting order.
 class CBenchEvent final : public QEvent
 {
 public:
@@ -33,5 +30,5 @@ public:
     void Post(BenchMessage msg) override;
 
 private:
-    QObject* m_pReceiver;   // outlives the worker: the window joins it before it goes
+    QObject* m_pReceiver;   // outlives the worker: its owner joins it before it goes
 };

@@ -1,52 +1,71 @@
 #include "window/BenchView.h"
 
 #include "document/BenchDoc.h"
-#include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
-#include "platform/SectorSize.h"
+#include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
-#include "window/BenchEvent.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
-#include "window/RateFormat.h"
-#include "window/ResultsTable.h"
+#include "window/ScaleDlg.h"
 #include "window/TargetRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
+namespace {
+
+// Greyed during a run, in this order.
+constexpr int SETTINGS_CONTROLS[] = {
+    IDC_BROWSE, IDC_DRIVE,  IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
+    IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY, IDC_UNITS, IDC_DESCRIPTION,
+};
+
+std::string EntryTarget(const QComboBox* pList, int i)
+{
+    return pList->itemData(i).toString().toStdString();
+}
+
+}
 
 CBenchView::CBenchView(QWidget* pParent)
-    : CCommandTarget<QWidget>(pParent)
+    : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
 {
     m_formSize = BuildBenchForm(this, m_controls);
     setFixedSize(m_formSize);
     m_mountSource = [] { return ListMounts(); };
-    m_pfnSectorSize = [](const char* pszTarget) { return GetSectorSize(pszTarget); };
-    m_pPoster = std::make_unique<CBenchPoster>(this);
     g_szTestFile.clear();
     FillFixedLists();
     ConnectControls();
-    AttachChart();
+    m_Chart.Attach(
+        this, [this](int nId) { return GetDlgItem(nId); },
+        [this](int nId, const std::string& strText) { SetDlgItemText(nId, strText); });
 }
 
-CBenchView::~CBenchView()
+CBenchView::~CBenchView() = default;
+
+void CBenchView::SetDocument(CBenchDoc* pDoc)
 {
-    // The worker only posts, so it can be joined without serving it; what it
-    // posted meanwhile goes with this object. Then the test file closes.
-    if (m_pWorkerThread && m_pWorkerThread->joinable()) {
-        g_bStopTest = true;
-        m_pWorkerThread->join();
-    }
-    m_TestFile.Close();
+    m_pDocument = pDoc;
+    m_Chart.SetDocument(pDoc);
+    m_run.SetDocument(pDoc);
 }
+
+void CBenchView::SetMainFrame(QObject* pFrame)
+{
+    m_pMainFrame = pFrame;
+    m_run.SetMainFrame(pFrame);
+}
+
+// ---- Controls by id
 
 QWidget* CBenchView::GetDlgItem(int nId) const
 {
@@ -56,6 +75,7 @@ QWidget* CBenchView::GetDlgItem(int nId) const
 
 QComboBox* CBenchView::Combo(int nId) const { return qobject_cast<QComboBox*>(GetDlgItem(nId)); }
 QCheckBox* CBenchView::Check(int nId) const { return qobject_cast<QCheckBox*>(GetDlgItem(nId)); }
+QProgressBar* CBenchView::Progress() const { return qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)); }
 
 void CBenchView::ShowControl(int nId, bool bShow)
 {
@@ -99,10 +119,12 @@ std::string CBenchView::GetMinutesText() const { return GetDlgItemText(IDC_RUNTI
 void CBenchView::OnCommand(uint32_t nId)
 {
     if (nId == IDC_START)
-        OnStart();
+        m_run.OnStart();
     else if (nId == ID_VIEW_SCALE_FACTOR)
         OnScaleFactor();
 }
+
+// ---- Filling the form from the document
 
 void CBenchView::OnInitialUpdate()
 {
@@ -118,13 +140,13 @@ void CBenchView::OnInitialUpdate()
 
     Combo(IDC_DRIVE)->clear();
     m_pDocument->drivecount = FillDriveList();
-    ResetChart();
+    m_Chart.Reset();
 
     if (!SelectDocumentDrive()) {
         std::string strText = MissingTargetText(m_pDocument->drive);
         if (IsUnattended()) {
             strText += " Test aborted.";
-            WriteLog(strText.c_str());
+            m_run.WriteLog(strText.c_str());
             if (m_pMainFrame)
                 PostCommand(m_pMainFrame, ID_APP_EXIT);
             return;
@@ -149,7 +171,7 @@ void CBenchView::OnUpdate()
     Check(IDC_WRITECACHE)->setChecked(doc.bypasswritecache != 0);
     Check(IDC_VERIFY)->setChecked(doc.verifydata != 0);
     Check(IDC_CONTINUOUS)->setChecked(doc.continuousio != 0);
-    Combo(IDC_UNITS)->setCurrentIndex(m_nUnits);
+    Combo(IDC_UNITS)->setCurrentIndex(m_unit);
     OnVerifyData();
 
     QComboBox* pDepth = Combo(IDC_QUEUEDEPTH);
@@ -162,34 +184,178 @@ void CBenchView::OnUpdate()
             break;
         }
 
-    FitScaleToValue(m_nUnits == 2 ? doc.maxiops : doc.maxbps);
+    m_Chart.FitScaleToValue(MaximumOf(doc, m_unit));
     FillResultsTable();
     RedrawChart();
     --m_nUpdating;
 
     // An unattended run starts by itself, once: a later refresh must not
     // post the Start that would cancel it.
-    if (IsUnattended() && !m_bAutoStarted && !m_bRunUnderWay) {
+    if (IsUnattended() && !m_bAutoStarted && !m_run.IsRunning()) {
         m_bAutoStarted = true;
         PostCommand(this, IDC_START);
     }
 }
 
-void CBenchView::ApplyTable(const TableSlotTexts* pTexts)
+void CBenchView::ApplyTable(const TableTexts& texts)
 {
     for (int k = 0; k < NUM_TABLE_SLOTS; ++k) {
-        SetDlgItemText(IDC_TABLE_SIZE + k, pTexts[k].size);
-        SetDlgItemText(IDC_TABLE_WRITE + k, pTexts[k].write);
-        SetDlgItemText(IDC_TABLE_READ + k, pTexts[k].read);
+        SetDlgItemText(IDC_TABLE_SIZE + k, texts[k].size);
+        SetDlgItemText(IDC_TABLE_WRITE + k, texts[k].write);
+        SetDlgItemText(IDC_TABLE_READ + k, texts[k].read);
     }
 }
 
 void CBenchView::FillResultsTable()
 {
-    ApplyTable(BuildFilledTable(*m_pDocument, m_nUnits).data());
+    ApplyTable(BuildFilledTable(*m_pDocument, m_unit));
 }
 
 void CBenchView::ShowTableAsPainted()
 {
-    ApplyTable(BuildPaintedTable(*m_pDocument, m_nUnits).data());
+    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit));
+}
+
+void CBenchView::RedrawChart()
+{
+    m_Chart.RedrawChart();
+    // During a run the worker's messages set the texts, and the document is
+    // the worker's to write.
+    if (!m_Chart.IsLive() && m_pDocument)
+        ShowTableAsPainted();
+}
+
+// ---- The Drive list
+
+int CBenchView::FillDriveList()
+{
+    const std::vector<MountEntry> mounts = m_mountSource ? m_mountSource() : std::vector<MountEntry>{};
+    for (const MountEntry& m : mounts)
+        Combo(IDC_DRIVE)->addItem(QString::fromStdString(m.strDisplayText), QString::fromStdString(m.strMountPoint));
+    return static_cast<int>(mounts.size());
+}
+
+bool CBenchView::SelectTarget(const std::string& strTarget)
+{
+    QComboBox* pList = Combo(IDC_DRIVE);
+    for (int i = 0; i < m_pDocument->drivecount && i < pList->count(); ++i)
+        if (EntryTarget(pList, i) == strTarget) {
+            pList->setCurrentIndex(i);
+            return true;
+        }
+    const QString target = QString::fromStdString(strTarget);
+    pList->addItem(target, target);
+    pList->setCurrentIndex(pList->count() - 1);
+    ++m_pDocument->drivecount;
+    return false;
+}
+
+bool CBenchView::SelectDocumentDrive()
+{
+    const std::string strDrive = m_pDocument->drive;
+    return SelectTarget(strDrive) || IsUncServerShare(strDrive) || TargetExists(strDrive);
+}
+
+void CBenchView::OnDriveChange()
+{
+    if (m_nUpdating > 0)
+        return;
+    QComboBox* pList = Combo(IDC_DRIVE);
+    if (pList->currentIndex() >= 0)
+        m_pDocument->drive = EntryTarget(pList, pList->currentIndex());
+}
+
+void CBenchView::OnBrowse()
+{
+    const std::string strPath = FileDialogs().GetExistingDirectory("", m_pDocument->drive);
+    if (strPath.empty())
+        return;   // cancelled
+    if (!CanWriteInto(strPath)) {
+        const std::string strText =
+            strPath + " is not accessible." + " You may not have permission to use this resource.";
+        AfxMessageBox(strText.c_str(), MB_ICONEXCLAMATION);
+        return;
+    }
+    m_pDocument->drive = strPath;
+    SelectTarget(strPath);
+}
+
+// ---- The chart's scale
+
+void CBenchView::OnScaleFactor()
+{
+    // No parent: the dialog belongs to the application's main window.
+    CScaleDlg dlg(m_unit, m_Chart.ScaleChoice() + 1, nullptr);
+    const uint64_t M = m_pDocument ? MaximumOf(*m_pDocument, m_unit) : 0;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (m_pDocument)
+        m_pDocument->SetModifiedFlag(true);
+    if (dlg.Choice() <= 0) {
+        m_Chart.SetScaleChoice(-1);
+        m_Chart.FitScaleToValue(M);
+        return;
+    }
+    const int nRow = std::min(dlg.Choice(), NUM_SCALE_STEPS) - 1;
+    const uint64_t S = FullScaleStep(m_unit, nRow);
+    if (M > S) {
+        AfxMessageBox("You have selected too small a scale for the displayed data.", MB_OK);
+        return;
+    }
+    m_Chart.SetScaleChoice(nRow);
+    m_Chart.SetFullScale(S);
+}
+
+// ---- What a run shows on the form
+
+void CBenchView::EnableSettings(bool bEnable)
+{
+    if (m_pfnEnableMenus)
+        m_pfnEnableMenus(bEnable);
+    for (int nId : SETTINGS_CONTROLS)
+        if (QWidget* p = GetDlgItem(nId))
+            // Verification runs at queue depth 1: the box stays greyed.
+            p->setEnabled(bEnable && (nId != IDC_QUEUEDEPTH || m_pDocument->verifydata == 0));
+}
+
+void CBenchView::SetStartButton(const char* pszText, bool bEnabled)
+{
+    if (pszText)
+        SetDlgItemText(IDC_START, pszText);
+    GetDlgItem(IDC_START)->setEnabled(bEnabled);
+}
+
+void CBenchView::ShowStatus(const char* pszText)
+{
+    if (pszText)
+        SetDlgItemText(IDC_STATUS, pszText);
+    ShowControl(IDC_STATUS, pszText != nullptr);
+    ShowControl(IDC_PROGRESS, pszText != nullptr);
+}
+
+void CBenchView::SetProgressRange(int nMax)
+{
+    Progress()->setRange(0, nMax);
+}
+
+void CBenchView::SetProgress(int nPosition)
+{
+    Progress()->setValue(nPosition);
+}
+
+void CBenchView::StepProgress()
+{
+    // As a progress control steps: past the maximum it starts over.
+    QProgressBar* p = Progress();
+    const int nMin = p->minimum();
+    const int nMax = p->maximum();
+    int nPos = std::max(p->value(), nMin) + 1;
+    if (nPos > nMax)
+        nPos = nMax > nMin ? nMin + (nPos - nMin) % (nMax - nMin) : nMin;
+    p->setValue(nPos);
+}
+
+void CBenchView::SelectFirstSize(int nRow)
+{
+    Combo(IDC_IOSIZE1)->setCurrentIndex(nRow);
 }

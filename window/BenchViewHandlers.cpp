@@ -47,7 +47,8 @@ void CBenchView::ConnectControls()
     onClick(IDC_VERIFY, &CBenchView::OnVerifyData);
     onClick(IDC_CONTINUOUS, &CBenchView::OnRunContinuously);
     onClick(IDC_BROWSE, &CBenchView::OnBrowse);
-    onClick(IDC_START, &CBenchView::OnStart);
+    connect(qobject_cast<QAbstractButton*>(GetDlgItem(IDC_START)), &QAbstractButton::clicked, this,
+            [this] { m_run.OnStart(); });
     auto* pDescription = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_DESCRIPTION));
     connect(pDescription, &QPlainTextEdit::textChanged, this, &CBenchView::OnDescriptionChange);
 }
@@ -83,7 +84,7 @@ void CBenchView::OnFirstSizeChange()
         Combo(IDC_FILESIZE)->setCurrentIndex(FileSizePosition(doc.filesize));
     }
     RedrawChart();
-    FitScaleToRange();
+    m_Chart.FitScaleToRange();
 }
 
 void CBenchView::OnLastSizeChange()
@@ -101,7 +102,7 @@ void CBenchView::OnLastSizeChange()
         Combo(IDC_FILESIZE)->setCurrentIndex(FileSizePosition(doc.filesize));
     }
     RedrawChart();
-    FitScaleToRange();
+    m_Chart.FitScaleToRange();
 }
 
 void CBenchView::OnFileSizeChange()
@@ -183,7 +184,8 @@ void CBenchView::OnDescriptionChange()
 
 void CBenchView::OnUnitsChange()
 {
-    m_nUnits = Combo(IDC_UNITS)->currentIndex();
+    m_unit = RateUnitAt(Combo(IDC_UNITS)->currentIndex());
+    m_Chart.SetUnits(m_unit);
     RedrawChart();
-    FitScaleToRange();
+    m_Chart.FitScaleToRange();
 }

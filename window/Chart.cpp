@@ -1,8 +1,9 @@
 #include "window/Chart.h"
 
 #include "document/BenchDoc.h"
-#include "window/ChartWidget.h"
+#include "platform/ControlIds.h"
 #include "window/RateFormat.h"
+#include "window/ResultsTable.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -11,22 +12,36 @@
 
 namespace {
 
-constexpr int ID_CHART = 1051;
-constexpr int ID_AXIS_FIRST = 1053;
-constexpr int ID_LEGEND_WRITE = 1064;
-constexpr int ID_LEGEND_READ = 1065;
-constexpr int ID_CAPTION = 1089;
-constexpr int ID_TABLE_SIZE = 1100;
-constexpr int ID_TABLE_WRITE = 1200;
-constexpr int ID_TABLE_READ = 1300;
-constexpr int NUM_SLOTS = 21;
-
 const QColor COLOR_BACKGROUND(255, 255, 255);
 const QColor COLOR_WRITE(230, 25, 25);
 const QColor COLOR_READ(128, 128, 128);
 const QColor COLOR_GRID(225, 225, 225);
 
 QRect ToQRect(const ChartRect& rc) { return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); }
+
+// The chart's drawing surface: covers the chart area and paints it whole on
+// every paint event, so a chart uncovered by another window comes back.
+class CChartWidget final : public QWidget
+{
+public:
+    CChartWidget(const CChart& chart, QWidget* pParent) : QWidget(pParent), m_chart(chart)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // The chart's geometry is in form coordinates.
+        if (QWidget* pForm = m_chart.Form())
+            painter.translate(-mapTo(pForm, QPoint(0, 0)));
+        m_chart.Paint(painter);
+    }
+
+private:
+    const CChart& m_chart;
+};
 
 QWidget* MakeKey(QWidget* pForm, const QColor& color)
 {
@@ -45,7 +60,7 @@ void CChart::Attach(QWidget* pForm, ItemLookup lookup, TextSetter setText)
     m_pForm = pForm;
     m_lookup = std::move(lookup);
     m_setText = std::move(setText);
-    if (QWidget* pArea = m_lookup(ID_CHART)) {
+    if (QWidget* pArea = m_lookup(IDC_CHART)) {
         m_pWidget = new CChartWidget(*this, pArea);
         m_pWidget->setGeometry(pArea->rect());
         m_pWidget->show();
@@ -66,13 +81,13 @@ ChartRect CChart::ItemRect(int nId) const
 
 ChartLayout CChart::GetChartLayout() const
 {
-    return ::GetChartLayout(ItemRect(ID_CHART), ItemRect(ID_TABLE_SIZE).top, ItemRect(ID_TABLE_SIZE + 20).top);
+    return ::GetChartLayout(ItemRect(IDC_CHART), ItemRect(IDC_TABLE_SIZE).top, ItemRect(IDC_TABLE_SIZE + 20).top);
 }
 
 void CChart::PlaceLegendBoxes()
 {
-    m_rcWriteKey = PlaceLegendBox(ItemRect(ID_LEGEND_WRITE), m_Layout.barHeight);
-    m_rcReadKey = PlaceLegendBox(ItemRect(ID_LEGEND_READ), m_Layout.barHeight);
+    m_rcWriteKey = PlaceLegendBox(ItemRect(IDC_LEGEND_WRITE), m_Layout.barHeight);
+    m_rcReadKey = PlaceLegendBox(ItemRect(IDC_LEGEND_READ), m_Layout.barHeight);
     if (m_pWriteKey) {
         m_pWriteKey->setGeometry(ToQRect(m_rcWriteKey));
         m_pWriteKey->show();
@@ -93,31 +108,24 @@ void CChart::Reset()
     PlaceLegendBoxes();
 }
 
-uint64_t CChart::DocMaximum() const
-{
-    if (!m_pDoc)
-        return 0;
-    return m_nUnits == UNITS_IOPS ? m_pDoc->maxiops : m_pDoc->maxbps;
-}
-
 void CChart::SetFullScale(uint64_t nFullScale)
 {
     m_nFullScale = nFullScale;
     RedrawChart();
     if (!m_setText)
         return;
-    const auto labels = AxisLabels(m_nUnits, nFullScale);
+    const auto labels = AxisLabels(m_unit, nFullScale);
     for (int i = 0; i < 10; ++i)
-        m_setText(ID_AXIS_FIRST + 1 + i, labels[i]);
-    m_setText(ID_CAPTION, AxisCaption(m_nUnits, nFullScale));
+        m_setText(IDC_AXIS_FIRST + 1 + i, labels[i]);
+    m_setText(IDC_AXIS_CAPTION, AxisCaption(m_unit, nFullScale));
 }
 
-void CChart::FitScaleToValue(uint64_t nValue) { FitScaleToValue(nValue, DocMaximum()); }
+void CChart::FitScaleToValue(uint64_t nValue) { FitScaleToValue(nValue, m_pDoc ? MaximumOf(*m_pDoc, m_unit) : 0); }
 
 void CChart::FitScaleToValue(uint64_t nValue, uint64_t nDocMax)
 {
     uint64_t nFullScale = 0;
-    if (!FitScaleDecision(m_nUnits, nValue, nDocMax, nFullScale))
+    if (!FitScaleDecision(m_unit, nValue, nDocMax, nFullScale))
         return;
     m_nScaleChoice = -1;
     SetFullScale(nFullScale);
@@ -127,17 +135,13 @@ void CChart::FitScaleToRange()
 {
     uint64_t nMax = 0;
     if (m_pDoc) {
-        const int nFirst = std::max(0, m_pDoc->iosize1);
-        const int nLast = std::min(NUM_TRANSFER_SIZES - 1, m_pDoc->iosize2);
-        for (int r = nFirst; r <= nLast; ++r) {
+        const RowRange rows = MeasuredRows(*m_pDoc);
+        for (int r = rows.first; r <= rows.last; ++r) {
             const RateEntry& row = m_pDoc->rates[r];
-            if (m_nUnits == UNITS_IOPS)
-                nMax = std::max({nMax, row.writeiops, row.readiops});
-            else
-                nMax = std::max({nMax, row.writebps, row.readbps});
+            nMax = std::max({nMax, RateOf(row, m_unit, BAR_WRITE), RateOf(row, m_unit, BAR_READ)});
         }
     }
-    SetFullScale(FullScaleAtLeast(m_nUnits, nMax));
+    SetFullScale(FullScaleAtLeast(m_unit, nMax));
 }
 
 void CChart::RedrawChart()
@@ -154,14 +158,14 @@ void CChart::OnRedrawChartMessage()
     RedrawChart();
 }
 
-void CChart::OnDrawBarMessage(uint64_t nValue, int nDirection, int nSlot)
+void CChart::OnDrawBarMessage(uint64_t nValue, BarDirection direction, int nSlot)
 {
-    if (nSlot < 0 || nSlot >= NUM_SLOTS || (nDirection != 1 && nDirection != 2))
+    if (nSlot < 0 || nSlot >= NUM_TABLE_SLOTS || (direction != BAR_WRITE && direction != BAR_READ))
         return;
     m_bLive = true;
-    m_live[nSlot][nDirection - 1] = LiveBar{true, nValue};
+    m_live[nSlot][direction - 1] = LiveBar{true, nValue};
     if (m_setText)
-        m_setText((nDirection == 1 ? ID_TABLE_WRITE : ID_TABLE_READ) + nSlot, FormatRateText(nValue, m_nUnits));
+        m_setText((direction == BAR_WRITE ? IDC_TABLE_WRITE : IDC_TABLE_READ) + nSlot, FormatRateText(nValue, m_unit));
     if (m_pWidget)
         m_pWidget->update();
 }
@@ -173,50 +177,42 @@ void CChart::EndRun()
     RedrawChart();
 }
 
-void CChart::PaintBar(QPainter& painter, uint64_t nValue, int nDirection, int nSlot) const
+void CChart::PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const
 {
-    const ChartRect rcLabel = ItemRect(ID_TABLE_SIZE + nSlot);
-    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, nDirection, rcLabel.top, rcLabel.bottom);
+    const ChartRect rcLabel = ItemRect(IDC_TABLE_SIZE + nSlot);
+    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom);
     if (!rc.IsEmpty())
-        painter.fillRect(ToQRect(rc), nDirection == 1 ? COLOR_WRITE : COLOR_READ);
+        painter.fillRect(ToQRect(rc), direction == BAR_WRITE ? COLOR_WRITE : COLOR_READ);
 }
 
 void CChart::Paint(QPainter& painter) const
 {
-    const int nLeft = m_Layout.left - m_Layout.clipLeft;
-    const int nTop = m_Layout.top - m_Layout.clipTop;
-    const ChartRect rcChart{nLeft, nTop, nLeft + m_Layout.width, nTop + m_Layout.height};
-    // The black 1-pixel frame, white inside it.
+    // The black 1-pixel frame, white inside it, and the gridlines.
+    const ChartRect rcChart = ChartFrameRect(m_Layout);
     painter.fillRect(ToQRect(rcChart), Qt::black);
     painter.fillRect(ToQRect(ChartRect{rcChart.left + 1, rcChart.top + 1, rcChart.right - 1, rcChart.bottom - 1}),
                      COLOR_BACKGROUND);
     painter.setPen(QPen(COLOR_GRID, 1));
-    for (int i = 1; i <= 9; ++i) {
-        const int x = rcChart.left + (i * m_Layout.width) / 10;
+    for (const int x : GridlineXs(m_Layout))
         painter.drawLine(x, rcChart.top + 1, x, rcChart.bottom - 2);
-    }
 
     if (m_bLive) {
-        for (int k = 0; k < NUM_SLOTS; ++k)
-            for (int d = 0; d < 2; ++d)
-                if (m_live[k][d].bSet)
-                    PaintBar(painter, m_live[k][d].nValue, d + 1, k);
+        for (int k = 0; k < NUM_TABLE_SLOTS; ++k)
+            for (const BarDirection direction : {BAR_WRITE, BAR_READ})
+                if (m_live[k][direction - 1].bSet)
+                    PaintBar(painter, m_live[k][direction - 1].nValue, direction, k);
         return;
     }
     if (!m_pDoc)
         return;
     // The slot rule of the table: slot 0 is the first row of the range with a result.
     const CBenchDoc& doc = *m_pDoc;
-    const int nLast = std::min(NUM_TRANSFER_SIZES - 1, doc.iosize2);
-    int s = std::max(0, doc.iosize1);
-    while (s <= nLast && doc.rates[s].flags == 0)
-        ++s;
-    const bool bIops = m_nUnits == UNITS_IOPS;
-    for (int k = 0; k < NUM_SLOTS && s + k <= nLast; ++k) {
+    const RowRange rows = MeasuredRows(doc);
+    const int s = FirstShownRow(doc);
+    for (int k = 0; k < NUM_TABLE_SLOTS && rows.Contains(s + k); ++k) {
         const RateEntry& row = doc.rates[s + k];
-        if (row.flags & (bIops ? RATE_READIOPS : RATE_READBPS))
-            PaintBar(painter, bIops ? row.readiops : row.readbps, 2, k);
-        if (row.flags & (bIops ? RATE_WRITEIOPS : RATE_WRITEBPS))
-            PaintBar(painter, bIops ? row.writeiops : row.writebps, 1, k);
+        for (const BarDirection direction : {BAR_READ, BAR_WRITE})
+            if (HasRate(row, m_unit, direction))
+                PaintBar(painter, RateOf(row, m_unit, direction), direction, k);
     }
 }

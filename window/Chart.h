@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Rates.h"
 #include "window/ChartMath.h"
 
 #include <array>
@@ -10,11 +11,10 @@
 class CBenchDoc;
 class QPainter;
 class QWidget;
-class CChartWidget;
 
 // The transfer-rate chart of the benchmark form: its scale, its paint, and
-// the live drawing of a run. The view owns one and forwards to it; the
-// arithmetic is in ChartMath.
+// the live drawing of a run. The form owns one and tells it its document and
+// unit when they change; the arithmetic is in ChartMath.
 class CChart final
 {
 public:
@@ -30,7 +30,7 @@ public:
     void Attach(QWidget* pForm, ItemLookup lookup, TextSetter setText);
 
     void SetDocument(const CBenchDoc* pDoc) { m_pDoc = pDoc; }
-    void SetUnits(int nUnits) { m_nUnits = nUnits; }
+    void SetUnits(RateUnit unit) { m_unit = unit; }
 
     // Initial update: full scale 100000000, automatic choice, layout and
     // legend boxes measured again, no live bars.
@@ -52,13 +52,13 @@ public:
     // worker is writing; EndRun (the run is over) paints the document again.
     void OnRedrawChartMessage();
     void OnFitScaleMessage(uint64_t nValue, uint64_t nDocMax) { FitScaleToValue(nValue, nDocMax); }
-    void OnDrawBarMessage(uint64_t nValue, int nDirection, int nSlot);
+    void OnDrawBarMessage(uint64_t nValue, BarDirection direction, int nSlot);
     void EndRun();
 
     uint64_t FullScale() const { return m_nFullScale; }
     int32_t ScaleChoice() const { return m_nScaleChoice; }
     void SetScaleChoice(int32_t nChoice) { m_nScaleChoice = nChoice; }
-    int Units() const { return m_nUnits; }
+    RateUnit Units() const { return m_unit; }
     bool IsLive() const { return m_bLive; }
     QWidget* Form() const { return m_pForm; }
 
@@ -73,23 +73,22 @@ private:
         uint64_t nValue = 0;
     };
 
-    uint64_t DocMaximum() const;
     ChartRect ItemRect(int nId) const;
-    void PaintBar(QPainter& painter, uint64_t nValue, int nDirection, int nSlot) const;
+    void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
 
     QWidget* m_pForm = nullptr;
-    CChartWidget* m_pWidget = nullptr;
+    QWidget* m_pWidget = nullptr;      // the drawing surface over the chart area
     QWidget* m_pWriteKey = nullptr;
     QWidget* m_pReadKey = nullptr;
     ItemLookup m_lookup;
     TextSetter m_setText;
     const CBenchDoc* m_pDoc = nullptr;
-    int m_nUnits = 0;
+    RateUnit m_unit = UNITS_DECIMAL;
     uint64_t m_nFullScale = 100000000;
     int32_t m_nScaleChoice = -1;
     ChartLayout m_Layout;
     ChartRect m_rcWriteKey;
     ChartRect m_rcReadKey;
     bool m_bLive = false;
-    std::array<std::array<LiveBar, 2>, 21> m_live{};
+    std::array<std::array<LiveBar, 2>, NUM_TRANSFER_SIZES> m_live{};
 };

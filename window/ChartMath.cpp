@@ -26,15 +26,13 @@ constexpr uint64_t g_FullScaleSteps[NUM_SCALE_STEPS][3] = {
     {20000000000, 20 * GIB, 10000000},
 };
 
-int ClampUnit(int nUnit) { return nUnit == 1 || nUnit == 2 ? nUnit : 0; }
-
 uint16_t ToU16(int n) { return static_cast<uint16_t>(std::clamp(n, 0, 0xFFFF)); }
 
 // Row 11 plus as many increments as make it at least nValue, saturating.
-uint64_t Continued(int nUnit, uint64_t nValue)
+uint64_t Continued(RateUnit unit, uint64_t nValue)
 {
-    const uint64_t nLast = FullScaleStep(nUnit, NUM_SCALE_STEPS - 1);
-    const uint64_t nStep = FullScaleIncrement(nUnit);
+    const uint64_t nLast = FullScaleStep(unit, NUM_SCALE_STEPS - 1);
+    const uint64_t nStep = FullScaleIncrement(unit);
     if (nValue <= nLast)
         return nLast;
     const uint64_t nSteps = (nValue - nLast + nStep - 1) / nStep;
@@ -87,45 +85,45 @@ ChartRect PlaceLegendBox(const ChartRect& rcLabel, uint16_t nBarHeight)
     return rc;
 }
 
-uint64_t FullScaleStep(int nUnit, int nRow)
+uint64_t FullScaleStep(RateUnit unit, int nRow)
 {
-    return g_FullScaleSteps[std::clamp(nRow, 0, NUM_SCALE_STEPS - 1)][ClampUnit(nUnit)];
+    return g_FullScaleSteps[std::clamp(nRow, 0, NUM_SCALE_STEPS - 1)][RateUnitAt(unit)];
 }
 
-uint64_t FullScaleIncrement(int nUnit)
+uint64_t FullScaleIncrement(RateUnit unit)
 {
-    return FullScaleStep(nUnit, NUM_SCALE_STEPS - 1);
+    return FullScaleStep(unit, NUM_SCALE_STEPS - 1);
 }
 
-uint64_t FullScaleAbove(int nUnit, uint64_t nValue)
+uint64_t FullScaleAbove(RateUnit unit, uint64_t nValue)
 {
     for (int i = 0; i < NUM_SCALE_STEPS; ++i)
-        if (FullScaleStep(nUnit, i) > nValue)
-            return FullScaleStep(nUnit, i);
+        if (FullScaleStep(unit, i) > nValue)
+            return FullScaleStep(unit, i);
     // "At least" past the ladder: a value on a continued step keeps that step.
-    return Continued(nUnit, nValue);
+    return Continued(unit, nValue);
 }
 
-uint64_t FullScaleAtLeast(int nUnit, uint64_t nValue)
+uint64_t FullScaleAtLeast(RateUnit unit, uint64_t nValue)
 {
     for (int i = 0; i < NUM_SCALE_STEPS; ++i)
-        if (FullScaleStep(nUnit, i) >= nValue)
-            return FullScaleStep(nUnit, i);
-    return Continued(nUnit, nValue);
+        if (FullScaleStep(unit, i) >= nValue)
+            return FullScaleStep(unit, i);
+    return Continued(unit, nValue);
 }
 
-bool FitScaleDecision(int nUnit, uint64_t nValue, uint64_t nDocMax, uint64_t& nFullScale)
+bool FitScaleDecision(RateUnit unit, uint64_t nValue, uint64_t nDocMax, uint64_t& nFullScale)
 {
     if (nDocMax > nValue)
         return false;
-    nFullScale = FullScaleAbove(nUnit, nValue);
+    nFullScale = FullScaleAbove(unit, nValue);
     return true;
 }
 
-std::array<std::string, 10> AxisLabels(int nUnit, uint64_t nFullScale)
+std::array<std::string, 10> AxisLabels(RateUnit unit, uint64_t nFullScale)
 {
     uint64_t v = nFullScale;
-    if (nUnit == 1) {
+    if (unit == UNITS_BINARY) {
         while (v >= 1024)
             v >>= 10;
     } else {
@@ -142,14 +140,14 @@ std::array<std::string, 10> AxisLabels(int nUnit, uint64_t nFullScale)
     return labels;
 }
 
-std::string AxisCaption(int nUnit, uint64_t F)
+std::string AxisCaption(RateUnit unit, uint64_t F)
 {
-    if (nUnit == 1) {
+    if (unit == UNITS_BINARY) {
         if (F < GIB)
             return "Transfer Rate - MiB/s";
         return F < (uint64_t(1) << 40) ? "Transfer Rate - GiB/s" : "Transfer Rate - TiB/s";
     }
-    if (nUnit == 2) {
+    if (unit == UNITS_IOPS) {
         std::string s = "Transfer Rate - IO/s";
         if (F < 1000)
             return s;
@@ -182,7 +180,7 @@ uint64_t BarLength(uint16_t nWidth, uint64_t nValue, uint64_t nFullScale)
     return nLength > MAX_U64 ? MAX_U64 : static_cast<uint64_t>(nLength);
 }
 
-ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, int nDirection,
+ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, BarDirection direction,
                   int nLabelTop, int nLabelBottom)
 {
     const uint64_t nLength = std::min<uint64_t>(BarLength(layout.width, nValue, nFullScale), layout.width);
@@ -193,15 +191,23 @@ ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScal
         return rc;
     rc.left = layout.left == 0 ? 0 : layout.left + 1;
     rc.right = nRight;
-    rc.top = nDirection == 1 ? nLabelTop + 1 : nLabelBottom - layout.barHeight - 2;
+    rc.top = direction == BAR_WRITE ? nLabelTop + 1 : nLabelBottom - layout.barHeight - 2;
     rc.bottom = rc.top + layout.barHeight;
     return rc;
 }
 
+ChartRect ChartFrameRect(const ChartLayout& layout)
+{
+    const int nLeft = layout.left - layout.clipLeft;
+    const int nTop = layout.top - layout.clipTop;
+    return ChartRect{nLeft, nTop, nLeft + layout.width, nTop + layout.height};
+}
+
 std::array<int, 9> GridlineXs(const ChartLayout& layout)
 {
+    const int nLeft = ChartFrameRect(layout).left;
     std::array<int, 9> xs{};
     for (int i = 1; i <= 9; ++i)
-        xs[i - 1] = layout.left + (i * layout.width) / 10;
+        xs[i - 1] = nLeft + (i * layout.width) / 10;
     return xs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Rates.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,37 +42,41 @@ ChartRect PlaceLegendBox(const ChartRect& rcLabel, uint16_t nBarHeight);
 
 constexpr int NUM_SCALE_STEPS = 12;
 
-// The full-scale ladder of a unit (0 MB/s, 1 MiB/s, 2 IO/s); row 0..11.
-uint64_t FullScaleStep(int nUnit, int nRow);
+// The full-scale ladder of a unit; row 0..11.
+uint64_t FullScaleStep(RateUnit unit, int nRow);
 // What the ladder adds per row past its last row.
-uint64_t FullScaleIncrement(int nUnit);
+uint64_t FullScaleIncrement(RateUnit unit);
 
 // The first ladder value greater than nValue (automatic scale for a value
 // about to be drawn), continued past the last row when needed; saturates at
 // the largest 64-bit value instead of wrapping.
-uint64_t FullScaleAbove(int nUnit, uint64_t nValue);
+uint64_t FullScaleAbove(RateUnit unit, uint64_t nValue);
 // The first ladder value at least nValue (scale for results already held).
-uint64_t FullScaleAtLeast(int nUnit, uint64_t nValue);
+uint64_t FullScaleAtLeast(RateUnit unit, uint64_t nValue);
 
 // What FitScaleToValue decides: false when the document's maximum is already
 // larger than the value (the scale stays); else true with the new full scale.
-bool FitScaleDecision(int nUnit, uint64_t nValue, uint64_t nDocMax, uint64_t& nFullScale);
+bool FitScaleDecision(RateUnit unit, uint64_t nValue, uint64_t nDocMax, uint64_t& nFullScale);
 
 // The ten axis labels 1054..1063 for a full scale ("%.1f", final ".0" dropped).
-std::array<std::string, 10> AxisLabels(int nUnit, uint64_t nFullScale);
+std::array<std::string, 10> AxisLabels(RateUnit unit, uint64_t nFullScale);
 // The caption, label 1089.
-std::string AxisCaption(int nUnit, uint64_t nFullScale);
+std::string AxisCaption(RateUnit unit, uint64_t nFullScale);
 
 // The bar's length in pixels for a value against the full scale; never
 // divides by zero nor overflows. A value above the full scale gives more than
 // the width; BarRect keeps the bar inside the chart.
 uint64_t BarLength(uint16_t nWidth, uint64_t nValue, uint64_t nFullScale);
 
-// The rectangle of one bar: direction 1 write (top of the row), 2 read
-// (bottom); the row's table label gives its top and bottom. Empty when the
+// The rectangle of one bar: the write bar at the top of the row, the read
+// bar at its bottom; the row's table label gives its top and bottom. Empty when the
 // bar has no visible length. The right end is kept inside the chart area.
-ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, int nDirection,
+ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, BarDirection direction,
                   int nLabelTop, int nLabelBottom);
 
-// The x positions of the nine gridlines.
+// The chart's black frame in the paint's coordinates: where the chart area
+// lies, a clipped edge included.
+ChartRect ChartFrameRect(const ChartLayout& layout);
+
+// The x positions of the nine gridlines inside that frame.
 std::array<int, 9> GridlineXs(const ChartLayout& layout);

@@ -2,6 +2,7 @@
 
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
+#include "platform/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 
 #include <QLabel>
@@ -11,9 +12,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-
-constexpr int ID_LOG_TO_FILE = 1068;
-constexpr int ID_ERROR_LIST = 1067;
 
 // Draws each tab-separated column of a line at its tab stop.
 class CTabStopDelegate final : public QStyledItemDelegate
@@ -47,7 +45,7 @@ private:
 CErrorDlg::CErrorDlg(QWidget* pParent) : QDialog(pParent)
 {
     setWindowTitle(QStringLiteral("Data Integrity Errors"));
-    setObjectName(QStringLiteral("147"));
+    setObjectName(QString::number(IDD_ERRORS));
     const CDialogUnits du(font());
     setFixedSize(du.X(255), du.Y(138));
 
@@ -63,7 +61,7 @@ CErrorDlg::CErrorDlg(QWidget* pParent) : QDialog(pParent)
     }
 
     m_pList = new QListWidget(this);
-    m_pList->setObjectName(QString::number(ID_ERROR_LIST));
+    m_pList->setObjectName(QString::number(IDC_ERROR_LIST));
     m_pList->setGeometry(du.Rect(7, 30, 241, 82));
     m_pList->setSelectionMode(QAbstractItemView::NoSelection);
     m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -72,13 +70,13 @@ CErrorDlg::CErrorDlg(QWidget* pParent) : QDialog(pParent)
     m_pList->setItemDelegate(new CTabStopDelegate({du.X(62), du.X(113), du.X(178)}, m_pList));
 
     auto* pOk = new QPushButton(QStringLiteral("&OK"), this);
-    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setObjectName(QString::number(IDC_OK));
     pOk->setGeometry(du.Rect(70, 117, 50, 14));
     pOk->setDefault(true);
     connect(pOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* pLog = new QPushButton(QStringLiteral("&Log to File"), this);
-    pLog->setObjectName(QString::number(ID_LOG_TO_FILE));
+    pLog->setObjectName(QString::number(IDC_LOG_TO_FILE));
     pLog->setGeometry(du.Rect(135, 117, 50, 14));
     connect(pLog, &QPushButton::clicked, this, &CErrorDlg::OnLogToFile);
 

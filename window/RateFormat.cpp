@@ -68,9 +68,9 @@ void FormatIoRate(char* pszBuffer, uint64_t nValue)
     FormatNumber(pszBuffer, d, kSuffixes[i]);
 }
 
-void FormatRate(char* pszBuffer, uint64_t nValue, int nUnit)
+void FormatRate(char* pszBuffer, uint64_t nValue, RateUnit unit)
 {
-    switch (nUnit) {
+    switch (unit) {
     case UNITS_DECIMAL: FormatDecimalRate(pszBuffer, nValue); break;
     case UNITS_BINARY: FormatBinaryRate(pszBuffer, nValue); break;
     case UNITS_IOPS: FormatIoRate(pszBuffer, nValue); break;
@@ -78,9 +78,9 @@ void FormatRate(char* pszBuffer, uint64_t nValue, int nUnit)
     }
 }
 
-std::string FormatRateText(uint64_t nValue, int nUnit)
+std::string FormatRateText(uint64_t nValue, RateUnit unit)
 {
     char szText[RATE_TEXT_SIZE] = "";
-    FormatRate(szText, nValue, nUnit);
+    FormatRate(szText, nValue, unit);
     return szText;
 }

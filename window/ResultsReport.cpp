@@ -3,7 +3,6 @@
 #include "document/BenchDoc.h"
 #include "window/RateFormat.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -27,31 +26,33 @@ std::string Count(bool bValid, uint64_t nValue)
     return sz;
 }
 
-std::string Rate(bool bValid, uint64_t nValue, int nUnits)
+std::string Rate(bool bValid, uint64_t nValue, RateUnit unit)
 {
-    return bValid ? FormatRateText(nValue, nUnits) : std::string("-");
+    return bValid ? FormatRateText(nValue, unit) : std::string("-");
+}
+
+std::string Count(const RateEntry& row, BarDirection direction)
+{
+    return Count(HasRate(row, UNITS_IOPS, direction), RateOf(row, UNITS_IOPS, direction));
 }
 
 }
 
-std::string FormatResultsReport(const CBenchDoc& doc, int nUnits)
+std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit)
 {
-    if (nUnits != UNITS_DECIMAL && nUnits != UNITS_BINARY && nUnits != UNITS_IOPS)
-        nUnits = UNITS_DECIMAL;
     // The IO/s columns follow; in that unit the first two show bytes per second.
-    const int nRateUnits = nUnits == UNITS_IOPS ? UNITS_DECIMAL : nUnits;
+    const RateUnit rateUnit = RateUnitAt(unit) == UNITS_IOPS ? UNITS_DECIMAL : RateUnitAt(unit);
 
     std::string text = "Results for " + doc.GetTitle() + " (" + doc.drive + "):\n";
     text += Line("Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s");
-    const int nFirst = std::max(doc.iosize1, 0);
-    const int nLast = std::min(doc.iosize2, NUM_TRANSFER_SIZES - 1);
-    for (int i = nFirst; i <= nLast; ++i) {
+    const RowRange rows = MeasuredRows(doc);
+    for (int i = rows.first; i <= rows.last; ++i) {
         const RateEntry& row = doc.rates[i];
-        text += Line(row.label, Rate(row.flags & RATE_WRITEBPS, row.writebps, nRateUnits),
-                     Rate(row.flags & RATE_READBPS, row.readbps, nRateUnits),
-                     Count(row.flags & RATE_WRITEIOPS, row.writeiops), Count(row.flags & RATE_READIOPS, row.readiops));
+        text += Line(row.label, Rate(HasRate(row, rateUnit, BAR_WRITE), RateOf(row, rateUnit, BAR_WRITE), rateUnit),
+                     Rate(HasRate(row, rateUnit, BAR_READ), RateOf(row, rateUnit, BAR_READ), rateUnit),
+                     Count(row, BAR_WRITE), Count(row, BAR_READ));
     }
-    if (nFirst > nLast)
+    if (rows.IsEmpty())
         text += "No transfer size was measured.\n";
     return text;
 }

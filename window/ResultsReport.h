@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Rates.h"
+
 #include <string>
 
 class CBenchDoc;
@@ -7,4 +9,4 @@ class CBenchDoc;
 // The results of a run as plain text lines, for the standard output of an
 // unattended run: one line per transfer size of the range, the rates in the
 // window's unit and in IO/s, "-" where nothing was measured.
-std::string FormatResultsReport(const CBenchDoc& doc, int nUnits);
+std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit);

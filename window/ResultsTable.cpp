@@ -2,75 +2,56 @@
 
 #include "window/RateFormat.h"
 
-UnitValues ValuesForUnit(const RateEntry& row, int nUnits)
-{
-    UnitValues v;
-    if (nUnits == UNITS_IOPS) {
-        v.write = row.writeiops;
-        v.read = row.readiops;
-        v.writeValid = (row.flags & RATE_WRITEIOPS) != 0;
-        v.readValid = (row.flags & RATE_READIOPS) != 0;
-    } else {
-        v.write = row.writebps;
-        v.read = row.readbps;
-        v.writeValid = (row.flags & RATE_WRITEBPS) != 0;
-        v.readValid = (row.flags & RATE_READBPS) != 0;
-    }
-    return v;
-}
-
 namespace {
 
-// A document read from a damaged file must not index outside the rows.
-bool RowInRange(const CBenchDoc& doc, int r)
+// Both rates of a row in the unit, each where it was measured.
+void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit)
 {
-    return r >= 0 && r < NUM_TRANSFER_SIZES && r <= doc.iosize2;
+    if (HasRate(row, unit, BAR_WRITE))
+        texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
+    if (HasRate(row, unit, BAR_READ))
+        texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
 }
 
 }
 
-TableTexts BuildFilledTable(const CBenchDoc& doc, int nUnits)
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit)
 {
     TableTexts texts;
+    const RowRange rows = MeasuredRows(doc);
     for (int k = 0; k < NUM_TABLE_SLOTS; ++k) {
         const int r = doc.iosize1 + k;
-        if (!RowInRange(doc, r))
+        if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        const UnitValues v = ValuesForUnit(row, nUnits);
-        if (v.writeValid) {
+        SetRateTexts(texts[k], row, unit);
+        if (HasRate(row, unit, BAR_WRITE))
             texts[k].size = row.label;
-            texts[k].write = FormatRateText(v.write, nUnits);
-        }
-        if (v.readValid)
-            texts[k].read = FormatRateText(v.read, nUnits);
     }
     return texts;
 }
 
 int FirstShownRow(const CBenchDoc& doc)
 {
-    for (int r = doc.iosize1; r <= doc.iosize2; ++r)
-        if (r >= 0 && r < NUM_TRANSFER_SIZES && doc.rates[r].flags != 0)
+    const RowRange rows = MeasuredRows(doc);
+    for (int r = rows.first; r <= rows.last; ++r)
+        if (HasAnyRate(doc.rates[r]))
             return r;
     return doc.iosize2 + 1;
 }
 
-TableTexts BuildPaintedTable(const CBenchDoc& doc, int nUnits)
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit)
 {
     TableTexts texts;
+    const RowRange rows = MeasuredRows(doc);
     const int s = FirstShownRow(doc);
     for (int k = 0; k < NUM_TABLE_SLOTS; ++k) {
         const int r = s + k;
-        if (!RowInRange(doc, r))
+        if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        const UnitValues v = ValuesForUnit(row, nUnits);
-        if (v.readValid)
-            texts[k].read = FormatRateText(v.read, nUnits);
-        if (v.writeValid)
-            texts[k].write = FormatRateText(v.write, nUnits);
-        if (v.writeValid || v.readValid)
+        SetRateTexts(texts[k], row, unit);
+        if (HasRate(row, unit, BAR_WRITE) || HasRate(row, unit, BAR_READ))
             texts[k].size = row.label;
     }
     return texts;

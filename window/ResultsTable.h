@@ -1,19 +1,17 @@
 #pragma once
 
 #include "document/BenchDoc.h"
-#include "engine/BenchmarkThread.h"
+#include "document/Rates.h"
+#include "platform/ControlIds.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 
 // The 21 slots of the results table beside the chart: transfer size, write
-// rate and read rate. Plain functions over the document so the rules are
-// tested without widgets.
+// rate and read rate (IDC_TABLE_SIZE, IDC_TABLE_WRITE, IDC_TABLE_READ, each
+// + slot). Plain functions over the document so the rules are tested without
+// widgets.
 constexpr int NUM_TABLE_SLOTS = NUM_TRANSFER_SIZES;
-// The worker names the slots' ids too (IDC_TABLE_LABEL, IDC_TABLE_WRITE,
-// IDC_TABLE_READ, each + slot); the table calls the first one by its column.
-constexpr int IDC_TABLE_SIZE = IDC_TABLE_LABEL;
 
 struct TableSlotTexts
 {
@@ -23,18 +21,8 @@ struct TableSlotTexts
 };
 using TableTexts = std::array<TableSlotTexts, NUM_TABLE_SLOTS>;
 
-// The values of a row that the display unit shows, with their validity.
-struct UnitValues
-{
-    uint64_t write = 0;
-    uint64_t read = 0;
-    bool writeValid = false;
-    bool readValid = false;
-};
-UnitValues ValuesForUnit(const RateEntry& row, int nUnits);
-
 // Slot k shows row iosize1 + k, as the table is filled at an update.
-TableTexts BuildFilledTable(const CBenchDoc& doc, int nUnits);
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit);
 
 // The first row of the range with any result; iosize2 + 1 when none has one.
 // The paint shows this row in slot 0, so a range whose first rows were never
@@ -42,4 +30,4 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, int nUnits);
 int FirstShownRow(const CBenchDoc& doc);
 
 // The table as the chart's paint leaves it: slot k shows row FirstShownRow + k.
-TableTexts BuildPaintedTable(const CBenchDoc& doc, int nUnits);
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit);

@@ -1,31 +1,29 @@
 #pragma once
 
+#include "document/Rates.h"
+
 #include <QDialog>
 
-class CBenchView;
 class QComboBox;
 
 // "Scale Factor": "Auto" or one of the twelve full-scale steps of the unit shown.
 class CScaleDlg final : public QDialog
 {
 public:
-    explicit CScaleDlg(QWidget* pParent);
+    // nChoice: 0 "Auto", k + 1 the step of ladder row k, selected when shown.
+    CScaleDlg(RateUnit unit, int nChoice, QWidget* pParent);
     ~CScaleDlg() override;
     CScaleDlg(const CScaleDlg&) = delete;
     CScaleDlg& operator=(const CScaleDlg&) = delete;
 
-    int exec() override;
-
-    // 0 "Auto", k + 1 the step of ladder row k; -1 after construction.
-    int m_nChoice = -1;
-    // The window whose unit the list shows; its document is marked modified by OK.
-    CBenchView* m_pView = nullptr;
+    // What OK left selected, in the same numbering; the choice given while
+    // the dialog has not been accepted.
+    int Choice() const { return m_nChoice; }
 
 protected:
     void accept() override;
 
 private:
-    void OnInitDialog();
-
+    int m_nChoice;
     QComboBox* m_pList = nullptr;
 };

@@ -29,8 +29,8 @@ void CConsoleWindow::Post(BenchMessage msg)
     {
     case WM_BENCH_MESSAGEBOX:
         std::fflush(stdout);
-        std::fprintf(stderr, "%s%s\n", msg.param == MB_ICONERROR ? "error: " : "", msg.text.c_str());
-        if (msg.param == MB_ICONERROR)
+        std::fprintf(stderr, "%s%s\n", msg.style == MB_ICONERROR ? "error: " : "", msg.text.c_str());
+        if (msg.style == MB_ICONERROR)
             m_bFailed = true;
         break;
     case WM_BENCH_LOG:
@@ -43,9 +43,9 @@ void CConsoleWindow::Post(BenchMessage msg)
         PrintDataErrors();
         break;
     case WM_BENCH_DRAWBAR:
-        if (msg.param == 2)
+        if (msg.direction == BAR_READ)
         {
-            const int nRow = m_doc.iosize1 + msg.row;
+            const int nRow = m_doc.iosize1 + msg.slot;
             if (nRow >= 0 && nRow < NUM_TRANSFER_SIZES)
                 PrintRow(nRow);
         }
@@ -62,7 +62,7 @@ void CConsoleWindow::Post(BenchMessage msg)
         m_bDone = true;
         break;
     case WM_BENCH_COMMAND:
-        if (msg.param == static_cast<int32_t>(ID_APP_EXIT))
+        if (msg.command == ID_APP_EXIT)
             m_bExit = true;
         break;
     default:

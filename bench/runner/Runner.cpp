@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     run.pTestFile = &file;
     run.pWindow = &window;
     run.pClock = &GetSystemClock();
-    run.nUnits = options.nUnits;
+    run.unit = RateUnitAt(options.nUnits);
     const uint32_t nResult = BenchmarkThread(run);
     file.Close();
     window.PrintUnfinishedRows();

@@ -162,7 +162,7 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
         {
             if (!needValue())
                 return false;
-            if (!ParseInt(pszValue, 1, 256, nValue))
+            if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue))
             {
                 strError = std::string("--qd: \"") + pszValue + "\" is not a queue depth from 1 to 256";
                 return false;

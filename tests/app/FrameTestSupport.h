@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-// The form window as the frame shows it, with the run flag reachable so a
-// test can stand in for a run under way.
+// The form window as the frame shows it, recording what the frame routes to it.
 class CTestBenchView final : public CBenchView
 {
 public:
-    void SetRunning(bool bRunning) { m_bRunUnderWay = bRunning; }
     // The commands the frame routed to the form window, in order.
     std::vector<uint32_t> m_routed;
 

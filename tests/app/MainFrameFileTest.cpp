@@ -68,8 +68,8 @@ TEST_F(FrameTest, PostedSaveThenExitSaveOverTheFileAndClose)
 
     // As the end of an unattended run leaves it: modified, Save then Exit posted.
     m_doc.SetModifiedFlag(true);
-    PostCommand(m_pFrame.get(), CMD_FILE_SAVE);
-    PostCommand(m_pFrame.get(), CMD_APP_EXIT);
+    PostCommand(m_pFrame.get(), ID_FILE_SAVE);
+    PostCommand(m_pFrame.get(), ID_APP_EXIT);
     EXPECT_TRUE(ProcessEventsUntil([&] { return !m_pFrame->isVisible(); }));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
     EXPECT_FALSE(m_doc.IsModified());

@@ -62,12 +62,12 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     } commands[] = {
         {ID_FILE_NEW, QKeySequence(QStringLiteral("Ctrl+N"))},
         {ID_FILE_OPEN, QKeySequence(QStringLiteral("Ctrl+O"))},
-        {CMD_FILE_SAVE, QKeySequence(QStringLiteral("Ctrl+S"))},
+        {ID_FILE_SAVE, QKeySequence(QStringLiteral("Ctrl+S"))},
         {ID_FILE_SAVE_AS, QKeySequence()},
         {ID_FILE_EXPORT_IMAGE, QKeySequence(QStringLiteral("Ctrl+E"))},
         {ID_VIEW_SCALE_FACTOR, QKeySequence()},
         {ID_FILE_MRU_FILE1, QKeySequence()},
-        {CMD_APP_EXIT, QKeySequence()},
+        {ID_APP_EXIT, QKeySequence()},
         {ID_HELP_FINDER, QKeySequence(QStringLiteral("F1"))},
         {ID_APP_ABOUT, QKeySequence()},
     };
@@ -95,21 +95,31 @@ TEST_F(FrameTest, FrameIsFixedWithoutMaximiseToolbarOrStatusBar)
 TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
 {
     ASSERT_TRUE(m_pView->m_pfnEnableMenus);
-    m_pView->SetRunning(true);
+    // A real run on a small file in the temporary folder: it stays under way
+    // until the form handles what its worker posts.
+    m_doc.drive = m_dir.path().toStdString();
+    m_doc.iosize1 = m_doc.iosize2 = 3;
+    m_doc.filesize = 65536;
+    m_doc.directio = 0;
+    m_pView->Run().Start();
+    ASSERT_TRUE(m_pView->IsRunning());
     m_pView->m_pfnEnableMenus(false);
     EXPECT_FALSE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_FALSE(m_pFrame->HelpMenu()->menuAction()->isEnabled());
     // The keys go with the menus.
-    for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, CMD_FILE_SAVE, ID_FILE_EXPORT_IMAGE, ID_HELP_FINDER, CMD_APP_EXIT})
+    for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE, ID_HELP_FINDER, ID_APP_EXIT})
         EXPECT_FALSE(m_pFrame->CommandAction(nId)->isEnabled()) << nId;
 
     EXPECT_FALSE(m_pFrame->close());
     EXPECT_TRUE(m_pFrame->isVisible());
-    PostCommand(m_pFrame.get(), CMD_APP_EXIT);
+    PostCommand(m_pFrame.get(), ID_APP_EXIT);
     QCoreApplication::sendPostedEvents(m_pFrame.get());
     EXPECT_TRUE(m_pFrame->isVisible());
 
-    m_pView->SetRunning(false);
+    m_pView->Run().Stop();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_pView->IsRunning(); }));
+    // The stopped run marked its results modified; saving them is another test's question.
+    m_doc.SetModifiedFlag(false);
     m_pView->m_pfnEnableMenus(true);
     EXPECT_TRUE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_TRUE(m_pFrame->CommandAction(ID_FILE_NEW)->isEnabled());
@@ -144,8 +154,8 @@ TEST_F(FrameTest, UnattendedSaveThatFailsStillEndsTheProgramAndSaysSoInTheStatus
     m_doc.SetPathName(path);
     // As the end of an unattended run leaves it: modified, Save then Exit posted.
     m_doc.SetModifiedFlag(true);
-    PostCommand(m_pFrame.get(), CMD_FILE_SAVE);
-    PostCommand(m_pFrame.get(), CMD_APP_EXIT);
+    PostCommand(m_pFrame.get(), ID_FILE_SAVE);
+    PostCommand(m_pFrame.get(), ID_APP_EXIT);
     // Nobody can answer a save-changes question: Exit closes all the same.
     EXPECT_TRUE(ProcessEventsUntil([&] { return !m_pFrame->isVisible(); }));
     EXPECT_EQ(m_pFrame->ExitCode(), 1);

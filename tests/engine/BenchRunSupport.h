@@ -75,8 +75,8 @@ public:
             else if (msg.kind == WM_BENCH_SHOWERRORS)
                 result.push_back("showerrors");
             else if (msg.kind == WM_BENCH_COMMAND)
-                result.push_back(msg.param == ID_FILE_SAVE ? "command:save"
-                                 : msg.param == ID_APP_EXIT ? "command:exit" : "command:?");
+                result.push_back(msg.command == ID_FILE_SAVE ? "command:save"
+                                 : msg.command == ID_APP_EXIT ? "command:exit" : "command:?");
             else if (msg.kind == WM_BENCH_DONE)
                 result.push_back("done");
             else if (msg.kind == WM_BENCH_ENDBENCHMARK)

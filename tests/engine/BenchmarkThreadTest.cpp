@@ -26,7 +26,7 @@ struct WorkerRun
     BenchRun Inputs(CClock& clock, int nUnits = 0, std::string strMinutes = "30")
     {
         file.Reset();
-        return BenchRun{&doc, &file, &window, &clock, nUnits, std::move(strMinutes)};
+        return BenchRun{&doc, &file, &window, &clock, RateUnitAt(nUnits), std::move(strMinutes)};
     }
     void Go(CClock& clock, int nUnits = 0, std::string strMinutes = "30")
     {
@@ -79,7 +79,7 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
     std::vector<int32_t> cleared;
     for (const BenchMessage& msg : messages)
         if (msg.kind == WM_BENCH_SETTEXT && msg.text.empty())
-            cleared.push_back(msg.param);
+            cleared.push_back(msg.controlId);
     ASSERT_EQ(cleared.size(), 63u);
     for (int32_t k = 0; k < 21; ++k)
     {
@@ -97,18 +97,18 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
         return v;
     }();
     ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(labels[0].param, 1100);
+    EXPECT_EQ(labels[0].controlId, 1100);
     EXPECT_EQ(labels[0].text, "4 KiB");
-    EXPECT_EQ(labels[1].param, 1101);
+    EXPECT_EQ(labels[1].controlId, 1101);
     EXPECT_EQ(labels[1].text, "8 KiB");
     const std::vector<BenchMessage> bars = run.window.OfKind(WM_BENCH_DRAWBAR);
     ASSERT_EQ(bars.size(), 4u);
     const RateEntry& r3 = run.doc.rates[3];
     const RateEntry& r4 = run.doc.rates[4];
-    EXPECT_EQ(bars[0].param, 1); EXPECT_EQ(bars[0].row, 0); EXPECT_EQ(bars[0].value, r3.writebps);
-    EXPECT_EQ(bars[1].param, 2); EXPECT_EQ(bars[1].row, 0); EXPECT_EQ(bars[1].value, r3.readbps);
-    EXPECT_EQ(bars[2].param, 1); EXPECT_EQ(bars[2].row, 1); EXPECT_EQ(bars[2].value, r4.writebps);
-    EXPECT_EQ(bars[3].param, 2); EXPECT_EQ(bars[3].row, 1); EXPECT_EQ(bars[3].value, r4.readbps);
+    EXPECT_EQ(bars[0].direction, BAR_WRITE); EXPECT_EQ(bars[0].slot, 0); EXPECT_EQ(bars[0].value, r3.writebps);
+    EXPECT_EQ(bars[1].direction, BAR_READ); EXPECT_EQ(bars[1].slot, 0); EXPECT_EQ(bars[1].value, r3.readbps);
+    EXPECT_EQ(bars[2].direction, BAR_WRITE); EXPECT_EQ(bars[2].slot, 1); EXPECT_EQ(bars[2].value, r4.writebps);
+    EXPECT_EQ(bars[3].direction, BAR_READ); EXPECT_EQ(bars[3].slot, 1); EXPECT_EQ(bars[3].value, r4.readbps);
 
     // 64 KiB written four times over in five seconds of the fake clock.
     EXPECT_EQ(r3.writebps, 52428u);
@@ -143,7 +143,7 @@ TEST(BenchmarkThread, ScaleIsFittedAgainstTheMaximumBeforeItRises)
         for (size_t n = 0; n < fits.size(); ++n)
         {
             SCOPED_TRACE(n);
-            const RateEntry& row = run.doc.rates[fits[n].row];
+            const RateEntry& row = run.doc.rates[fits[n].slot];
             const bool bRead = n % 2 == 1;
             const uint64_t v = nUnits == 2 ? (bRead ? row.readiops : row.writeiops)
                                            : (bRead ? row.readbps : row.writebps);
@@ -248,7 +248,7 @@ TEST(BenchmarkThread, IoErrorEndsTheRun)
                         : std::vector<std::string>{"box:" + text, "done"};
         EXPECT_EQ(run.window.Notices(), expected);
         for (const BenchMessage& msg : run.window.OfKind(WM_BENCH_MESSAGEBOX))
-            EXPECT_EQ(static_cast<unsigned>(msg.param), MB_ICONERROR);
+            EXPECT_EQ(msg.style, MB_ICONERROR);
         EXPECT_TRUE(run.doc.IsModified());
     }
 }
@@ -316,7 +316,7 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
         // damages the first word of the file on disk.
         bool bDamaged = false;
         run.window.SetOnPost([&](const BenchMessage& msg) {
-            if (msg.kind == WM_BENCH_DRAWBAR && msg.param == 1 && !bDamaged)
+            if (msg.kind == WM_BENCH_DRAWBAR && msg.direction == BAR_WRITE && !bDamaged)
             {
                 bDamaged = true;
                 const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);

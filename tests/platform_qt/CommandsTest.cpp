@@ -22,8 +22,8 @@ protected:
 TEST(Commands, PostedCommandsAreHandledInPostingOrder)
 {
     CRecordingTarget target;
-    PostCommand(&target, CMD_FILE_SAVE);
-    PostCommand(&target, CMD_APP_EXIT);
+    PostCommand(&target, ID_FILE_SAVE);
+    PostCommand(&target, ID_APP_EXIT);
     PostCommand(&target, ID_FILE_NEW);
     EXPECT_TRUE(target.ids.empty()) << "commands wait for the event loop";
     QCoreApplication::sendPostedEvents(&target);
@@ -34,12 +34,12 @@ TEST(Commands, CommandsPostedFromAnotherThreadKeepTheirOrder)
 {
     CRecordingTarget target;
     std::thread worker([&] {
-        PostCommand(&target, CMD_FILE_SAVE);
-        PostCommand(&target, CMD_APP_EXIT);
+        PostCommand(&target, ID_FILE_SAVE);
+        PostCommand(&target, ID_APP_EXIT);
     });
     worker.join();
     QCoreApplication::sendPostedEvents(&target);
-    EXPECT_EQ(target.ids, (std::vector<uint32_t>{CMD_FILE_SAVE, CMD_APP_EXIT}));
+    EXPECT_EQ(target.ids, (std::vector<uint32_t>{ID_FILE_SAVE, ID_APP_EXIT}));
 }
 
 TEST(Commands, OtherEventsReachTheBaseClass)
@@ -55,9 +55,9 @@ TEST(Commands, OtherEventsReachTheBaseClass)
 TEST(Commands, IdsKeepTheirMenuValues)
 {
     const struct { uint32_t id; uint32_t value; } cases[] = {
-        {ID_FILE_NEW, 57600},     {ID_FILE_OPEN, 57601},    {CMD_FILE_SAVE, 57603},
+        {ID_FILE_NEW, 57600},     {ID_FILE_OPEN, 57601},    {ID_FILE_SAVE, 57603},
         {ID_FILE_SAVE_AS, 57604}, {ID_FILE_MRU_FILE1, 57616}, {ID_APP_ABOUT, 57664},
-        {CMD_APP_EXIT, 57665},    {ID_HELP_FINDER, 57667},  {ID_HELP, 57670},
+        {ID_APP_EXIT, 57665},    {ID_HELP_FINDER, 57667},  {ID_HELP, 57670},
         {ID_DEFAULT_HELP, 57671}, {ID_FILE_EXPORT_IMAGE, 32794}, {ID_VIEW_SCALE_FACTOR, 32797},
     };
     for (const auto& c : cases) {

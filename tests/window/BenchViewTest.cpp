@@ -36,7 +36,7 @@ ChartRect FormRect(const CBenchView& view, int id)
 }
 
 // The bar the chart paints for slot k, from the chart's own layout and scale.
-ChartRect SlotBar(const CBenchView& view, uint64_t value, int direction, int k)
+ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction, int k)
 {
     const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
     return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom);
@@ -114,7 +114,7 @@ protected:
                 EXPECT_EQ(Pixel(image, x, y), WHITE_COLOUR);
                 continue;
             }
-            const ChartRect bar = SlotBar(m_view, 100000000, 1, k);
+            const ChartRect bar = SlotBar(m_view, 100000000, BAR_WRITE, k);
             ASSERT_FALSE(bar.IsEmpty());
             EXPECT_EQ(Pixel(image, x, y), WRITE_COLOUR);
             EXPECT_EQ(Pixel(image, bar.right - 1, y), WRITE_COLOUR);
@@ -394,7 +394,7 @@ private:
 // the chart's layout paints for it.
 TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
 {
-    struct Case { int scale; int unit; uint64_t write; uint64_t read; const char* writeText; };
+    struct Case { int scale; RateUnit unit; uint64_t write; uint64_t read; const char* writeText; };
     const Case cases[] = {
         {1, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
         {2, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
@@ -438,8 +438,8 @@ TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
                 EXPECT_EQ(FormRect(view, id).top, label.top);
                 EXPECT_EQ(FormRect(view, id).bottom, label.bottom);
             }
-            const ChartRect write = SlotBar(view, c.write, 1, k);
-            const ChartRect read = SlotBar(view, c.read, 2, k);
+            const ChartRect write = SlotBar(view, c.write, BAR_WRITE, k);
+            const ChartRect read = SlotBar(view, c.read, BAR_READ, k);
             ASSERT_FALSE(write.IsEmpty());
             ASSERT_FALSE(read.IsEmpty());
             // Both bars inside the label's line and inside the chart, write above read.

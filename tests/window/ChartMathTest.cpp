@@ -24,11 +24,11 @@ TEST(ChartLadder, HoldsTheTwelveStepsOfEachUnit)
     for (int u = 0; u < 3; ++u)
         for (int r = 0; r < 12; ++r) {
             SCOPED_TRACE("unit " + std::to_string(u) + " row " + std::to_string(r));
-            EXPECT_EQ(FullScaleStep(u, r), steps[u][r]);
+            EXPECT_EQ(FullScaleStep(RateUnitAt(u), r), steps[u][r]);
         }
-    EXPECT_EQ(FullScaleIncrement(0), 20000000000u);
-    EXPECT_EQ(FullScaleIncrement(1), 20 * GIB);
-    EXPECT_EQ(FullScaleIncrement(2), 10000000u);
+    EXPECT_EQ(FullScaleIncrement(RateUnitAt(0)), 20000000000u);
+    EXPECT_EQ(FullScaleIncrement(RateUnitAt(1)), 20 * GIB);
+    EXPECT_EQ(FullScaleIncrement(RateUnitAt(2)), 10000000u);
 }
 
 // A value equal to a step: the value about to be drawn gets the next step,
@@ -61,8 +61,8 @@ TEST(ChartLadder, ValueScaleIsAboveAndRangeScaleIsAtLeast)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("unit " + std::to_string(c.unit) + " value " + std::to_string(c.value));
-        EXPECT_EQ(FullScaleAbove(c.unit, c.value), c.above);
-        EXPECT_EQ(FullScaleAtLeast(c.unit, c.value), c.atLeast);
+        EXPECT_EQ(FullScaleAbove(RateUnitAt(c.unit), c.value), c.above);
+        EXPECT_EQ(FullScaleAtLeast(RateUnitAt(c.unit), c.value), c.atLeast);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(ChartLadder, EveryStepOneBelowAtAndOneAbove)
 {
     constexpr int LAST = NUM_SCALE_STEPS - 1;
     const auto Step = [](int u, int r) {
-        return r <= LAST ? FullScaleStep(u, r) : FullScaleStep(u, LAST) + uint64_t(r - LAST) * FullScaleIncrement(u);
+        return r <= LAST ? FullScaleStep(RateUnitAt(u), r) : FullScaleStep(RateUnitAt(u), LAST) + uint64_t(r - LAST) * FullScaleIncrement(RateUnitAt(u));
     };
     for (int u = 0; u < 3; ++u)
         for (int r = 0; r <= LAST + 2; ++r) {
@@ -89,11 +89,11 @@ TEST(ChartLadder, EveryStepOneBelowAtAndOneAbove)
             for (const Case& c : cases) {
                 SCOPED_TRACE("unit " + std::to_string(u) + " row " + std::to_string(r) + " value " +
                              std::to_string(c.value));
-                EXPECT_EQ(FullScaleAbove(u, c.value), c.above);
-                EXPECT_EQ(FullScaleAtLeast(u, c.value), c.atLeast);
+                EXPECT_EQ(FullScaleAbove(RateUnitAt(u), c.value), c.above);
+                EXPECT_EQ(FullScaleAtLeast(RateUnitAt(u), c.value), c.atLeast);
                 // The automatic scale with no maximum yet is the "above" step.
                 uint64_t F = 0;
-                ASSERT_TRUE(FitScaleDecision(u, c.value, 0, F));
+                ASSERT_TRUE(FitScaleDecision(RateUnitAt(u), c.value, 0, F));
                 EXPECT_EQ(F, c.above);
             }
         }
@@ -102,11 +102,11 @@ TEST(ChartLadder, EveryStepOneBelowAtAndOneAbove)
 TEST(ChartScale, ValueBelowTheDocumentMaximumKeepsTheScale)
 {
     uint64_t F = 123;
-    EXPECT_FALSE(FitScaleDecision(0, 100, 101, F));
+    EXPECT_FALSE(FitScaleDecision(RateUnitAt(0), 100, 101, F));
     EXPECT_EQ(F, 123u);
-    EXPECT_TRUE(FitScaleDecision(0, 200000000, 200000000, F));
+    EXPECT_TRUE(FitScaleDecision(RateUnitAt(0), 200000000, 200000000, F));
     EXPECT_EQ(F, 400000000u);
-    EXPECT_TRUE(FitScaleDecision(2, 40, 0, F));
+    EXPECT_TRUE(FitScaleDecision(RateUnitAt(2), 40, 0, F));
     EXPECT_EQ(F, 50u);
 }
 
@@ -129,13 +129,13 @@ TEST(ChartAxis, LabelsAndCaptionFollowTheFullScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("unit " + std::to_string(c.unit) + " F " + std::to_string(c.F));
-        const auto labels = AxisLabels(c.unit, c.F);
+        const auto labels = AxisLabels(RateUnitAt(c.unit), c.F);
         EXPECT_EQ(labels[0], c.first);
         EXPECT_EQ(labels[1], c.second);
         EXPECT_EQ(labels[9], c.last);
-        EXPECT_EQ(AxisCaption(c.unit, c.F), c.caption);
+        EXPECT_EQ(AxisCaption(RateUnitAt(c.unit), c.F), c.caption);
     }
-    const auto labels = AxisLabels(0, 600000000);
+    const auto labels = AxisLabels(RateUnitAt(0), 600000000);
     const char* expected[] = {"60", "120", "180", "240", "300", "360", "420", "480", "540", "600"};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(labels[i], expected[i]);
@@ -174,12 +174,12 @@ TEST(ChartBars, RectangleSitsOnTheTableRowInsideTheChart)
     layout.height = 290;
     layout.barHeight = 5;
     // A full-scale write bar ends at the chart's right edge, starts inside its frame.
-    EXPECT_EQ(BarRect(layout, 100, 100, 1, 120, 133), (ChartRect{51, 121, 350, 126}));
+    EXPECT_EQ(BarRect(layout, 100, 100, BAR_WRITE, 120, 133), (ChartRect{51, 121, 350, 126}));
     // A read bar at the bottom of the label.
-    EXPECT_EQ(BarRect(layout, 50, 100, 2, 120, 133), (ChartRect{51, 126, 200, 131}));
+    EXPECT_EQ(BarRect(layout, 50, 100, BAR_READ, 120, 133), (ChartRect{51, 126, 200, 131}));
     // Zero draws nothing; a value past the scale stays inside the chart.
-    EXPECT_TRUE(BarRect(layout, 0, 100, 1, 120, 133).IsEmpty());
-    EXPECT_EQ(BarRect(layout, 1000, 100, 1, 120, 133).right, 350);
+    EXPECT_TRUE(BarRect(layout, 0, 100, BAR_WRITE, 120, 133).IsEmpty());
+    EXPECT_EQ(BarRect(layout, 1000, 100, BAR_WRITE, 120, 133).right, 350);
 }
 
 TEST(ChartBars, ScrolledChartStartsAtTheClientEdgeAndEndsWhereItWould)
@@ -191,11 +191,11 @@ TEST(ChartBars, ScrolledChartStartsAtTheClientEdgeAndEndsWhereItWould)
     EXPECT_EQ(layout.clipTop, 10);
     EXPECT_EQ(layout.width, 300);
     EXPECT_EQ(layout.height, 290);
-    const ChartRect rc = BarRect(layout, 100, 100, 1, 20, 33);
+    const ChartRect rc = BarRect(layout, 100, 100, BAR_WRITE, 20, 33);
     EXPECT_EQ(rc.left, 0);
     EXPECT_EQ(rc.right, 260);   // the unscrolled right edge, in client coordinates
     // A bar entirely in the hidden part draws nothing.
-    EXPECT_TRUE(BarRect(layout, 10, 100, 1, 20, 33).IsEmpty());
+    EXPECT_TRUE(BarRect(layout, 10, 100, BAR_WRITE, 20, 33).IsEmpty());
 }
 
 TEST(ChartLayoutTest, BarIsThreeEighthsOfARowPitch)
@@ -236,6 +236,18 @@ TEST(ChartGrid, NineLinesAtTheTenths)
     EXPECT_EQ(xs[0], 10 + 30);
     EXPECT_EQ(xs[4], 10 + 152);
     EXPECT_EQ(xs[8], 10 + 274);
+}
+
+// With its left and top edges outside the client area, the frame and the
+// gridlines move with the chart area while the bars start at the edge.
+TEST(ChartGrid, FrameAndGridlinesFollowAClippedChart)
+{
+    const ChartLayout layout = GetChartLayout(ChartRect{-40, -10, 260, 280}, 20, 300);
+    EXPECT_EQ(ChartFrameRect(layout), (ChartRect{-40, -10, 260, 280}));
+    const auto xs = GridlineXs(layout);
+    EXPECT_EQ(xs[0], -40 + 30);
+    EXPECT_EQ(xs[8], -40 + 270);
+    EXPECT_EQ(layout.left, 0);
 }
 
 }

@@ -117,7 +117,7 @@ TEST(ChartPaint, EachSweepStartsEmptyAndLiveBarsFollowTheMessages)
     // The first value rescales against the maximum carried (0) and is drawn.
     f.m_chart.OnFitScaleMessage(200000000, 0);
     EXPECT_EQ(f.m_chart.FullScale(), 400000000u);
-    f.m_chart.OnDrawBarMessage(200000000, 1, 3);
+    f.m_chart.OnDrawBarMessage(200000000, BAR_WRITE, 3);
     const QImage img = f.Grab();
     EXPECT_EQ(QColor(img.pixel(60, 45 + 14 * 3 + 2)), WRITE);
     EXPECT_EQ(QColor(img.pixel(255, 45 + 14 * 3 + 2)), WHITE);
@@ -138,7 +138,7 @@ TEST(ChartPaint, ChangingTheUnitRescalesAtOnce)
     f.m_doc.rates[2].writeiops = 4000;
     f.m_doc.rates[2].writebps = 4000 * 4096;
     f.m_doc.rates[2].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
-    f.m_chart.SetUnits(2);
+    f.m_chart.SetUnits(UNITS_IOPS);
     f.m_chart.RedrawChart();
     f.m_chart.FitScaleToRange();
     EXPECT_EQ(f.m_chart.FullScale(), 5000u);

@@ -4,7 +4,7 @@
 
 TEST(RateText, ExamplesInEachUnitFamily)
 {
-    struct Case { uint64_t value; int unit; const char* text; };
+    struct Case { uint64_t value; RateUnit unit; const char* text; };
     const Case cases[] = {
         {123456789, UNITS_DECIMAL, "123.46 MB/s"},
         {100000000, UNITS_DECIMAL, "100 MB/s"},
@@ -32,6 +32,6 @@ TEST(RateText, ExamplesInEachUnitFamily)
 TEST(RateText, UnknownUnitLeavesBufferAlone)
 {
     char sz[RATE_TEXT_SIZE] = "keep";
-    FormatRate(sz, 1000, 3);
+    FormatRate(sz, 1000, static_cast<RateUnit>(3));
     EXPECT_STREQ(sz, "keep");
 }

@@ -32,7 +32,7 @@ TEST(ResultsReport, OneLinePerSizeOfTheRange)
                                 "        8 KiB        1.50 KB/s                -            1            -\n";
     struct Case
     {
-        int nUnits;
+        RateUnit nUnits;
         std::string expected;
     } cases[] = {
         {UNITS_DECIMAL, decimal},

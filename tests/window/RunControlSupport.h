@@ -89,8 +89,8 @@ protected:
         benchtest::SmallTest(m_doc, 3, 4);   // 4 KiB and 8 KiB on a 64 KiB file
         m_view.SetDocument(&m_doc);
         m_view.SetMountSource([] { return std::vector<MountEntry>{}; });
-        m_view.SetRunClock(&m_clock);
-        m_view.SetSectorSizeLookup([this](const char* pszTarget) {
+        m_view.Run().SetRunClock(&m_clock);
+        m_view.Run().SetSectorSizeLookup([this](const char* pszTarget) {
             m_strSectorTarget = pszTarget;
             return m_nSectorSize;
         });
@@ -100,8 +100,10 @@ protected:
     void TearDown() override
     {
         // A failed check must not leave a worker behind the next test.
-        if (m_view.IsRunning())
-            m_view.Stop();
+        if (m_view.IsRunning()) {
+            m_view.Run().Stop();
+            WaitIdle();
+        }
         SetMessageBoxHandler(m_previousBoxes);
     }
 

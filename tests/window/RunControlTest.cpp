@@ -113,12 +113,11 @@ TEST_F(RunControlTest, QueueDepthStaysGreyedAfterAVerifyingRun)
     EXPECT_EQ(m_boxes[0].type, MB_ICONINFORMATION);
 }
 
-// Cancel mid-run: the flag is set, the window keeps handling what is posted
-// while it waits (the worker checks that by having the window thread run
-// something before it goes on), the phase stores nothing, and the window
-// is idle again; the worker's own end of the run follows as a second,
-// harmless EndBenchmark.
-TEST_F(RunControlTest, CancelWaitsWhileServingTheWindowAndEndsTwice)
+// Cancel mid-run: the flag is set and the button greyed at once, the window
+// keeps handling what is posted (the worker checks that by having the window
+// thread run something before it goes on), the phase stores nothing, and the
+// worker's end brings the window back to idle.
+TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
 {
     m_doc.SetVerifyData(true);
     m_view.OnInitialUpdate();
@@ -142,7 +141,11 @@ TEST_F(RunControlTest, CancelWaitsWhileServingTheWindowAndEndsTwice)
     ASSERT_TRUE(WaitMeasuring());
     const size_t nMenuCalls = m_menuCalls.size();
 
-    ClickStart();   // "Cancel": returns once the worker has ended
+    ClickStart();   // "Cancel": returns at once, the run stopping
+    EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
+    EXPECT_FALSE(Item(IDC_START)->isEnabled());
+    EXPECT_TRUE(m_view.IsRunning());
+    ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(bServedInTime.load());
     EXPECT_FALSE(m_view.IsRunning());
     EXPECT_EQ(Text(IDC_START), "Start");
@@ -154,7 +157,7 @@ TEST_F(RunControlTest, CancelWaitsWhileServingTheWindowAndEndsTwice)
     // Everything the worker posted was handled: its verdict and its end.
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, "No errors detected.");
-    EXPECT_EQ(m_menuCalls.size(), nMenuCalls + 2);   // Stop's EndBenchmark and the worker's
+    EXPECT_EQ(m_menuCalls.size(), nMenuCalls + 1);   // the worker's end, once
     EXPECT_TRUE(m_menuCalls.back());
     EXPECT_TRUE(g_bStopTest.load());
 
@@ -263,7 +266,7 @@ TEST_F(RunControlTest, CancelledUnattendedRunStillSavesAndExits)
     ASSERT_TRUE(PumpUntil([this] { return m_frame.commands.size() == 2; }));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(bAllAfterCancel);
-    EXPECT_EQ(m_frame.commands, (std::vector<uint32_t>{CMD_FILE_SAVE, CMD_APP_EXIT}));
+    EXPECT_EQ(m_frame.commands, (std::vector<uint32_t>{ID_FILE_SAVE, ID_APP_EXIT}));
     const std::string log = ReadFile(m_scope.Dir() / "t.log");
     EXPECT_NE(log.find("Running t.bmk....\r\nTesting stopped by user.\r\n"), std::string::npos) << log;
     EXPECT_TRUE(m_boxes.empty());

@@ -73,7 +73,7 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     uint32_t nWritten = 0;
     uint32_t nLastCount = 0;
     bool bDamaged = false;
-    CTestFile& file = m_view.TestFile();
+    CTestFile& file = m_view.Run().TestFile();
     m_clock.SetOnRead([&](const ClockReading&) {
         const uint32_t nCount = file.m_nWriteCount;
         const bool bWritesDone = nCount != 0 && nCount == nLastCount && file.m_nReadCount == 0;
@@ -134,7 +134,7 @@ TEST_F(RunControlTest, ErrorDialogListsTheRecordsExactly)
     g_DataErrors[1] = {512, 127, 0x00000001, 0xFFFFFFFF};
     DialogScript script;
     script.Arm("1");
-    EXPECT_EQ(m_view.OnBenchShowErrors(), 1);
+    EXPECT_EQ(m_view.Run().OnBenchShowErrors(), 1);
     ASSERT_TRUE(script.bSeen);
     EXPECT_EQ(script.lines, (QStringList{"4 KB\t3\tAA55AA55\tAA55AA54", "512  B\t127\t00000001\tFFFFFFFF"}));
     QCoreApplication::processEvents();
@@ -169,8 +169,8 @@ TEST_F(RunControlTest, LogFileNameFollowsTheDocument)
             m_doc.SetPathName((dir / c.path).string());
         m_scope.options.pszLogFile = c.logOption;
         m_boxes.clear();
-        m_view.WriteLog("first");
-        m_view.WriteLog("second");
+        m_view.Run().WriteLog("first");
+        m_view.Run().WriteLog("second");
         const std::string text = ReadFile(c.expected);
         const std::string title = c.path ? c.path : "Untitled";
         const size_t nFirst = text.find("Running " + title + "....\r\nfirst\r\n");
@@ -197,7 +197,7 @@ TEST_F(RunControlTest, AnUnwritableLogDoesNotStopTheRun)
     m_view.OnInitialUpdate();
     ASSERT_TRUE(PumpUntil([this] { return m_frame.commands.size() == 2; }));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(m_frame.commands, (std::vector<uint32_t>{CMD_FILE_SAVE, CMD_APP_EXIT}));
+    EXPECT_EQ(m_frame.commands, (std::vector<uint32_t>{ID_FILE_SAVE, ID_APP_EXIT}));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, "Could not open log file.");
     EXPECT_EQ(m_boxes[0].type, MB_ICONERROR);
@@ -221,9 +221,9 @@ TEST_F(RunControlTest, UnattendedRunsEndWithSaveAndExitOrOnlyExit)
         const char* logLine;
         bool bTable;
     } cases[] = {
-        {"completed", false, false, {CMD_FILE_SAVE, CMD_APP_EXIT}, "Testing completed sucessfully.", true},
-        {"missing target", true, false, {CMD_APP_EXIT}, " Test aborted.", false},
-        {"file cannot be created", false, true, {CMD_APP_EXIT}, "Cannot open file benchtst.$$$.", false},
+        {"completed", false, false, {ID_FILE_SAVE, ID_APP_EXIT}, "Testing completed sucessfully.", true},
+        {"missing target", true, false, {ID_APP_EXIT}, " Test aborted.", false},
+        {"file cannot be created", false, true, {ID_APP_EXIT}, "Cannot open file benchtst.$$$.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +231,7 @@ TEST_F(RunControlTest, UnattendedRunsEndWithSaveAndExitOrOnlyExit)
         CBenchView view;
         view.SetDocument(&m_doc);
         view.SetMountSource([] { return std::vector<MountEntry>{}; });
-        view.SetRunClock(&m_clock);
+        view.Run().SetRunClock(&m_clock);
         view.SetMainFrame(&frame);
         const std::filesystem::path dir = m_scope.Dir() / c.name;
         std::filesystem::create_directories(dir);

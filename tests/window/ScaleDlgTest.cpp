@@ -97,7 +97,7 @@ TEST_F(ScaleFactor, AfterNewEveryStepIsAccepted)
         SCOPED_TRACE(c);
         Choose(c);
         EXPECT_EQ(ScaleChoice(), c - 1);
-        EXPECT_EQ(FullScale(), FullScaleStep(0, c - 1));
+        EXPECT_EQ(FullScale(), FullScaleStep(UNITS_DECIMAL, c - 1));
     }
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(m_doc.IsModified());
@@ -106,7 +106,7 @@ TEST_F(ScaleFactor, AfterNewEveryStepIsAccepted)
 TEST_F(ScaleFactor, TooSmallAStepIsRefusedAndAutoFitsTheMaximum)
 {
     m_doc.maxbps = 650000000;
-    m_view.FitScaleToValue(m_doc.maxbps);
+    m_view.Chart().FitScaleToValue(m_doc.maxbps);
     Choose(4);   // 600 MB/s
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], "You have selected too small a scale for the displayed data.");
@@ -186,7 +186,7 @@ TEST_F(ScaleFactor, PickedStepLastsUntilARunValueReachesTheMaximum)
         msg.kind = WM_BENCH_FITSCALE;
         msg.value = c.nValue;
         msg.docMax = c.nDocMax;
-        m_view.OnBenchMessage(msg);
+        m_view.Run().OnBenchMessage(msg);
         EXPECT_EQ(FullScale(), c.nFullScale);
         EXPECT_EQ(ScaleChoice(), c.nChoice);
     }

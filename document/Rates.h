@@ -1,0 +1,59 @@
+#pragma once
+
+#include "document/BenchTables.h"
+
+#include <cstdint>
+
+class CBenchDoc;
+struct RateEntry;
+
+// The words every layer uses for a document's rates: the unit they are shown
+// in, the direction of a bar, a row's rate and whether it was measured, the
+// document's maximum and the rows a run measures.
+
+// Display units: the positions of the Units list.
+enum RateUnit : int32_t
+{
+    UNITS_DECIMAL = 0,   // "MB/s"
+    UNITS_BINARY = 1,    // "MiB/s"
+    UNITS_IOPS = 2,      // "IO/s"
+};
+constexpr int NUM_RATE_UNITS = 3;
+
+// A unit from a list position or a number read from elsewhere; anything
+// unknown is the default, MB/s.
+constexpr RateUnit RateUnitAt(int nPosition)
+{
+    return nPosition == UNITS_BINARY ? UNITS_BINARY : nPosition == UNITS_IOPS ? UNITS_IOPS : UNITS_DECIMAL;
+}
+
+// The two bars of a table row, with the values the worker posts.
+enum BarDirection : int32_t
+{
+    BAR_WRITE = 1,   // the upper bar
+    BAR_READ = 2,    // the lower bar
+};
+
+// The rate of a row in a unit and direction: bytes per second for MB/s and
+// MiB/s, requests per second for IO/s.
+uint64_t RateOf(const RateEntry& row, RateUnit unit, BarDirection direction);
+// Whether that rate was measured (its flag is set).
+bool HasRate(const RateEntry& row, RateUnit unit, BarDirection direction);
+// Whether any rate of the row was measured.
+bool HasAnyRate(const RateEntry& row);
+// The document's maximum for the unit: maxiops for IO/s, else maxbps.
+uint64_t MaximumOf(const CBenchDoc& doc, RateUnit unit);
+
+// The rows of the results table from first to last, both included; empty
+// when first > last.
+struct RowRange
+{
+    int first = 0;
+    int last = -1;
+
+    bool IsEmpty() const { return first > last; }
+    bool Contains(int nRow) const { return nRow >= first && nRow <= last; }
+};
+// The rows a run measures: iosize1 .. iosize2 kept inside the table, since a
+// range read from a damaged file is not checked there.
+RowRange MeasuredRows(const CBenchDoc& doc);

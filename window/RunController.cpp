@@ -1,0 +1,268 @@
+// What happens on Start: the run is prepared on the window thread, the worker
+// measures and posts what the form should show, and Cancel or the worker's
+// end brings the form back to idle.
+#include "window/RunController.h"
+
+#include "document/BenchDoc.h"
+#include "engine/BenchMessages.h"
+#include "engine/EngineGlobals.h"
+#include "engine/RunLog.h"
+#include "platform/MessageBox.h"
+#include "platform/SectorSize.h"
+#include "platform/qt/Commands.h"
+#include "util/CommandLineOptions.h"
+#include "window/BenchEvent.h"
+#include "window/Chart.h"
+#include "window/ErrorDlg.h"
+#include "window/ResultsReport.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+constexpr uint32_t DEFAULT_SECTOR_SIZE = 512;
+
+const char SECTOR_NOTICE[] = "Starting transfer size is less than drive's sector size.  It has been adjusted.";
+
+}
+
+CRunController::CRunController(IRunForm& form, CChart& chart)
+    : m_form(form), m_chart(chart), m_pPoster(std::make_unique<CBenchPoster>(this))
+{
+    m_pfnSectorSize = [](const char* pszTarget) { return GetSectorSize(pszTarget); };
+}
+
+CRunController::~CRunController()
+{
+    // The worker only posts, so it can be joined without serving it; what it
+    // posted meanwhile goes with this object. Then the test file closes.
+    if (m_pWorkerThread && m_pWorkerThread->joinable()) {
+        g_bStopTest = true;
+        m_pWorkerThread->join();
+    }
+    m_TestFile.Close();
+}
+
+void CRunController::OnStart()
+{
+    // While the test file is prepared the button is greyed, and while a run
+    // stops a second press must not start another beside it: a posted Start
+    // then has nothing to do.
+    if (m_state == RunState::Idle)
+        Start();
+    else if (m_state == RunState::Measuring)
+        Stop();
+}
+
+void CRunController::Start()
+{
+    CBenchDoc& doc = *m_pDoc;
+    // The last run's worker has posted its end; it is gone or about to be.
+    JoinWorker();
+    m_state = RunState::Preparing;
+
+    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
+    g_bStopTest = false;
+    doc.runiosize1 = doc.iosize1;
+    doc.runiosize2 = doc.iosize2;
+    doc.ResetRates();
+    m_TestFile.Reset();
+
+    std::string strTarget = doc.drive;
+    if (strTarget.empty() || strTarget.back() != '/')
+        strTarget += '/';
+    if (m_pfnSectorSize)
+        if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
+            nSectorSize = n;
+
+    if (doc.iosize1 >= 0 && doc.iosize1 < NUM_TRANSFER_SIZES && doc.rates[doc.iosize1].iosize < nSectorSize) {
+        // Each size up to 8 MiB is twice the one before, and sector sizes are
+        // smaller, so doubling walks the rows; the last row is as far as it goes.
+        uint64_t nSize = doc.rates[doc.iosize1].iosize;
+        while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
+            ++doc.iosize1;
+            nSize *= 2;
+        }
+        m_form.SelectFirstSize(doc.iosize1);
+        g_pszLastMessage = SECTOR_NOTICE;
+        if (IsUnattended())
+            WriteLog(SECTOR_NOTICE);
+        else
+            AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+    }
+
+    g_szTestFile = strTarget + "benchtst.$$$";
+    ShowInitializing();
+
+    m_run = BenchRun{};
+    m_run.pDoc = &doc;
+    m_run.pTestFile = &m_TestFile;
+    m_run.pWindow = m_pPoster.get();
+    m_run.pClock = m_pRunClock;
+    m_run.unit = m_form.Unit();
+    m_run.strMinutes = m_form.MinutesText();
+
+    const int32_t nSerial = ++m_nRunSerial;
+    IBenchWindow* pPoster = m_pPoster.get();
+    const BenchRun* pRun = &m_run;
+    try {
+        m_pWorkerThread = std::make_unique<std::thread>([pRun, pPoster, nSerial] {
+            BenchmarkThread(*pRun);
+            pPoster->PostWorkerEnded(nSerial);
+        });
+    } catch (const std::system_error&) {
+        // No thread: back to idle, without a message.
+        m_pWorkerThread.reset();
+        EndBenchmark();
+    }
+}
+
+void CRunController::Stop()
+{
+    m_state = RunState::Stopping;
+    g_bStopTest = true;
+    // The greyed button shows that the run is stopping; it cannot be pressed twice.
+    m_form.SetStartButton(nullptr, false);
+}
+
+void CRunController::JoinWorker()
+{
+    if (m_pWorkerThread && m_pWorkerThread->joinable())
+        m_pWorkerThread->join();
+    m_pWorkerThread.reset();
+}
+
+void CRunController::ShowInitializing()
+{
+    m_form.ShowStatus("Initializing test file...");
+    m_form.SetStartButton(nullptr, false);
+    m_form.EnableSettings(false);
+    // One step per 64 MiB filled.
+    m_form.SetProgressRange(static_cast<uint16_t>(m_pDoc->filesize / MAX_BUFFER_SIZE));
+}
+
+void CRunController::ShowInProgress()
+{
+    // A run stopped while its file was prepared stays stopping, its button greyed.
+    const bool bStopping = m_state == RunState::Stopping;
+    m_form.SetStartButton("Cancel", !bStopping);
+    m_form.ShowStatus("Benchmark in progress...");
+    // One step per measured phase. A range left empty by the sector-size
+    // adjustment measures nothing and gets an empty bar.
+    const int nPhases = 2 * (m_pDoc->iosize2 - m_pDoc->iosize1 + 1);
+    m_form.SetProgressRange(nPhases > 0 ? static_cast<uint16_t>(nPhases) : 0);
+    m_form.SetProgress(0);
+    if (!bStopping)
+        m_state = RunState::Measuring;
+}
+
+void CRunController::EndBenchmark()
+{
+    g_bStopTest = true;
+    m_form.SetStartButton("Start", true);
+    m_form.ShowStatus(nullptr);
+    m_TestFile.Close();
+    m_form.SetProgress(0);
+    const bool bWasUnderWay = m_state != RunState::Idle;
+    m_state = RunState::Idle;
+    m_form.EnableSettings(true);
+    if (bWasUnderWay) {
+        // The chart shows the document again, and the table follows it.
+        m_chart.EndRun();
+        if (m_pDoc)
+            m_form.ShowTableAsPainted();
+    }
+}
+
+bool CRunController::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CBenchEvent::EventType()) {
+        OnBenchMessage(static_cast<CBenchEvent*>(pEvent)->Message());
+        return true;
+    }
+    return QObject::event(pEvent);
+}
+
+void CRunController::OnBenchMessage(const BenchMessage& msg)
+{
+    switch (msg.kind) {
+    case WM_BENCH_MESSAGEBOX:
+        AfxMessageBox(msg.text.c_str(), msg.style);
+        break;
+    case WM_BENCH_STEP:
+        m_form.StepProgress();
+        break;
+    case WM_BENCH_SHOWERRORS:
+        OnBenchShowErrors();
+        break;
+    case WM_BENCH_LOG:
+        WriteLog(msg.hasText ? msg.text.c_str() : nullptr);
+        break;
+    case WM_BENCH_DONE:
+    case WM_BENCH_ENDBENCHMARK:
+        EndBenchmark();
+        break;
+    case WM_BENCH_SETTEXT:
+        m_form.SetItemText(msg.controlId, msg.text);
+        break;
+    case WM_BENCH_SETPOS:
+        m_form.SetProgress(msg.position);
+        break;
+    case WM_BENCH_REDRAWCHART:
+        m_chart.OnRedrawChartMessage();
+        break;
+    case WM_BENCH_FITSCALE:
+        m_chart.FitScaleToValue(msg.value, msg.docMax);
+        break;
+    case WM_BENCH_DRAWBAR:
+        m_chart.OnDrawBarMessage(msg.value, msg.direction, msg.slot);
+        break;
+    case WM_BENCH_INPROGRESS:
+        ShowInProgress();
+        break;
+    case WM_BENCH_COMMAND:
+        OnUnattendedCommand(msg.command);
+        break;
+    case WM_BENCH_WORKER_ENDED:
+        // The worker of this run has returned: it touches nothing any more.
+        // An earlier run's worker was joined when this one started.
+        if (msg.serial == m_nRunSerial) {
+            JoinWorker();
+            if (m_state != RunState::Idle)
+                EndBenchmark();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int CRunController::OnBenchShowErrors()
+{
+    CErrorDlg dlg(m_form.DialogParent());
+    IBenchWindow* pPoster = m_pPoster.get();
+    // "&Log to File" posts the request: the log is written once the dialog has closed.
+    dlg.SetLogRequest([pPoster] { pPoster->PostLog(nullptr); });
+    return dlg.exec();
+}
+
+void CRunController::WriteLog(const char* pszText)
+{
+    ::WriteLog(*m_pDoc, pszText);
+}
+
+void CRunController::OnUnattendedCommand(uint32_t nCommand)
+{
+    // Save and Exit are the worker's last messages: the run is over. The form
+    // goes idle first, so the test file is gone before the program ends and
+    // the frame, which refuses to close during a run, lets Exit through.
+    if (m_state != RunState::Idle)
+        EndBenchmark();
+    if (nCommand == ID_FILE_SAVE && IsUnattended()) {
+        std::fputs(FormatResultsReport(*m_pDoc, m_form.Unit()).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    if (m_pMainFrame)
+        PostCommand(m_pMainFrame, nCommand);
+}
