@@ -29,7 +29,6 @@ public:
     ~CBenchView() override;
 
     void SetDocument(CBenchDoc* pDoc);
-    CBenchDoc* GetDocument() const { return m_pDocument; }
 
     // Each time a document is attached (start-up, New, Open): the Drive list
     // is rebuilt, the target checked, the controls filled.

@@ -58,7 +58,6 @@ public:
     uint64_t FullScale() const { return m_nFullScale; }
     int32_t ScaleChoice() const { return m_nScaleChoice; }
     void SetScaleChoice(int32_t nChoice) { m_nScaleChoice = nChoice; }
-    RateUnit Units() const { return m_unit; }
     bool IsLive() const { return m_bLive; }
     QWidget* Form() const { return m_pForm; }
 

@@ -168,6 +168,38 @@ TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
     EXPECT_EQ(m_doc.rates[3].flags, 15);
 }
 
+// Stopped while its file is prepared (the frame's tear-down or a test's can
+// do that): when the worker reports that measuring begins, the run stays
+// stopping and its button never offers Cancel; the worker's end returns to idle.
+TEST_F(RunControlTest, StopWhilePreparingStaysStoppingUntilTheWorkerEnds)
+{
+    m_view.OnInitialUpdate();
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bHeld{false};
+    // The first clock reading comes after the worker has posted that measuring begins.
+    m_clock.SetOnRead([&](const ClockReading&) {
+        if (bHeld.exchange(true))
+            return;
+        reached.set_value();
+        released.wait_for(std::chrono::seconds(30));
+    });
+    m_view.Run().Start();
+    EXPECT_EQ(m_view.Run().State(), RunState::Preparing);
+    m_view.Run().Stop();
+    EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_TRUE(PumpUntil([this] { return Text(IDC_START) == "Cancel"; }));
+    EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
+    EXPECT_FALSE(Item(IDC_START)->isEnabled());
+    release.set_value();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Text(IDC_START), "Start");
+    EXPECT_TRUE(Item(IDC_START)->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(TestFilePath()));
+}
+
 // A drive whose sectors are larger than the first size: the first size is
 // raised to the sector size (box 1003 shows it), the notice says so (in the
 // run log when unattended), the recorded range keeps the choice; when every
