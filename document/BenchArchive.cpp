@@ -2,6 +2,7 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "platform/MessageBox.h"
+#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,7 +69,7 @@ int RowOfSectors(const CBenchDoc& doc, uint32_t nSectors)
 
 ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
 {
-    const bool bFullLayout = PathEndsWith(ar.GetPathName(), "bmk");
+    const bool bFullLayout = EndsWithNoCase(ar.GetPathName(), "bmk");
 
     uint8_t nLetter;
     if (!ar.ReadByte(nLetter))

@@ -11,10 +11,6 @@ class CBenchDoc;
 // The document's file routines, shared by its open and save overrides and the
 // tests. Not part of the document's interface to the window.
 
-// Whether the last three characters of a path, lowercased, are pszSuffix
-// ("bmk", "tst"); the name's extension is not otherwise looked at.
-bool PathEndsWith(std::string_view strPath, std::string_view strSuffix);
-
 // Result of reading the XML form.
 enum : int
 {
