@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <string_view>
 
 class CBenchDoc;
 
@@ -26,18 +24,9 @@ int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile);
 // The XML form as text with LF line ends; false if the tree could not be built.
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText);
 
-// Writes the bytes to pszPathName so that the old file survives any failure:
-// a temporary file in the same directory, flushed to disk, renamed over the
-// target only when complete, removed otherwise.
-bool WriteFileReplacing(const char* pszPathName, std::string_view bytes);
-
 // Writes the XML form (CR LF line ends) with WriteFileReplacing.
 bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName);
 
 // Opens the file as an archive and reads it with Serialize, showing the
 // framework's texts for a damaged file. False when the open failed.
 bool ReadArchiveForm(CBenchDoc& doc, const char* pszPathName);
-
-// Test seam for WriteFileReplacing: called instead of write(2) when set.
-using FileWriteHook = std::function<long(int fd, const void* pData, size_t nBytes)>;
-FileWriteHook SetFileWriteHook(FileWriteHook hook);

@@ -1,6 +1,7 @@
 // Saving over a result file without ever losing it: an unattended run saves
 // over the very file it opened, so a full disk must not cost the test itself.
-#include "document/BenchFileForms.h"
+#include "platform/ReplaceFile.h"
+
 #include "platform/WriteAll.h"
 
 #include <cerrno>
