@@ -24,8 +24,6 @@ void CTestFile::Reset()
     m_nHead = 0;
     m_nTail = 0;
     m_nQueueDepth = 0;
-    m_bDirectIo = false;
-    m_bWriteThrough = false;
     m_bOverlapped = false;
     m_bVerify = false;
     m_nOffset = 0;
@@ -65,8 +63,6 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_nQueueDepth = nDepth;
     m_bVerify = settings.bVerify;
     m_bOverlapped = nDepth != 1;
-    m_bDirectIo = settings.bDirectIo;
-    m_bWriteThrough = settings.bWriteThrough;
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)

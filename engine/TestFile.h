@@ -62,8 +62,6 @@ public:
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
-    uint8_t* ReadBuffer() { return m_pReadBuffer; }
-    uint32_t BufferSize() const { return m_nBufferSize; }
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
@@ -88,8 +86,6 @@ private:
     int32_t m_nHead = 0;
     int32_t m_nTail = 0;
     int32_t m_nQueueDepth = 0;
-    bool m_bDirectIo = false;
-    bool m_bWriteThrough = false;
     bool m_bOverlapped = false;
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
