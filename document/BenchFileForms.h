@@ -17,7 +17,6 @@ enum : int
     XML_READ_NOT_XML = 2,     // the file did not load as XML
 };
 int ReadXmlForm(CBenchDoc& doc, const char* pszPathName);
-int ReadXmlText(CBenchDoc& doc, const char* pszText);
 // Reads an open stream as the file would be read (CR LF as LF); the caller closes it.
 int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile);
 

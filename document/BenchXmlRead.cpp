@@ -205,8 +205,3 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
     std::fclose(pFile);
     return nResult;
 }
-
-int ReadXmlText(CBenchDoc& doc, const char* pszText)
-{
-    return ReadWith(doc, [&](XmlDocument* pXml) { return XmlLoadString(pXml, nullptr, pszText); });
-}
