@@ -2,12 +2,11 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadOnlyFile.h"
+#include "util/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +67,7 @@ int RowOfSectors(const CBenchDoc& doc, uint32_t nSectors)
 
 ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
 {
-    const bool bFullLayout = PathEndsWith(ar.GetPathName(), "bmk");
+    const bool bFullLayout = EndsWithNoCase(ar.GetPathName(), "bmk");
 
     uint8_t nLetter;
     if (!ar.ReadByte(nLetter))
@@ -180,20 +179,15 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
 
 bool ReadArchiveForm(CBenchDoc& doc, const char* pszPathName)
 {
-    int fd;
-    do
-        fd = ::open(pszPathName ? pszPathName : "", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    struct stat st;
     // Only a regular file has a size to hold every length against; a device
     // or pipe could feed the reader without end.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    uint64_t nSize;
+    const int fd = OpenRegularFileForReading(pszPathName, nSize);
+    if (fd < 0) {
         AfxMessageBox("Failed to open document.", MB_ICONWARNING);
         return false;
     }
-    CArchiveReader ar(fd, static_cast<uint64_t>(st.st_size), pszPathName);
+    CArchiveReader ar(fd, nSize, pszPathName);
     const ArchiveResult result = doc.Serialize(ar);
     ::close(fd);
     switch (result) {

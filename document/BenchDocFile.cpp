@@ -1,20 +1,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "platform/MessageBox.h"
+#include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
-
-#include <cctype>
-
-bool PathEndsWith(std::string_view strPath, std::string_view strSuffix)
-{
-    if (strPath.size() < strSuffix.size())
-        return false;
-    const std::string_view tail = strPath.substr(strPath.size() - strSuffix.size());
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != strSuffix[i])
-            return false;
-    return true;
-}
 
 bool CBenchDoc::OnSaveDocument(const char* pszPathName)
 {
@@ -22,7 +10,7 @@ bool CBenchDoc::OnSaveDocument(const char* pszPathName)
         m_pfnUpdateFromForm(*this);
     const char* pszPath = pszPathName ? pszPathName : "";
     // An unattended run saves over the test it opened, whatever its name.
-    if (!PathEndsWith(pszPath, "bmk") && !IsUnattended()) {
+    if (!EndsWithNoCase(pszPath, "bmk") && !IsUnattended()) {
         AfxMessageBox("Please save test results as\nBenchmark Results (*.bmk)", MB_ICONERROR);
         return false;
     }
@@ -47,7 +35,8 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     default:
         break;
     }
-    if (!PathEndsWith(pszPath, "tst") && !PathEndsWith(pszPath, "bmk")) {
+    // Only the name's last three letters count; no dot need come before them.
+    if (!EndsWithNoCase(pszPath, "tst") && !EndsWithNoCase(pszPath, "bmk")) {
         AfxMessageBox("Invalid file.", MB_ICONERROR);
         return false;
     }

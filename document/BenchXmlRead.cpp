@@ -2,14 +2,13 @@
 // once; the first one missing or unreadable ends the reading.
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "platform/ReadOnlyFile.h"
 #include "util/CommandLineOptions.h"
 #include "xml/Xml.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -192,16 +191,11 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
     // Only a regular file is read: a pipe or device would block the window
     // or feed the loader without end. Anything else is "not XML", and the
     // archive reader then says why it cannot be opened.
-    int fd;
-    do
-        fd = ::open(pszPathName ? pszPathName : "", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
+    uint64_t nSize;
+    const int fd = OpenRegularFileForReading(pszPathName, nSize);
     if (fd < 0)
         return XML_READ_NOT_XML;
-    struct stat st;
-    std::FILE* pFile = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        pFile = ::fdopen(fd, "rb");
+    std::FILE* pFile = ::fdopen(fd, "rb");
     if (!pFile) {
         ::close(fd);
         return XML_READ_NOT_XML;
@@ -209,9 +203,4 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
     const int nResult = ReadXmlStream(doc, pFile);
     std::fclose(pFile);
     return nResult;
-}
-
-int ReadXmlText(CBenchDoc& doc, const char* pszText)
-{
-    return ReadWith(doc, [&](XmlDocument* pXml) { return XmlLoadString(pXml, nullptr, pszText); });
 }

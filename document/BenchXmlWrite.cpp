@@ -3,6 +3,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "platform/ReplaceFile.h"
 #include "xml/Xml.h"
 
 #include <cstdlib>

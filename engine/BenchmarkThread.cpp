@@ -96,8 +96,14 @@ uint32_t BenchmarkThread(const BenchRun& run)
     const bool bUnattended = IsUnattended();
 
     const uint32_t nBufferSize = doc.filesize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(doc.filesize) : MAX_BUFFER_SIZE;
-    if (!file.Open(&window, g_szTestFile.c_str(), doc.filesize, nBufferSize, doc.queuedepth, doc.pattern,
-                   doc.directio != 0, doc.bypasswritecache != 0, doc.verifydata != 0))
+    if (!file.Open(&window, {.pszPath = g_szTestFile.c_str(),
+                             .nFileSize = doc.filesize,
+                             .nBufferSize = nBufferSize,
+                             .nQueueDepth = doc.queuedepth,
+                             .nPattern = doc.pattern,
+                             .bDirectIo = doc.directio != 0,
+                             .bWriteThrough = doc.bypasswritecache != 0,
+                             .bVerify = doc.verifydata != 0}))
     {
         if (bUnattended)
         {

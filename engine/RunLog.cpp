@@ -2,9 +2,9 @@
 
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteAll.h"
 #include "util/CommandLineOptions.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,23 +27,6 @@ std::string Format(const char* pszFormat, ...)
     std::vsnprintf(buffer, sizeof buffer, pszFormat, args);
     va_end(args);
     return buffer;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }
@@ -163,7 +146,7 @@ bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
         entry += FormatLogMessage(doc.GetTitle(), pszText);
     else
         entry += FormatLogErrorList(doc.GetTitle(), doc.drive, g_DataErrors, g_nDataErrors);
-    const bool bWritten = WriteAll(fd, entry);
+    const bool bWritten = WriteAll(fd, entry.data(), entry.size());
     ::close(fd);
 
     if (IsUnattended()) {

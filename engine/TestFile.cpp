@@ -25,8 +25,6 @@ void CTestFile::Reset()
     m_nHead = 0;
     m_nTail = 0;
     m_nQueueDepth = 0;
-    m_bDirectIo = false;
-    m_bWriteThrough = false;
     m_bOverlapped = false;
     m_bVerify = false;
     m_nOffset = 0;
@@ -43,13 +41,13 @@ bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
     return false;
 }
 
-bool CTestFile::Open(IBenchWindow* pWindow, const char* pszPath, uint64_t nFileSize, uint32_t nBufferSize,
-                     uint16_t nQueueDepth, int32_t nPattern, bool bDirectIo, bool bWriteThrough, bool bVerify)
+bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 {
     // The run starts from the initial state even when the caller skipped the
     // reset, so an error or offset of an earlier run cannot leak into it.
     Reset();
 
+    const uint32_t nBufferSize = settings.nBufferSize;
     m_nBufferSize = nBufferSize;
     m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(nBufferSize));
     if (!m_pWriteBuffer)
@@ -57,23 +55,22 @@ bool CTestFile::Open(IBenchWindow* pWindow, const char* pszPath, uint64_t nFileS
     m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(nBufferSize));
     if (!m_pReadBuffer)
         return Fail(pWindow, "Unable to allocate read memory.");
-    if (bVerify && !LoadPattern(nPattern, nBufferSize))
+    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
         return Fail(pWindow, "Unable to load test pattern.");
 
     // Depths beyond the slots there are cannot be honoured; 0 means one.
+    const int nQueueDepth = settings.nQueueDepth;
     const int nDepth = nQueueDepth == 0 ? 1 : (nQueueDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nQueueDepth);
     m_nQueueDepth = nDepth;
-    m_bVerify = bVerify;
+    m_bVerify = settings.bVerify;
     m_bOverlapped = nDepth != 1;
-    m_bDirectIo = bDirectIo;
-    m_bWriteThrough = bWriteThrough;
 
-    const int fd = CreateTestFile(pszPath, bDirectIo, bWriteThrough);
+    const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
         return Fail(pWindow, "Cannot open file benchtst.$$$.");
     // Delete-on-close: without a name the file goes with its last descriptor,
     // however the process ends.
-    if (!KeepTestFile() && RemoveFile(pszPath) != 0) {
+    if (!KeepTestFile() && RemoveFile(settings.pszPath) != 0) {
         CloseFile(fd);
         return Fail(pWindow, "Cannot open file benchtst.$$$.");
     }
@@ -81,7 +78,7 @@ bool CTestFile::Open(IBenchWindow* pWindow, const char* pszPath, uint64_t nFileS
 
     // Unchecked like the rest of the sizing: a file that cannot grow fails
     // at the fill below.
-    SetFileSize(m_fd, nFileSize);
+    SetFileSize(m_fd, settings.nFileSize);
     SeekFile(m_fd, 0);
 
     if (m_bOverlapped) {
@@ -94,7 +91,7 @@ bool CTestFile::Open(IBenchWindow* pWindow, const char* pszPath, uint64_t nFileS
         }
     }
 
-    for (uint64_t nOffset = 0; nOffset < nFileSize; nOffset += nBufferSize) {
+    for (uint64_t nOffset = 0; nOffset < settings.nFileSize; nOffset += nBufferSize) {
         if (pWindow)
             pWindow->PostStep();
         if (!Write(nBufferSize))

@@ -9,6 +9,19 @@
 
 class IBenchWindow;
 
+// What a run opens the test file with.
+struct TestFileSettings
+{
+    const char* pszPath = nullptr;   // created anew, and unlinked at once unless kept
+    uint64_t nFileSize = 0;          // written in full before the first phase
+    uint32_t nBufferSize = 0;        // each of the two buffers, the largest request
+    uint16_t nQueueDepth = 1;        // 0 counts as 1; beyond the ring's slots, as many as it has
+    int32_t nPattern = 0;            // the write buffer's pattern when verifying
+    bool bDirectIo = false;          // past the page cache
+    bool bWriteThrough = false;      // each write on the device before it completes
+    bool bVerify = false;            // reads are compared with the write buffer
+};
+
 // The test file, its two buffers and the ring of request slots. Queue depth 1
 // is synchronous; above it at most depth - 1 requests are in flight.
 class CTestFile
@@ -22,8 +35,9 @@ public:
     // Back to the initial state; done by Start before every run.
     void Reset();
 
-    bool Open(IBenchWindow* pWindow, const char* pszPath, uint64_t nFileSize, uint32_t nBufferSize,
-              uint16_t nQueueDepth, int32_t nPattern, bool bDirectIo, bool bWriteThrough, bool bVerify);
+    // Failures are shown through pWindow (when there is one and the run is
+    // not unattended) and left in g_pszLastMessage.
+    bool Open(IBenchWindow* pWindow, const TestFileSettings& settings);
     void Close();
     void Seek(uint64_t nOffset);
     // One request of nSize bytes from the start of the buffer. A size beyond
@@ -48,8 +62,6 @@ public:
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
-    uint8_t* ReadBuffer() { return m_pReadBuffer; }
-    uint32_t BufferSize() const { return m_nBufferSize; }
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
@@ -74,8 +86,6 @@ private:
     int32_t m_nHead = 0;
     int32_t m_nTail = 0;
     int32_t m_nQueueDepth = 0;
-    bool m_bDirectIo = false;
-    bool m_bWriteThrough = false;
     bool m_bOverlapped = false;
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;

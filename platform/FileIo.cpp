@@ -1,5 +1,7 @@
 #include "platform/FileIo.h"
 
+#include "platform/WriteAll.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,20 +45,9 @@ int SeekFile(int fd, uint64_t nOffset)
 
 int64_t FileWrite(int fd, const void* pBuffer, uint32_t nBytes)
 {
-    const char* p = static_cast<const char*>(pBuffer);
-    uint32_t done = 0;
-    while (done < nBytes) {
-        ssize_t n = write(fd, p + done, nBytes - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -errno;
-        }
-        if (n == 0)
-            return -EIO;   // no progress and no reason: do not spin
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    if (!WriteAll(fd, pBuffer, nBytes))
+        return -errno;
+    return nBytes;
 }
 
 int64_t FileRead(int fd, void* pBuffer, uint32_t nBytes)

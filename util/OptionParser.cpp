@@ -1,5 +1,6 @@
 #include "util/OptionParser.h"
 
+#include "util/AsciiCase.h"
 #include "util/Messages.h"
 #include "util/Usage.h"
 
@@ -90,8 +91,7 @@ std::size_t ReadAnswer(char* pszAnswer)
     if (char* pCr = static_cast<char*>(std::memchr(pszAnswer, '\r', nLength)))
         nLength = static_cast<std::size_t>(pCr - pszAnswer);
     for (std::size_t i = 0; i < nLength; ++i)
-        if (pszAnswer[i] >= 'A' && pszAnswer[i] <= 'Z')
-            pszAnswer[i] = static_cast<char>(pszAnswer[i] - 'A' + 'a');
+        pszAnswer[i] = ToLowerAscii(pszAnswer[i]);
     return nLength;
 }
 

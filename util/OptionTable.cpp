@@ -1,6 +1,7 @@
 #include "util/OptionTable.h"
 
 #include "util/AllocZeroed.h"
+#include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
 #include "util/Messages.h"
 
@@ -34,21 +35,6 @@ int SlotOf(const OptionEntry* pEntry)
     return -1;
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool BeginsCaseless(const char* pszKeyword, const char* pszText)
-{
-    std::size_t nLength = std::strlen(pszText);
-    if (nLength > std::strlen(pszKeyword))
-        return false;
-    for (std::size_t i = 0; i < nLength; ++i)
-        if (AsciiLower(pszKeyword[i]) != AsciiLower(pszText[i]))
-            return false;
-    return true;
-}
 }
 
 bool CreateOptionTables()
@@ -119,7 +105,7 @@ const HelpKeyword* FindKeyword(const OptionEntry* pEntry, const HelpKeyword* pTa
         return nullptr;
     const HelpKeyword* pFound = nullptr;
     for (const HelpKeyword* pKeyword = pTable; pKeyword->pszKeyword; ++pKeyword) {
-        if (!BeginsCaseless(pKeyword->pszKeyword, pEntry->pszArgument))
+        if (!StartsWithNoCase(pKeyword->pszKeyword, pEntry->pszArgument))
             continue;
         if (pFound)
             return nullptr; // ambiguous

@@ -1,5 +1,7 @@
 #include "xml/XmlTree.h"
 
+#include "util/AsciiCase.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -126,18 +128,6 @@ bool GetUnsigned32(XmlNode* pNode, uint32_t nMax, uint32_t* pnValue)
     return true;
 }
 
-bool EqualsIgnoringCase(const char* pszText, const char* pszLower)
-{
-    for (; *pszLower; ++pszText, ++pszLower) {
-        char c = *pszText;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != *pszLower)
-            return false;
-    }
-    return *pszText == '\0';
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -218,11 +208,11 @@ int XmlGetBool(XmlNode* pNode, int32_t* pValue)
     const char* pszText = XmlGetValue(pNode);
     if (!pszText || !pValue)
         return 0;
-    if (EqualsIgnoringCase(pszText, "true")) {
+    if (EqualsNoCase(pszText, "true")) {
         *pValue = 1;
         return 1;
     }
-    if (EqualsIgnoringCase(pszText, "false")) {
+    if (EqualsNoCase(pszText, "false")) {
         *pValue = 0;
         return 1;
     }

@@ -1,18 +1,13 @@
 #include "RunnerOptions.h"
 
 #include "document/BenchTables.h"
+#include "util/AsciiCase.h"
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // A transfer size by its byte count or its label: the row of the size table.
 int32_t TransferSizeRow(const std::string& strText)
@@ -68,7 +63,7 @@ bool ParseByteCount(const std::string& strText, uint64_t& nBytes)
         return false;
     while (n < strText.size() && strText[n] == ' ')
         ++n;
-    const std::string strSuffix = Lower(strText.substr(n));
+    const std::string_view strSuffix = std::string_view(strText).substr(n);
     struct Suffix
     {
         const char* text;
@@ -79,7 +74,7 @@ bool ParseByteCount(const std::string& strText, uint64_t& nBytes)
     };
     for (const Suffix& s : suffixes)
     {
-        if (strSuffix == s.text)
+        if (EqualsNoCase(strSuffix, s.text))
         {
             if (s.shift && nValue > (UINT64_MAX >> s.shift))
                 return false;

@@ -2,6 +2,7 @@
 #include "ArchiveTestSupport.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "platform/ReplaceFile.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>

@@ -25,7 +25,8 @@ bool OpenBuffered(OpenedFile& f, uint64_t nFileSize, uint16_t nDepth = 1)
 {
     f.file.Reset();
     const uint32_t nBuffer = nFileSize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(nFileSize) : MAX_BUFFER_SIZE;
-    return f.file.Open(&f.window, g_szTestFile.c_str(), nFileSize, nBuffer, nDepth, 0, false, false, false);
+    return f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = nFileSize, .nBufferSize = nBuffer,
+                                   .nQueueDepth = nDepth});
 }
 
 }
@@ -91,7 +92,8 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
     OpenedFile f;
     f.file.Reset();
     f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-    ASSERT_TRUE(f.file.Open(&f.window, g_szTestFile.c_str(), 64ull * MiB, 64 * MiB, 4, 0, false, false, false));
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = 64ull * MiB,
+                                        .nBufferSize = 64 * MiB, .nQueueDepth = 4}));
     const size_t nFill = pLog->requests.size();
     ASSERT_EQ(nFill, 1u);
 
@@ -157,7 +159,8 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         OpenedFile f;
         f.file.Reset();
         f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-        ASSERT_TRUE(f.file.Open(&f.window, g_szTestFile.c_str(), 64 * KiB, 64 * KiB, 4, 0, false, false, false));
+        ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = 64 * KiB,
+                                            .nBufferSize = 64 * KiB, .nQueueDepth = 4}));
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;

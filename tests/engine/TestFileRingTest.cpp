@@ -26,7 +26,8 @@ struct RingFixture
     }
     bool Open(uint64_t nFileSize, uint32_t nBuffer, uint16_t nDepth)
     {
-        return file.Open(&window, dir.TestFile().c_str(), nFileSize, nBuffer, nDepth, 0, false, false, false);
+        return file.Open(&window, {.pszPath = dir.TestFile().c_str(), .nFileSize = nFileSize, .nBufferSize = nBuffer,
+                                   .nQueueDepth = nDepth});
     }
 };
 

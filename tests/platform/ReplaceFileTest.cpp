@@ -1,14 +1,21 @@
 // A save that fails must leave the file it was replacing as it was.
-#include "ArchiveTestSupport.h"
-#include "document/BenchFileForms.h"
+#include "../support/TempDir.h"
+#include "platform/ReplaceFile.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Saving over a result file without ever losing it: an unattended run saves
 // over the very file it opened, so a full disk must not cost the test itself.
-#include "document/BenchFileForms.h"
+#include "platform/ReplaceFile.h"
+
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,27 +20,11 @@ FileWriteHook& WriteHook()
     return hook;
 }
 
-long WriteSome(int fd, const void* pData, size_t nBytes)
+ssize_t WriteSome(int fd, const void* pData, size_t nBytes)
 {
     if (const FileWriteHook& hook = WriteHook())
         return hook(fd, pData, nBytes);
     return ::write(fd, pData, nBytes);
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    const char* p = bytes.data();
-    size_t nLeft = bytes.size();
-    while (nLeft > 0) {
-        const long nWritten = WriteSome(fd, p, nLeft);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-            return false;
-        p += nWritten;
-        nLeft -= static_cast<size_t>(nWritten);
-    }
-    return true;
 }
 
 std::string DirectoryOf(const std::string& strPath)
@@ -101,7 +87,7 @@ bool WriteFileReplacing(const char* pszPathName, std::string_view bytes)
     bool bOk = true;
     if (bExists)
         bOk = ::fchmod(fd, st.st_mode & 07777) == 0;
-    bOk = bOk && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bOk = bOk && WriteAll(fd, bytes.data(), bytes.size(), WriteSome) && ::fsync(fd) == 0;
     bOk = ::close(fd) == 0 && bOk;
     bOk = bOk && ::rename(strTemp.c_str(), strTarget.c_str()) == 0;
     if (!bOk) {

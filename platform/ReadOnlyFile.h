@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// Opens an existing regular file for reading (close-on-exec, never as a
+// controlling terminal); a null path counts as empty. Anything else at the
+// path, a FIFO, a device or a directory, is closed again: it could block the
+// caller or feed a reader without end. The open itself does not wait for a
+// FIFO's writer. The descriptor, with the file's size in nSize, or -1.
+int OpenRegularFileForReading(const char* pszPath, uint64_t& nSize);
