@@ -8,14 +8,14 @@ function(tarnwick_set_options target)
   endif()
 endfunction()
 
-# A GoogleTest executable for one layer:
+# A GoogleTest executable for one layer, linked with the shared test support:
 #   tarnwick_add_test(NAME [OWN_MAIN] SOURCES files... LIBS libs...)
 # OWN_MAIN: the sources bring their own main (widget tests pick the offscreen platform).
 function(tarnwick_add_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tarnwick_set_options(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

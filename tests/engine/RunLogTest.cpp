@@ -1,6 +1,6 @@
 #include "engine/RunLog.h"
 
-#include "../support/CompiledLocale.h"
+#include "tests/support/CompiledLocale.h"
 
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir
@@ -45,3 +46,28 @@ inline std::string ReadWholeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A fresh directory of one test's own, removed with everything in it when the
+// object goes. A directory that cannot be made fails the test.
+class CTempDir
+{
+public:
+    // Under the system's temporary directory.
+    CTempDir();
+    // Under the given directory, for tests that need a particular file system.
+    explicit CTempDir(const std::filesystem::path& parent);
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // The path of a name inside the directory.
+    std::string File(const std::string& name) const;
+    // Writes the bytes exactly as given and returns the file's path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+    // The names left in the directory, in no particular order.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::filesystem::path m_path;
+};

@@ -1,6 +1,6 @@
 #include "XmlTreeSupport.h"
 
-#include "../support/CompiledLocale.h"
+#include "tests/support/CompiledLocale.h"
 
 #include <gtest/gtest.h>
 

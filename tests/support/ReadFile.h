@@ -1,0 +1,7 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The whole file as it is on disk, byte for byte; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
