@@ -9,6 +9,7 @@
 #include "engine/EngineGlobals.h"
 #include "platform/Clock.h"
 #include "platform/IoQueue.h"
+#include "tests/support/FakeClock.h"
 #include "util/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
