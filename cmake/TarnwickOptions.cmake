@@ -9,14 +9,17 @@ function(tarnwick_set_options target)
 endfunction()
 
 # A GoogleTest executable for one layer, linked with the shared test support:
-#   tarnwick_add_test(NAME [OWN_MAIN] SOURCES files... LIBS libs...)
-# OWN_MAIN: the sources bring their own main (widget tests pick the offscreen platform).
+#   tarnwick_add_test(NAME [QT_MAIN] SOURCES files... LIBS libs...)
+# QT_MAIN: the tests need widgets; they run under the shared main, which makes
+# the application on the offscreen platform.
 function(tarnwick_add_test name)
-  cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tarnwick_set_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
-  if(NOT T_OWN_MAIN)
+  if(T_QT_MAIN)
+    target_link_libraries(${name} PRIVATE test_support_qt)
+  else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -1,5 +1,3 @@
-#include "app/Resources.h"
-
 #include <QApplication>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -7,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// The main of every test program with widgets.
 int main(int argc, char** argv)
 {
     // Widgets without a display, unless the caller chose a platform. The
-    // offscreen screen gets a desktop's size, so the whole frame fits on it
-    // and a capture of the screen shows all of it.
+    // offscreen screen gets a desktop's size, so a whole main frame fits on
+    // it and a capture of the screen shows all of it.
     const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
     QTemporaryFile screens;
     if (!pszPlatform || std::strcmp(pszPlatform, "offscreen") == 0) {
@@ -25,9 +24,9 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", platform.constData(), 1);
     }
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Vessary"));
-    QApplication::setApplicationName(QStringLiteral("TarnwickTests"));
-    InitAppResources();
+    // Settings and caches of their own, apart from the real program's; the
+    // application name stays the test program's file name.
+    QApplication::setOrganizationName(QStringLiteral("TarnwickTests"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
