@@ -240,7 +240,7 @@ TEST(ArchiveForm, VersionOtherThanThreeHundredIsRefusedWithItsMessage)
         {42949676, 4, "Invalid .bmk file version.\nThis file was created by a newer version of Vessary Tarnwick."},
         {-2147483647 - 1, -2147483647 - 1, "Invalid .bmk file version.\nPlease use files created by version 3.00 or later."},
     };
-    TempDir dir;
+    CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.major << "." << c.minor);
         Fields f;
@@ -263,7 +263,7 @@ TEST(ArchiveForm, FileEndingInsideAnyFieldIsAnUnexpectedFormat)
         CBenchDoc doc;
         EXPECT_EQ(ReadBytes(doc, bytes.substr(0, n), "cut.bmk"), ArchiveResult::InvalidFormat);
     }
-    TempDir dir;
+    CTempDir dir;
     for (size_t nMark : full.Marks()) {
         if (nMark == bytes.size())
             continue;
@@ -353,7 +353,7 @@ TEST(ArchiveForm, WrongVersionIsReportedBeforeAPatternOutsideTheList)
         {13, 3, 0, damaged, MB_ICONWARNING},
         {-1, 3, 0, damaged, MB_ICONWARNING},
     };
-    TempDir dir;
+    CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << ", version " << c.major << "." << c.minor);
         Fields f;
@@ -456,7 +456,7 @@ TEST(ArchiveForm, ImpossibleDescriptionLengthFailsTheOpen)
 {
     ArchiveBytes a;
     a.Byte('c').Word(0).Word(0).Dword(0).Word(0x0403).Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(0x100000000);
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc doc;
     g_nLargestAllocation = 0;
@@ -471,7 +471,7 @@ TEST(ArchiveForm, FileReaderCrossesItsBlocksLikeTheMemoryReader)
     Fields f;
     f.description = std::string(200000, 'q');
     const std::string bytes = Build(f).Bytes();
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc fromFile, fromMemory;
     ASSERT_TRUE(ReadArchiveForm(fromFile, dir.Write("big.bmk", bytes).c_str()));
@@ -485,7 +485,7 @@ TEST(ArchiveForm, FileReaderCrossesItsBlocksLikeTheMemoryReader)
 
 TEST(ArchiveForm, MissingFileOrDirectoryFailsToOpen)
 {
-    TempDir dir;
+    CTempDir dir;
     std::filesystem::create_directory(dir.File("folder.bmk"));
     for (const std::string& path : {dir.File("absent.bmk"), dir.File("folder.bmk")}) {
         SCOPED_TRACE(path);

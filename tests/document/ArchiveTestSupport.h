@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../support/TempDir.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

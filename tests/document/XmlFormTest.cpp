@@ -128,7 +128,7 @@ void ExpectSameDocument(const CBenchDoc& a, const CBenchDoc& b)
 
 TEST(XmlForm, ExampleRunIsSavedByteForByteAndOpensAgain)
 {
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc doc;
     ExampleDocument(doc);
@@ -237,7 +237,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         d.rates[20].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
     }});
 
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +266,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
 
 TEST(XmlForm, TextTheReaderCannotTakeIsMadeReadableSoTheFileOpensAgain)
 {
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc doc;
     doc.description = "bell\x07 tab\t caf\xe9 end";   // a control character and a Windows-1252 byte
@@ -290,7 +290,7 @@ struct OpenCase
 
 void ExpectOpens(const OpenCase& c, CBenchDoc& doc, MessageRecorder& boxes)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("case.bmk", c.text);
     EXPECT_EQ(doc.OnOpenDocument(path.c_str()), c.bOpens);
     if (c.bOpens)
@@ -349,7 +349,7 @@ TEST(XmlForm, OpenedSettingsAndRatesFollowTheFile)
         "    <rate><iosize>8192</iosize><readbps>900</readbps><readiops>70000</readiops></rate>\n"
         "    <rate><iosize>3000</iosize><writebps>99999999999</writebps><writeiops>99999999</writeiops></rate>\n"
         "  </rates>\n";
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("open.bmk", File(Settings("verifydata", "  <verifydata>TRUE</verifydata>\n"), rates));
     MessageRecorder boxes;
     CBenchDoc doc;
@@ -469,7 +469,7 @@ TEST(XmlForm, FileThatIsNotXmlIsTriedAsAnArchiveOnlyByItsName)
     // A 'tst' archive: drive, three ignored fields, options, description, one rate.
     ArchiveBytes archive;
     archive.Byte('f').Word(0).Word(0).Dword(0).Word(0x0403).Str("legacy").Word(1).Qword(777);
-    TempDir dir;
+    CTempDir dir;
     struct Case
     {
         const char* name;
@@ -508,7 +508,7 @@ TEST(XmlForm, FileThatIsNotXmlIsTriedAsAnArchiveOnlyByItsName)
 
 TEST(XmlForm, ParseErrorsAreNeverShownWhileOpeningWithOrWithoutTheCommandLineRecord)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("bad.txt", "<a>&foo;</a>");
     CommandLineOptions options{};
     for (CommandLineOptions* pOptions : {static_cast<CommandLineOptions*>(nullptr), &options}) {
@@ -528,7 +528,7 @@ TEST(XmlForm, ParseErrorsAreNeverShownWhileOpeningWithOrWithoutTheCommandLineRec
 
 TEST(XmlForm, SavingNeedsTheBmkNameUnlessUnattended)
 {
-    TempDir dir;
+    CTempDir dir;
     CommandLineOptions options{};
     struct Case
     {
@@ -562,7 +562,7 @@ TEST(XmlForm, SavingNeedsTheBmkNameUnlessUnattended)
 
 TEST(XmlForm, SavingTakesTheFormsTextsFirst)
 {
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc doc;
     int nCalls = 0;
@@ -582,7 +582,7 @@ TEST(XmlForm, SavingTakesTheFormsTextsFirst)
 
 TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
 {
-    TempDir dir;
+    CTempDir dir;
     CBenchDoc original;
     ExampleDocument(original);
     const std::string path = dir.File("keep.bmk");
@@ -622,7 +622,7 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
 
 TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string readOnlyDir = dir.File("locked");
     std::filesystem::create_directory(readOnlyDir);
     const std::string kept = dir.Write("locked/kept.bmk", "old bytes");
@@ -699,7 +699,7 @@ TEST(XmlForm, ArchivesOpenThroughTheDocumentByTheirNames)
         {"cut.bmk", cut, false, false, UNEXPECTED},
         {"new.dat", full, false, false, {"Invalid file.", MB_ICONERROR}},
     };
-    TempDir dir;
+    CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MessageRecorder boxes;
@@ -733,7 +733,7 @@ TEST(XmlForm, ArchivesOpenThroughTheDocumentByTheirNames)
 TEST(XmlForm, FileSavedHereOpensAgainWithTheSameValuesAfterASecondSave)
 {
     // What an unattended run does: open the test, run, save over it.
-    TempDir dir;
+    CTempDir dir;
     MessageRecorder boxes;
     CBenchDoc doc;
     ExampleDocument(doc);

@@ -5,6 +5,8 @@
 // program picks the offscreen platform itself), standard output and error
 // caught in files, and a bounded wait for the process to end.
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -160,27 +162,5 @@ inline std::string BmkText(const BmkSettings& s)
         text += line + "\r\n";
     return text;
 }
-
-// A temporary directory for one test, removed afterwards.
-class CTempDir
-{
-public:
-    CTempDir()
-    {
-        char szTemplate[] = "/tmp/tarnwick-e2e-XXXXXX";
-        const char* psz = mkdtemp(szTemplate);
-        EXPECT_NE(psz, nullptr);
-        m_path = psz ? psz : "/tmp";
-    }
-    ~CTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 }

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/IoQueue.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
@@ -226,32 +227,26 @@ class CRunScope
 public:
     CRunScope()
     {
-        char szTemplate[] = "/tmp/tarnwick-run-XXXXXX";
-        const char* pszDir = mkdtemp(szTemplate);
-        EXPECT_NE(pszDir, nullptr);
-        m_dir = pszDir ? pszDir : "/tmp";
         m_pOldOptions = g_pCommandLineOptions;
         g_pCommandLineOptions = &options;
         g_bStopTest = false;
         g_nDataErrors = 0;
         g_dwTransferSize = 0;
         g_pszLastMessage = nullptr;
-        g_szTestFile = (m_dir / "benchtst.$$$").string();
+        g_szTestFile = m_dir.File("benchtst.$$$");
     }
     ~CRunScope()
     {
         g_pCommandLineOptions = m_pOldOptions;
         g_bStopTest = false;
         g_nDataErrors = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
-    const std::filesystem::path& Dir() const { return m_dir; }
+    const std::filesystem::path& Dir() const { return m_dir.Path(); }
 
     CommandLineOptions options{};
 
 private:
-    std::filesystem::path m_dir;
+    CTempDir m_dir;
     CommandLineOptions* m_pOldOptions = nullptr;
 };
 

@@ -75,7 +75,7 @@ TEST(Patterns, ZeroWritesNothingAndUnknownIndexesAreRefused)
 TEST(Patterns, DecrementAcrossA64MiBWriteBuffer)
 {
     COptionsScope options;
-    CTempDir dir;
+    CTestFileDir dir;
     CTestFile file;
     ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(), .nFileSize = 64 * MiB, .nBufferSize = 64 * MiB,
                                     .nPattern = 11, .bVerify = true}));
@@ -89,7 +89,7 @@ TEST(Patterns, DecrementAcrossA64MiBWriteBuffer)
 TEST(Patterns, WithoutVerifyTheWriteBufferStaysZero)
 {
     COptionsScope options;
-    CTempDir dir;
+    CTestFileDir dir;
     CTestFile file;
     ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(), .nFileSize = 64 * KiB, .nBufferSize = 64 * KiB,
                                     .nPattern = 4}));
@@ -102,7 +102,7 @@ TEST(Patterns, WithoutVerifyTheWriteBufferStaysZero)
 struct VerifyRun
 {
     COptionsScope options{false, true};
-    CTempDir dir;
+    CTestFileDir dir;
     CWindowRecorder window;
     CTestFile file;
     static constexpr uint32_t SIZE = 64 * KiB;
@@ -192,7 +192,7 @@ TEST(Verification, OverlappedReadsAreNotCompared)
     pLog->nCorruptRead = 0;
     pLog->nCorruptWord = 3;
     COptionsScope options;
-    CTempDir dir;
+    CTestFileDir dir;
     CTestFile file;
     file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
     g_dwTransferSize = 64 * KiB;

@@ -1,6 +1,7 @@
 #include "engine/RunLog.h"
 
 #include "tests/support/CompiledLocale.h"
+#include "tests/support/TempDir.h"
 
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"
@@ -44,21 +45,6 @@ struct OptionsScope
     CommandLineOptions* old = g_pCommandLineOptions;
     OptionsScope() { g_pCommandLineOptions = &options; }
     ~OptionsScope() { g_pCommandLineOptions = old; }
-};
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char templ[] = "/tmp/tarnwick-log-XXXXXX";
-        m_path = mkdtemp(templ);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
 };
 
 std::string ReadFile(const fs::path& path)
@@ -140,15 +126,14 @@ TEST(RunLog, TimeLineIgnoresTheProcessLocale)
     setenv("TZ", "UTC", 1);
     tzset();
     const std::string before = setlocale(LC_ALL, nullptr);
-    std::string folder = (fs::temp_directory_path() / "runlog-locale-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const bool bGerman = UseGermanLocale(LC_ALL, folder);
+    CTempDir folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const bool bGerman = UseGermanLocale(LC_ALL, folder.Path());
     char szDay[64] = "";
     const std::time_t t = 1772701620;
     std::strftime(szDay, sizeof szDay, "%A", std::gmtime(&t));
     const std::string line = FormatLogTimeLine(t);
     setlocale(LC_ALL, before.c_str());
-    fs::remove_all(folder);
     if (!bGerman)
         GTEST_SKIP() << "no German locale to be had on this machine";
     ASSERT_STREQ(szDay, "Donnerstag");   // the process really names days in German
@@ -159,9 +144,9 @@ TEST(RunLog, EntriesAreAppendedInOrderAndTheFileIsNamed)
 {
     OptionsScope scope;
     BoxRecorder boxes;
-    TempDir dir;
+    CTempDir dir;
     CBenchDoc doc;
-    doc.drive = dir.path().string();
+    doc.drive = dir.Path().string();
     g_nDataErrors = 2;
     g_DataErrors[0] = {512, 0, 0, 1};
     g_DataErrors[1] = {4096, 3, 0xAA55AA55, 0xAA55AA54};
@@ -169,14 +154,14 @@ TEST(RunLog, EntriesAreAppendedInOrderAndTheFileIsNamed)
     ASSERT_TRUE(WriteLog(doc, nullptr, 1772701680));
     g_nDataErrors = 0;
 
-    const std::string text = ReadFile(dir.path() / "DataError.log");
+    const std::string text = ReadFile(dir.Path() / "DataError.log");
     const auto first = text.find("Tarnwick logged 2 errors");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(text.find("Tarnwick logged 2 errors", first + 1), std::string::npos);
     EXPECT_EQ(text.rfind("\r\n\r\n", 0), 0u);
     EXPECT_NE(text.find("512  B        \t0            \t00000000       \t00000001     \r\n"), std::string::npos);
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].first, "Errors have been logged to\r\n" + (dir.path() / "DataError.log").string());
+    EXPECT_EQ(boxes.boxes[0].first, "Errors have been logged to\r\n" + (dir.Path() / "DataError.log").string());
     EXPECT_EQ(boxes.boxes[0].second, unsigned{MB_ICONINFORMATION});
 }
 
@@ -185,15 +170,15 @@ TEST(RunLog, UnattendedEntriesGoToTheConsoleWithoutABox)
     OptionsScope scope;
     scope.options.bUnattended = 1;
     BoxRecorder boxes;
-    TempDir dir;
+    CTempDir dir;
     CBenchDoc doc;
-    doc.drive = dir.path().string();
+    doc.drive = dir.Path().string();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteLog(doc, "Testing completed sucessfully.", 1772701620));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Running Untitled....\nTesting completed sucessfully.\n"), std::string::npos);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_NE(ReadFile(dir.path() / "DataError.log").find("Testing completed sucessfully.\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() / "DataError.log").find("Testing completed sucessfully.\r\n"), std::string::npos);
 }
 
 TEST(RunLog, AnUnopenableLogSaysSoEvenUnattended)
@@ -201,16 +186,16 @@ TEST(RunLog, AnUnopenableLogSaysSoEvenUnattended)
     OptionsScope scope;
     scope.options.bUnattended = 1;
     BoxRecorder boxes;
-    TempDir dir;
+    CTempDir dir;
     CBenchDoc doc;
-    doc.drive = (dir.path() / "missing").string();
+    doc.drive = (dir.Path() / "missing").string();
     EXPECT_FALSE(WriteLog(doc, "x"));
 
     // A link planted at the log's name is refused, not followed.
-    doc.drive = dir.path().string();
-    fs::create_symlink(dir.path() / "elsewhere.txt", dir.path() / "DataError.log");
+    doc.drive = dir.Path().string();
+    fs::create_symlink(dir.Path() / "elsewhere.txt", dir.Path() / "DataError.log");
     EXPECT_FALSE(WriteLog(doc, "x"));
-    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.txt"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere.txt"));
 
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].first, "Could not open log file.");
@@ -221,16 +206,16 @@ TEST(RunLog, ExistingLogIsNeverTruncated)
 {
     OptionsScope scope;
     scope.options.bUnattended = 1;
-    TempDir dir;
+    CTempDir dir;
     {
-        std::ofstream(dir.path() / "DataError.log") << "earlier entry\r\n";
+        std::ofstream(dir.Path() / "DataError.log") << "earlier entry\r\n";
     }
     CBenchDoc doc;
-    doc.drive = dir.path().string();
+    doc.drive = dir.Path().string();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(WriteLog(doc, "later", 1772701620));
     testing::internal::GetCapturedStdout();
-    const std::string text = ReadFile(dir.path() / "DataError.log");
+    const std::string text = ReadFile(dir.Path() / "DataError.log");
     EXPECT_EQ(text.rfind("earlier entry\r\n", 0), 0u);
     EXPECT_NE(text.find("later\r\n"), std::string::npos);
 }

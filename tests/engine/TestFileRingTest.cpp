@@ -14,7 +14,7 @@ namespace {
 struct RingFixture
 {
     COptionsScope options;
-    CTempDir dir;
+    CTestFileDir dir;
     CWindowRecorder window;
     CTestFile file;
     std::shared_ptr<QueueLog> pLog = std::make_shared<QueueLog>();

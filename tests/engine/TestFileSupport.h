@@ -8,6 +8,7 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "platform/IoQueue.h"
+#include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
@@ -25,33 +26,12 @@ namespace filetest {
 constexpr uint32_t KiB = 1024;
 constexpr uint32_t MiB = 1024 * 1024;
 
-class CTempDir
+// A temporary directory for the test file under its usual name.
+class CTestFileDir final : public CTempDir
 {
 public:
-    explicit CTempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
-    {
-        std::string pattern = (parent / "tarnwick-file-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~CTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-    std::string TestFile() const { return m_path + "/benchtst.$$$"; }
-    // Names left in the directory.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string m_path;
+    using CTempDir::CTempDir;
+    std::string TestFile() const { return File("benchtst.$$$"); }
 };
 
 // The command line of one test; restores what was there before.

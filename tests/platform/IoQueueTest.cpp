@@ -1,6 +1,7 @@
 #include "platform/IoBuffer.h"
 #include "platform/IoQueue.h"
 #include "platform/IoQueueBackends.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A temporary directory on the file system that holds the build tree, removed with its files.
-class CTempDir
-{
-public:
-    CTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-ioq-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~CTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string File(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 struct BackendCase
 {

@@ -1,5 +1,5 @@
-#include "../support/TempDir.h"
 #include "platform/ReadOnlyFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 TEST(ReadOnlyFile, RegularFileOpensWithItsSize)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("results.bmk", "twelve bytes");
     uint64_t nSize = 0;
     const int fd = OpenRegularFileForReading(path.c_str(), nSize);
@@ -27,7 +27,7 @@ TEST(ReadOnlyFile, RegularFileOpensWithItsSize)
 
 TEST(ReadOnlyFile, AnythingButARegularFileIsRefused)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string fifo = dir.File("pipe.bmk");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.File("folder.bmk");

@@ -1,6 +1,6 @@
 // A save that fails must leave the file it was replacing as it was.
-#include "../support/TempDir.h"
 #include "platform/ReplaceFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,9 @@
 
 namespace {
 
-std::vector<std::string> Entries(const TempDir& dir)
+std::vector<std::string> Entries(const CTempDir& dir)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(entry.path().filename().string());
+    std::vector<std::string> names = dir.Entries();
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -40,7 +38,7 @@ const std::string OLD_TEXT = "the results of last night's run\r\n";
 
 TEST(ReplaceFile, NewFileHoldsEveryByteAndTheUsualPermissions)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.File("new.bmk");
     const std::string bytes(100000, 'x');
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), bytes));
@@ -55,7 +53,7 @@ TEST(ReplaceFile, NewFileHoldsEveryByteAndTheUsualPermissions)
 
 TEST(ReplaceFile, ReplacingKeepsTheOldFilesPermissions)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("old.bmk", OLD_TEXT);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), "new"));
@@ -80,7 +78,7 @@ TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        CTempDir dir;
         const std::string path = dir.Write("test.bmk", OLD_TEXT);
         int nCalls = 0;
         HookGuard guard([&](int fd, const void* p, size_t n) -> long {
@@ -98,7 +96,7 @@ TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary)
 
 TEST(ReplaceFile, InterruptedWritesAreResumed)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.File("eintr.bmk");
     bool bInterrupt = true;
     HookGuard guard([&](int fd, const void* p, size_t n) -> long {
@@ -116,7 +114,7 @@ TEST(ReplaceFile, InterruptedWritesAreResumed)
 
 TEST(ReplaceFile, FileSizeLimitOfTheKernelFailsTheSaveAndKeepsTheOldFile)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string path = dir.Write("limit.bmk", OLD_TEXT);
     rlimit old;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -136,7 +134,7 @@ TEST(ReplaceFile, FileSizeLimitOfTheKernelFailsTheSaveAndKeepsTheOldFile)
 
 TEST(ReplaceFile, FullFileSystemFailsTheSaveAndKeepsTheOldFile)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string mountPoint = dir.File("mnt");
     std::filesystem::create_directory(mountPoint);
     if (::mount("tarnwick-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -156,7 +154,7 @@ TEST(ReplaceFile, FullFileSystemFailsTheSaveAndKeepsTheOldFile)
 
 TEST(ReplaceFile, SavingThroughALinkReplacesTheFileItNames)
 {
-    TempDir dir;
+    CTempDir dir;
     const std::string real = dir.Write("real.bmk", OLD_TEXT);
     const std::string link = dir.File("link.bmk");
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
@@ -167,7 +165,7 @@ TEST(ReplaceFile, SavingThroughALinkReplacesTheFileItNames)
 
 TEST(ReplaceFile, TargetThatCannotBeReplacedIsRefusedUnchanged)
 {
-    TempDir dir;
+    CTempDir dir;
     std::filesystem::create_directory(dir.File("folder.bmk"));
     const std::string readOnly = dir.Write("readonly.bmk", OLD_TEXT);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);

@@ -1,4 +1,5 @@
 #include "platform/SectorSize.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,9 @@ TEST(SectorSize, NothingToAskGivesTheDefault)
 
 TEST(SectorSize, AlignmentOfAFileIsAskedOfTheFileNotItsDirectory)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-sector-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    CTempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string dir = temp.Path().string();
     EXPECT_EQ(DirectIoAlignment(dir.c_str()), 0u) << "an empty directory has no file to ask";
     { std::ofstream(dir + "/f") << "x"; }
     const uint32_t n = DirectIoAlignment(dir.c_str());
@@ -61,7 +63,6 @@ TEST(SectorSize, AlignmentOfAFileIsAskedOfTheFileNotItsDirectory)
         EXPECT_TRUE(PowerOfTwoSector(n));
         EXPECT_EQ(DirectIoAlignment((dir + "/f").c_str()), n);
     }
-    std::filesystem::remove_all(dir);
 }
 
 }

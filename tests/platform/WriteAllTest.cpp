@@ -1,5 +1,5 @@
-#include "../support/TempDir.h"
 #include "platform/WriteAll.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override { ::close(m_fd); }
 
-    TempDir m_dir;
+    CTempDir m_dir;
     std::string m_path;
     int m_fd = -1;
 };

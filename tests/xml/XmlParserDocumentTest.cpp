@@ -1,5 +1,6 @@
 #include "XmlParserSupport.h"
 
+#include "tests/support/TempDir.h"
 #include "util/MessageRecorder.h"
 #include "xml/Xml.h"
 
@@ -226,11 +227,11 @@ TEST(XmlRoundTrip, WrittenResultLoadsBackToTheSameBytes)
 
 TEST(XmlRoundTrip, SavedFileLoadsBackToTheSameFile)
 {
-    xmltest::CTempFolder folder;
+    CTempDir folder;
     CMessageRecorder recorder;
     XmlDocument* pDoc = NewResultDocument();
-    const std::string first = folder.Path("first.bmk");
-    const std::string second = folder.Path("second.bmk");
+    const std::string first = folder.File("first.bmk");
+    const std::string second = folder.File("second.bmk");
     ASSERT_EQ(XmlSaveFile(pDoc, first.c_str()), 1);
 
     XmlDocument* pLoaded = XmlNewDocument();

@@ -1,5 +1,6 @@
 #include "XmlParserSupport.h"
 
+#include "tests/support/TempDir.h"
 #include "util/MessageRecorder.h"
 #include "xml/Xml.h"
 
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-using xmltest::CTempFolder;
 using xmltest::DescribeDocument;
 using xmltest::Utf16Bytes;
 
@@ -27,7 +27,7 @@ struct FileCase {
 // Loads each file into a fresh document and checks the tree or the message.
 void CheckFiles(const std::vector<FileCase>& cases)
 {
-    CTempFolder folder;
+    CTempDir folder;
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::string path = folder.Write("case.xml", c.bytes);
@@ -86,10 +86,10 @@ TEST(XmlParserFiles, ReadUtf16InEitherByteOrder)
 
 TEST(XmlParserFiles, MissingFileGivesNone)
 {
-    CTempFolder folder;
+    CTempDir folder;
     CMessageRecorder recorder;
     XmlDocument* pDoc = XmlNewDocument();
-    EXPECT_EQ(XmlLoadFile(pDoc, nullptr, folder.Path("absent.xml").c_str()), nullptr);
+    EXPECT_EQ(XmlLoadFile(pDoc, nullptr, folder.File("absent.xml").c_str()), nullptr);
     EXPECT_EQ(XmlLoadFile(pDoc, nullptr, nullptr), nullptr);
     EXPECT_TRUE(recorder.Messages().empty());
     XmlDeleteDocument(pDoc);
@@ -97,7 +97,7 @@ TEST(XmlParserFiles, MissingFileGivesNone)
 
 TEST(XmlParserFiles, StreamReadsLikeTheFile)
 {
-    CTempFolder folder;
+    CTempDir folder;
     std::string path = folder.Write("stream.xml", "<a>x\r\ny</a>\r\n");
     std::FILE* pFile = std::fopen(path.c_str(), "rb");
     ASSERT_NE(pFile, nullptr);

@@ -1,15 +1,12 @@
 #pragma once
 
-// Helpers of the loader's tests: a compact text of a tree, and real files in a temporary folder.
+// Helpers of the loader's tests: a compact text of a tree.
 
 #include "xml/Xml.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace xmltest {
 
@@ -57,43 +54,6 @@ inline std::string DescribeDocument(XmlDocument* pDoc)
 {
     return DescribeChildren(&pDoc->root);
 }
-
-// A folder of its own under the system's temporary folder, removed with its files at the end.
-class CTempFolder
-{
-public:
-    CTempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-xml-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
-        EXPECT_FALSE(m_path.empty());
-    }
-    ~CTempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    // Writes the bytes exactly as given and returns the file's path.
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::string path = m_path + "/" + name;
-        std::FILE* pFile = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(pFile, nullptr);
-        if (pFile) {
-            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pFile), bytes.size());
-            std::fclose(pFile);
-        }
-        return path;
-    }
-
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // UTF-16 bytes of the units, in the byte order asked for.
 inline std::string Utf16Bytes(const std::u16string& units, bool bBigEndian)

@@ -1,6 +1,7 @@
 #include "XmlTreeSupport.h"
 
 #include "tests/support/CompiledLocale.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -342,11 +343,10 @@ TEST(XmlValues, HexTakesPairsUpToTheDestinationSize)
 
 TEST(XmlValues, RealsKeepTheirPointUnderACommaLocale)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xmllocale-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    std::filesystem::path folder = pattern;
+    CTempDir folder;
+    ASSERT_FALSE(folder.Path().empty());
     std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    bool bComma = UseGermanLocale(LC_NUMERIC, folder);
+    bool bComma = UseGermanLocale(LC_NUMERIC, folder.Path());
     char szProbe[16];
     std::snprintf(szProbe, sizeof(szProbe), "%.1f", 1.5);
     Document doc = NewDocument();
@@ -358,7 +358,6 @@ TEST(XmlValues, RealsKeepTheirPointUnderACommaLocale)
     int bRead = XmlGetReal(pNode, &dValue);
     int bReadText = XmlGetReal(pText, &dText);
     std::setlocale(LC_NUMERIC, old.c_str());
-    std::filesystem::remove_all(folder);
     if (!bComma)
         GTEST_SKIP() << "no German locale to be had on this machine";
     ASSERT_STREQ(szProbe, "1,5");   // the process really formats with a comma

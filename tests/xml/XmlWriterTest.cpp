@@ -1,5 +1,6 @@
 #include "XmlTreeSupport.h"
 
+#include "tests/support/TempDir.h"
 #include "util/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,6 @@ std::string ReadFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xmlwriter-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        m_path = mkdtemp(buffer.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 char* SaveText(XmlDocument*, XmlNode* pNode)
 {
@@ -283,7 +267,7 @@ TEST(XmlWriter, BufferCountsEverythingAndStoresWhatFits)
 
 TEST(XmlWriter, FileStoresEveryLineFeedAsCrLf)
 {
-    TempDir dir;
+    CTempDir dir;
     Document doc;
     XmlNode* pMain = NewMain(doc);
     XmlAddValue(pMain, "b", const_cast<char*>("x\ny"), 1);
@@ -309,7 +293,7 @@ TEST(XmlWriter, FailedSavesGiveZero)
 {
     // The caller says what failed; the writer itself shows nothing.
     CMessageRecorder recorder;
-    TempDir dir;
+    CTempDir dir;
     Document doc;
     XmlNode* pMain = NewMain(doc);
     XmlAddValue(pMain, "b", const_cast<char*>("x"), 1);
@@ -344,7 +328,7 @@ TEST(XmlWriter, FailedSavesGiveZero)
 TEST(XmlWriter, ACustomNodeFailingInAFileStopsTheSave)
 {
     CMessageRecorder recorder;
-    TempDir dir;
+    CTempDir dir;
     Document doc;
     XmlNode* pMain = NewMain(doc);
     XmlSetCustomCallbacks(doc.get(), nullptr, SaveText);
