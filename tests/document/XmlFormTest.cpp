@@ -136,7 +136,7 @@ TEST(XmlForm, ExampleRunIsSavedByteForByteAndOpensAgain)
     const std::string path = dir.File("example.bmk");
     ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(ReadWholeFile(path), EXAMPLE);
+    EXPECT_EQ(ReadFile(path), EXAMPLE);
 
     CBenchDoc back;
     back.maxbps = 99999999999;
@@ -248,7 +248,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         doc.iosize2 = doc.runiosize2;
         const std::string path = dir.File("round.bmk");
         ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
-        const std::string first = ReadWholeFile(path);
+        const std::string first = ReadFile(path);
         CBenchDoc back;
         back.pattern = 3;
         back.description = "stale";
@@ -259,7 +259,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         EXPECT_EQ(back.chosenqueuedepth, doc.queuedepth);
         // Writing what was read gives the same bytes.
         ASSERT_TRUE(back.OnSaveDocument(path.c_str()));
-        EXPECT_EQ(ReadWholeFile(path), first);
+        EXPECT_EQ(ReadFile(path), first);
     }
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -607,7 +607,7 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
     EXPECT_FALSE(bSaved);
     EXPECT_EQ(boxes.Only(), Box("Failed to save results.", MB_ICONERROR));
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(ReadWholeFile(path), EXAMPLE);
+    EXPECT_EQ(ReadFile(path), EXAMPLE);
     size_t nEntries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         ++nEntries;
@@ -656,7 +656,7 @@ TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
     }
     g_pCommandLineOptions = nullptr;
     ::chmod(readOnlyDir.c_str(), 0755);
-    EXPECT_EQ(ReadWholeFile(kept), "old bytes");
+    EXPECT_EQ(ReadFile(kept), "old bytes");
     EXPECT_FALSE(std::filesystem::exists(readOnlyDir + "/new.bmk"));
     size_t nEntries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(readOnlyDir))

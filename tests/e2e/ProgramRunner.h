@@ -5,6 +5,7 @@
 // program picks the offscreen platform itself), standard output and error
 // caught in files, and a bounded wait for the process to end.
 
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,14 +36,6 @@ struct ProgramResult
     std::string out;
     std::string err;
 };
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text)
 {

@@ -1,6 +1,7 @@
 #include "engine/RunLog.h"
 
 #include "tests/support/CompiledLocale.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
 #include "document/BenchDoc.h"
@@ -15,7 +16,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -46,14 +46,6 @@ struct OptionsScope
     OptionsScope() { g_pCommandLineOptions = &options; }
     ~OptionsScope() { g_pCommandLineOptions = old; }
 };
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }
 

@@ -1,5 +1,6 @@
 // A save that fails must leave the file it was replacing as it was.
 #include "platform/ReplaceFile.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(ReplaceFile, NewFileHoldsEveryByteAndTheUsualPermissions)
     const std::string path = dir.File("new.bmk");
     const std::string bytes(100000, 'x');
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), bytes));
-    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadFile(path), bytes);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat st;
@@ -57,7 +58,7 @@ TEST(ReplaceFile, ReplacingKeepsTheOldFilesPermissions)
     const std::string path = dir.Write("old.bmk", OLD_TEXT);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), "new"));
-    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -89,7 +90,7 @@ TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary)
             return ::write(fd, p, std::min<size_t>(n, 7));   // short writes on the way
         });
         EXPECT_FALSE(WriteFileReplacing(path.c_str(), std::string(1000, 'n')));
-        EXPECT_EQ(ReadWholeFile(path), OLD_TEXT);
+        EXPECT_EQ(ReadFile(path), OLD_TEXT);
         EXPECT_EQ(Entries(dir), std::vector<std::string>{"test.bmk"});
     }
 }
@@ -109,7 +110,7 @@ TEST(ReplaceFile, InterruptedWritesAreResumed)
     });
     const std::string bytes(95, 'e');
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), bytes));
-    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadFile(path), bytes);
 }
 
 TEST(ReplaceFile, FileSizeLimitOfTheKernelFailsTheSaveAndKeepsTheOldFile)
@@ -128,7 +129,7 @@ TEST(ReplaceFile, FileSizeLimitOfTheKernelFailsTheSaveAndKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(bSaved);
-    EXPECT_EQ(ReadWholeFile(path), OLD_TEXT);
+    EXPECT_EQ(ReadFile(path), OLD_TEXT);
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"limit.bmk"});
 }
 
@@ -142,7 +143,7 @@ TEST(ReplaceFile, FullFileSystemFailsTheSaveAndKeepsTheOldFile)
     const std::string path = mountPoint + "/full.bmk";
     { std::ofstream(path, std::ios::binary) << OLD_TEXT; }
     const bool bSaved = WriteFileReplacing(path.c_str(), std::string(256 * 1024, 'n'));
-    const std::string after = ReadWholeFile(path);
+    const std::string after = ReadFile(path);
     size_t nEntries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mountPoint))
         ++nEntries;
@@ -160,7 +161,7 @@ TEST(ReplaceFile, SavingThroughALinkReplacesTheFileItNames)
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     ASSERT_TRUE(WriteFileReplacing(link.c_str(), "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadWholeFile(real), "new");
+    EXPECT_EQ(ReadFile(real), "new");
 }
 
 TEST(ReplaceFile, TargetThatCannotBeReplacedIsRefusedUnchanged)
@@ -174,7 +175,7 @@ TEST(ReplaceFile, TargetThatCannotBeReplacedIsRefusedUnchanged)
     EXPECT_FALSE(WriteFileReplacing(dir.File("no/such/dir.bmk").c_str(), "new"));
     EXPECT_FALSE(WriteFileReplacing("", "new"));
     EXPECT_EQ(WriteFileReplacing(readOnly.c_str(), "new"), bRoot);
-    EXPECT_EQ(ReadWholeFile(readOnly), bRoot ? "new" : OLD_TEXT);
+    EXPECT_EQ(ReadFile(readOnly), bRoot ? "new" : OLD_TEXT);
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder.bmk", "readonly.bmk"}));
 }
 

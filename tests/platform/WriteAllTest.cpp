@@ -1,4 +1,5 @@
 #include "platform/WriteAll.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,14 @@ TEST_F(WriteAllTest, EveryByteArrives)
 {
     const std::string text(100000, 'w');
     EXPECT_TRUE(WriteAll(m_fd, text.data(), text.size()));
-    EXPECT_EQ(ReadWholeFile(m_path), text);
+    EXPECT_EQ(ReadFile(m_path), text);
 }
 
 TEST_F(WriteAllTest, ShortWritesAndInterruptedCallsAreResumed)
 {
     const std::string text = "the whole entry, in parts of five bytes";
     EXPECT_TRUE(WriteAll(m_fd, text.data(), text.size(), ShortAndInterrupted));
-    EXPECT_EQ(ReadWholeFile(m_path), text);
+    EXPECT_EQ(ReadFile(m_path), text);
     EXPECT_GT(g_nCalls, 8);
 }
 

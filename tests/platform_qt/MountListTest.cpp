@@ -1,21 +1,18 @@
 #include "platform/MountList.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
 namespace {
 std::string ReadFixture(const char* pszName)
 {
-    std::ifstream in(std::string(TEST_FIXTURE_DIR) + "/" + pszName);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFile(std::string(TEST_FIXTURE_DIR) + "/" + pszName);
 }
 
 std::vector<std::string> MountPoints(const std::vector<MountEntry>& entries)

@@ -1,18 +1,8 @@
 #pragma once
-// A fresh folder for a test's files, and reading a file back whole.
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A fresh directory of one test's own, removed with everything in it when the
 // object goes. A directory that cannot be made fails the test.

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/Commands.h"
 #include "tests/engine/BenchRunSupport.h"
+#include "tests/support/ReadFile.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
 
@@ -18,9 +19,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace runtest {
 
@@ -65,14 +63,6 @@ inline bool PumpUntil(const std::function<bool()>& condition, int nTimeoutMs = 3
     deadline.start(nTimeoutMs);
     loop.exec();
     return condition();
-}
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class RunControlTest : public ::testing::Test

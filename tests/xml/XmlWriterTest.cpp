@@ -1,5 +1,6 @@
 #include "XmlTreeSupport.h"
 
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 #include "util/MessageRecorder.h"
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,12 +24,6 @@ XmlNode* NewMain(Document& doc, const char* pszName = "a")
 {
     doc = NewDocument();
     return XmlNewXml(doc.get(), nullptr, pszName);
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 char* SaveText(XmlDocument*, XmlNode* pNode)
