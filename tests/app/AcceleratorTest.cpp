@@ -32,7 +32,7 @@ protected:
 
 TEST_F(AcceleratorTest, KeysReachTheirCommands)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     const struct
     {
         Qt::Key key;

@@ -68,7 +68,7 @@ TEST(HyperlinkTest, SecondTryWithTheDefaultActionThenTheWarning)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CBoxRecorder boxes;
+        CMessageBoxRecorder boxes;
         CHyperlink link;
         std::vector<Call> calls;
         link.SetOpener([&](const char* pszVerb, const std::string& strUrl) {

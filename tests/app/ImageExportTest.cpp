@@ -67,7 +67,7 @@ protected:
 
 TEST_F(ImageExportTest, ExportWritesAJpegOfTheWindowThatShowsTheForm)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     const std::string path = Path("picture.jpg");
     dialogs.Answer(path);
@@ -127,7 +127,7 @@ TEST_F(ImageExportTest, ProposedNameFollowsTheDocumentTitle)
 
 TEST_F(ImageExportTest, CancelledDialogWritesNothingAndSaysNothing)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;   // no answer: Cancel
     m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
     EXPECT_EQ(dialogs.Requests().size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(ImageExportTest, CancelledDialogWritesNothingAndSaysNothing)
 
 TEST_F(ImageExportTest, TwoExportsInARowEachTakeAFreshPicture)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     const std::string first = Path("first.jpg");
     const std::string second = Path("second.jpg");
@@ -186,7 +186,7 @@ TEST_F(ImageExportTest, ExistingFileChosenAgainIsReplaced)
 
 TEST_F(ImageExportTest, AJpegThatCannotBeWrittenSaysSoAndReleasesTheCapture)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     const std::string path = Path("missing-folder/picture.jpg");
     dialogs.Answer(path);
@@ -214,7 +214,7 @@ TEST_F(ImageExportTest, WindowPartlyOffTheScreenIsCapturedFromTheOrigin)
 
 TEST_F(ImageExportTest, WindowEntirelyOffTheScreenCannotBeCaptured)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;   // no answer: the first export is cancelled
     // A capture kept from an earlier export must not stand in for the new one.
     m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);

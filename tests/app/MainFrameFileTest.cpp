@@ -17,7 +17,7 @@ const QString SUFFIX = QStringLiteral(" - Vessary Tarnwick 5.00.2");
 
 TEST_F(FrameTest, CaptionAfterOpenIsTheFileName)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     const std::string path = Path("run1.bmk");
     dialogs.Answer(path);
@@ -34,7 +34,7 @@ TEST_F(FrameTest, CaptionAfterOpenIsTheFileName)
 
 TEST_F(FrameTest, RecentFilesTakeThePlaceholdersPlaceAndOpen)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     for (const char* pszName : {"a.bmk", "b.bmk"}) {
         dialogs.Answer(Path(pszName));
@@ -58,7 +58,7 @@ TEST_F(FrameTest, RecentFilesTakeThePlaceholdersPlaceAndOpen)
 
 TEST_F(FrameTest, PostedSaveThenExitSaveOverTheFileAndClose)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     const std::string path = Path("posted.bmk");
     dialogs.Answer(path);
@@ -79,7 +79,7 @@ TEST_F(FrameTest, PostedSaveThenExitSaveOverTheFileAndClose)
 
 TEST_F(FrameTest, SaveCopiesTheDescriptionBoxIntoTheDocument)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CScriptedFileDialogs dialogs;
     m_pView->SetDlgItemText(1017, "disk under test");
     m_pView->SetDlgItemText(1023, "12");

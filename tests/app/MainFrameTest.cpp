@@ -130,7 +130,7 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
 
 TEST_F(FrameTest, ClosingWithUnsavedChangesAsksFirst)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     m_doc.SetModifiedFlag(true);
     boxes.Answer(IDCANCEL);
     EXPECT_FALSE(m_pFrame->close());
@@ -146,7 +146,7 @@ TEST_F(FrameTest, ClosingWithUnsavedChangesAsksFirst)
 
 TEST_F(FrameTest, UnattendedSaveThatFailsStillEndsTheProgramAndSaysSoInTheStatus)
 {
-    CBoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CMessageRecorder messages;
     const std::string path = Path("missing-folder/run.bmk");
     const char* const argv[] = {"tarnwick", "-f", path.c_str(), "-x"};

@@ -246,7 +246,7 @@ TEST(ArchiveForm, VersionOtherThanThreeHundredIsRefusedWithItsMessage)
         Fields f;
         f.major = c.major;
         f.minor = c.minor;
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         EXPECT_FALSE(ReadArchiveForm(doc, dir.Write("v.bmk", Build(f).Bytes()).c_str()));
         EXPECT_EQ(boxes.Only(), std::make_pair(std::string(c.text), unsigned{MB_OK}));
@@ -268,7 +268,7 @@ TEST(ArchiveForm, FileEndingInsideAnyFieldIsAnUnexpectedFormat)
         if (nMark == bytes.size())
             continue;
         SCOPED_TRACE(testing::Message() << "cut at field boundary " << nMark);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         EXPECT_FALSE(ReadArchiveForm(doc, dir.Write("cut.bmk", bytes.substr(0, nMark)).c_str()));
         EXPECT_EQ(boxes.Only(), std::make_pair(std::string("Unexpected file format."), unsigned{MB_ICONWARNING}));
@@ -360,7 +360,7 @@ TEST(ArchiveForm, WrongVersionIsReportedBeforeAPatternOutsideTheList)
         f.pattern = c.pattern;
         f.major = c.major;
         f.minor = c.minor;
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         Scramble(doc);
         EXPECT_FALSE(ReadArchiveForm(doc, dir.Write("p.bmk", Build(f).Bytes()).c_str()));
@@ -457,7 +457,7 @@ TEST(ArchiveForm, ImpossibleDescriptionLengthFailsTheOpen)
     ArchiveBytes a;
     a.Byte('c').Word(0).Word(0).Dword(0).Word(0x0403).Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(0x100000000);
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     g_nLargestAllocation = 0;
     EXPECT_FALSE(ReadArchiveForm(doc, dir.Write("huge.tst", a.Bytes()).c_str()));
@@ -472,7 +472,7 @@ TEST(ArchiveForm, FileReaderCrossesItsBlocksLikeTheMemoryReader)
     f.description = std::string(200000, 'q');
     const std::string bytes = Build(f).Bytes();
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc fromFile, fromMemory;
     ASSERT_TRUE(ReadArchiveForm(fromFile, dir.Write("big.bmk", bytes).c_str()));
     ASSERT_EQ(ReadBytes(fromMemory, bytes, "big.bmk"), ArchiveResult::Loaded);
@@ -489,7 +489,7 @@ TEST(ArchiveForm, MissingFileOrDirectoryFailsToOpen)
     std::filesystem::create_directory(dir.File("folder.bmk"));
     for (const std::string& path : {dir.File("absent.bmk"), dir.File("folder.bmk")}) {
         SCOPED_TRACE(path);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         EXPECT_FALSE(ReadArchiveForm(doc, path.c_str()));
         EXPECT_EQ(boxes.Only(), std::make_pair(std::string("Failed to open document."), unsigned{MB_ICONWARNING}));

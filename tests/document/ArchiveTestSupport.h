@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -53,34 +54,4 @@ public:
 private:
     std::string m_bytes;
     std::vector<size_t> m_marks;
-};
-
-// Records every message box instead of showing it.
-class MessageRecorder
-{
-public:
-    MessageRecorder()
-    {
-        m_old = SetMessageBoxHandler([this](const char* pszText, unsigned nType) {
-            m_boxes.emplace_back(pszText, nType);
-            return DefaultMessageBoxAnswer(nType);
-        });
-    }
-    ~MessageRecorder() { SetMessageBoxHandler(std::move(m_old)); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    const std::vector<std::pair<std::string, unsigned>>& Boxes() const { return m_boxes; }
-    void Clear() { m_boxes.clear(); }
-    // The one box shown, or a note that there was not exactly one.
-    std::pair<std::string, unsigned> Only() const
-    {
-        if (m_boxes.size() != 1)
-            return {"<" + std::to_string(m_boxes.size()) + " boxes>", 0xFFFF};
-        return m_boxes.front();
-    }
-
-private:
-    MessageBoxHandler m_old;
-    std::vector<std::pair<std::string, unsigned>> m_boxes;
 };

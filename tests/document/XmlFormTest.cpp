@@ -129,7 +129,7 @@ void ExpectSameDocument(const CBenchDoc& a, const CBenchDoc& b)
 TEST(XmlForm, ExampleRunIsSavedByteForByteAndOpensAgain)
 {
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     ExampleDocument(doc);
     doc.SetModifiedFlag(true);
@@ -238,7 +238,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
     }});
 
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CBenchDoc doc;
@@ -267,7 +267,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
 TEST(XmlForm, TextTheReaderCannotTakeIsMadeReadableSoTheFileOpensAgain)
 {
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     doc.description = "bell\x07 tab\t caf\xe9 end";   // a control character and a Windows-1252 byte
     doc.drive = "/mnt/\xff";
@@ -288,7 +288,7 @@ struct OpenCase
     bool bOpens;
 };
 
-void ExpectOpens(const OpenCase& c, CBenchDoc& doc, MessageRecorder& boxes)
+void ExpectOpens(const OpenCase& c, CBenchDoc& doc, CMessageBoxRecorder& boxes)
 {
     CTempDir dir;
     const std::string path = dir.Write("case.bmk", c.text);
@@ -334,7 +334,7 @@ TEST(XmlForm, OpeningToleratesWhatTheFormAllowsAndRefusesTheRest)
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         ExpectOpens(c, doc, boxes);
     }
@@ -351,7 +351,7 @@ TEST(XmlForm, OpenedSettingsAndRatesFollowTheFile)
         "  </rates>\n";
     CTempDir dir;
     const std::string path = dir.Write("open.bmk", File(Settings("verifydata", "  <verifydata>TRUE</verifydata>\n"), rates));
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     doc.maxbps = 123456789012;
     doc.maxiops = 50;
@@ -414,7 +414,7 @@ TEST(XmlForm, OpeningKeepsALargerMaxIopsAndTakesMaxBpsFromTheFileAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.maxbps = c.maxbpsBefore;
         doc.maxiops = c.maxiopsBefore;
@@ -430,7 +430,7 @@ TEST(XmlForm, ReadingStopsAtTheFirstMissingSettingKeepingWhatCameBefore)
                                  "queuedepth", "pattern", "iosize1", "iosize2", "filesize", "ioruntime"};
     for (size_t k = 0; k < std::size(order); ++k) {
         SCOPED_TRACE(testing::Message() << "without " << order[k]);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.drive = "old";
         doc.description = "old";
@@ -458,7 +458,7 @@ TEST(XmlForm, ReadingStopsAtTheFirstMissingSettingKeepingWhatCameBefore)
         EXPECT_EQ(doc.rates[0].flags, 0);
     }
     // A missing description reads as empty and the file opens.
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     ExpectOpens({"without description", File(Settings("description"), ""), true}, doc, boxes);
     EXPECT_EQ(doc.description, "");
@@ -486,7 +486,7 @@ TEST(XmlForm, FileThatIsNotXmlIsTriedAsAnArchiveOnlyByItsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.rates[5].flags = 15;
         EXPECT_EQ(doc.OnOpenDocument(dir.Write(c.name, c.bytes).c_str()), c.bOpens);
@@ -500,7 +500,7 @@ TEST(XmlForm, FileThatIsNotXmlIsTriedAsAnArchiveOnlyByItsName)
         }
         EXPECT_EQ(doc.rates[5].flags, 0);   // the rows are cleared first
     }
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("absent.bmk").c_str()));
     EXPECT_EQ(boxes.Only(), Box("Failed to open document.", MB_ICONWARNING));
@@ -514,7 +514,7 @@ TEST(XmlForm, ParseErrorsAreNeverShownWhileOpeningWithOrWithoutTheCommandLineRec
     for (CommandLineOptions* pOptions : {static_cast<CommandLineOptions*>(nullptr), &options}) {
         SCOPED_TRACE(pOptions ? "with a record" : "without a record");
         g_pCommandLineOptions = pOptions;
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
         EXPECT_EQ(boxes.Only(), Box("Invalid file.", MB_ICONERROR));
@@ -544,7 +544,7 @@ TEST(XmlForm, SavingNeedsTheBmkNameUnlessUnattended)
         SCOPED_TRACE(testing::Message() << c.name << (c.bUnattended ? " unattended" : ""));
         options.bUnattended = c.bUnattended;
         g_pCommandLineOptions = &options;
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.SetModifiedFlag(true);
         const std::string path = dir.File(c.name);
@@ -563,7 +563,7 @@ TEST(XmlForm, SavingNeedsTheBmkNameUnlessUnattended)
 TEST(XmlForm, SavingTakesTheFormsTextsFirst)
 {
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     int nCalls = 0;
     doc.m_pfnUpdateFromForm = [&](CBenchDoc& d) {
@@ -587,7 +587,7 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
     ExampleDocument(original);
     const std::string path = dir.File("keep.bmk");
     {
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         ASSERT_TRUE(original.OnSaveDocument(path.c_str()));
     }
     CBenchDoc doc;
@@ -601,7 +601,7 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
         }
         return ::write(fd, p, std::min<size_t>(n, 100));
     });
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     const bool bSaved = doc.OnSaveDocument(path.c_str());
     SetFileWriteHook(old);
     EXPECT_FALSE(bSaved);
@@ -614,7 +614,7 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
     EXPECT_EQ(nEntries, 1u);
 
     // A target that cannot be written at all.
-    boxes.Clear();
+    boxes.clear();
     std::filesystem::create_directory(dir.File("folder.bmk"));
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("folder.bmk").c_str()));
     EXPECT_EQ(boxes.Only(), Box("Failed to save results.", MB_ICONERROR));
@@ -647,7 +647,7 @@ TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
         if (bRoot && c.path.rfind(readOnlyDir + "/", 0) == 0)
             continue;
         g_pCommandLineOptions = c.bUnattended ? &options : nullptr;
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.SetModifiedFlag(true);
         EXPECT_FALSE(doc.OnSaveDocument(c.path.c_str()));
@@ -702,7 +702,7 @@ TEST(XmlForm, ArchivesOpenThroughTheDocumentByTheirNames)
     CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MessageRecorder boxes;
+        CMessageBoxRecorder boxes;
         CBenchDoc doc;
         doc.pattern = 12;
         doc.rates[10].flags = 15;
@@ -734,7 +734,7 @@ TEST(XmlForm, FileSavedHereOpensAgainWithTheSameValuesAfterASecondSave)
 {
     // What an unattended run does: open the test, run, save over it.
     CTempDir dir;
-    MessageRecorder boxes;
+    CMessageBoxRecorder boxes;
     CBenchDoc doc;
     ExampleDocument(doc);
     doc.description = "quick";

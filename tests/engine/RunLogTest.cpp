@@ -1,6 +1,7 @@
 #include "engine/RunLog.h"
 
 #include "tests/support/CompiledLocale.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -24,20 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct BoxRecorder
-{
-    std::vector<std::pair<std::string, unsigned>> boxes;
-    MessageBoxHandler old;
-    BoxRecorder()
-    {
-        old = SetMessageBoxHandler([this](const char* text, unsigned type) {
-            boxes.emplace_back(text, type);
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(std::move(old)); }
-};
 
 struct OptionsScope
 {
@@ -135,7 +122,7 @@ TEST(RunLog, TimeLineIgnoresTheProcessLocale)
 TEST(RunLog, EntriesAreAppendedInOrderAndTheFileIsNamed)
 {
     OptionsScope scope;
-    BoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CTempDir dir;
     CBenchDoc doc;
     doc.drive = dir.Path().string();
@@ -152,16 +139,16 @@ TEST(RunLog, EntriesAreAppendedInOrderAndTheFileIsNamed)
     EXPECT_NE(text.find("Tarnwick logged 2 errors", first + 1), std::string::npos);
     EXPECT_EQ(text.rfind("\r\n\r\n", 0), 0u);
     EXPECT_NE(text.find("512  B        \t0            \t00000000       \t00000001     \r\n"), std::string::npos);
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].first, "Errors have been logged to\r\n" + (dir.Path() / "DataError.log").string());
-    EXPECT_EQ(boxes.boxes[0].second, unsigned{MB_ICONINFORMATION});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Errors have been logged to\r\n" + (dir.Path() / "DataError.log").string());
+    EXPECT_EQ(boxes[0].type, unsigned{MB_ICONINFORMATION});
 }
 
 TEST(RunLog, UnattendedEntriesGoToTheConsoleWithoutABox)
 {
     OptionsScope scope;
     scope.options.bUnattended = 1;
-    BoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CTempDir dir;
     CBenchDoc doc;
     doc.drive = dir.Path().string();
@@ -169,7 +156,7 @@ TEST(RunLog, UnattendedEntriesGoToTheConsoleWithoutABox)
     ASSERT_TRUE(WriteLog(doc, "Testing completed sucessfully.", 1772701620));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Running Untitled....\nTesting completed sucessfully.\n"), std::string::npos);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_NE(ReadFile(dir.Path() / "DataError.log").find("Testing completed sucessfully.\r\n"), std::string::npos);
 }
 
@@ -177,7 +164,7 @@ TEST(RunLog, AnUnopenableLogSaysSoEvenUnattended)
 {
     OptionsScope scope;
     scope.options.bUnattended = 1;
-    BoxRecorder boxes;
+    CMessageBoxRecorder boxes;
     CTempDir dir;
     CBenchDoc doc;
     doc.drive = (dir.Path() / "missing").string();
@@ -189,9 +176,9 @@ TEST(RunLog, AnUnopenableLogSaysSoEvenUnattended)
     EXPECT_FALSE(WriteLog(doc, "x"));
     EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere.txt"));
 
-    ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].first, "Could not open log file.");
-    EXPECT_EQ(boxes.boxes[0].second, unsigned{MB_ICONERROR});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Could not open log file.");
+    EXPECT_EQ(boxes[0].type, unsigned{MB_ICONERROR});
 }
 
 TEST(RunLog, ExistingLogIsNeverTruncated)

@@ -3,12 +3,12 @@
 #include "platform/qt/DocumentFlow.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/RecentFiles.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -48,29 +48,6 @@ public:
     }
 };
 
-// Answers boxes from a script and records them.
-class CBoxScript
-{
-public:
-    CBoxScript()
-    {
-        m_previous = SetMessageBoxHandler([this](const char* pszText, unsigned nType) {
-            boxes.emplace_back(pszText, nType);
-            if (answers.empty())
-                return DefaultMessageBoxAnswer(nType);
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-    }
-    ~CBoxScript() { SetMessageBoxHandler(std::move(m_previous)); }
-    std::deque<int> answers;
-    std::vector<std::pair<std::string, unsigned>> boxes;
-
-private:
-    MessageBoxHandler m_previous;
-};
-
 struct Fixture
 {
     QTemporaryDir dir;
@@ -78,7 +55,7 @@ struct Fixture
     CRecentFileList recent{dir.filePath("recent.ini")};
     CScriptedFileDialogs dialogs;
     CDocumentFlow flow{doc, recent};
-    CBoxScript boxes;
+    CMessageBoxRecorder boxes;
     int nReplaced = 0;
 
     Fixture()
@@ -111,13 +88,13 @@ TEST(DocumentFlow, NewOnUnsavedChangesAsksFirst)
         Fixture f;
         f.doc.text = "edited";
         f.doc.SetModifiedFlag();
-        f.boxes.answers = {c.answer};
+        f.boxes.Answer(c.answer);
         if (*c.saveAsAnswer)
             f.dialogs.Answer(f.Path(c.saveAsAnswer));
         EXPECT_EQ(f.flow.FileNew(), c.newDone);
-        ASSERT_EQ(f.boxes.boxes.size(), 1u);
-        EXPECT_EQ(f.boxes.boxes[0].first, "Save changes to Untitled?");
-        EXPECT_EQ(f.boxes.boxes[0].second, unsigned{MB_YESNOCANCEL | MB_ICONEXCLAMATION});
+        ASSERT_EQ(f.boxes.size(), 1u);
+        EXPECT_EQ(f.boxes[0].text, "Save changes to Untitled?");
+        EXPECT_EQ(f.boxes[0].type, unsigned{MB_YESNOCANCEL | MB_ICONEXCLAMATION});
         EXPECT_EQ(f.doc.text, c.textAfter);
         EXPECT_EQ(f.nReplaced, c.newDone ? 1 : 0);
         std::ifstream saved(f.Path("kept.bmk"));
@@ -134,7 +111,7 @@ TEST(DocumentFlow, UnmodifiedDocumentIsReplacedWithoutAQuestion)
 {
     Fixture f;
     EXPECT_TRUE(f.flow.FileNew());
-    EXPECT_TRUE(f.boxes.boxes.empty());
+    EXPECT_TRUE(f.boxes.empty());
     EXPECT_EQ(f.doc.GetTitle(), "Untitled");
 }
 
@@ -159,8 +136,8 @@ TEST(DocumentFlow, FailedOpenLeavesACleanNewDocument)
     Fixture f;
     f.Write("junk.bmk", "not a result file");
     EXPECT_FALSE(f.flow.OpenDocumentFile(f.Path("junk.bmk")));
-    ASSERT_EQ(f.boxes.boxes.size(), 1u);
-    EXPECT_EQ(f.boxes.boxes[0].first, "Unexpected file format.");
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].text, "Unexpected file format.");
     EXPECT_EQ(f.doc.text, "default");
     EXPECT_EQ(f.doc.GetTitle(), "Untitled");
     EXPECT_TRUE(f.recent.Paths().empty());
@@ -198,10 +175,10 @@ TEST(DocumentFlow, SaveChangesNamesTheFileOfAnOpenedDocument)
     f.Write("run1.bmk", "TEXT:old");
     ASSERT_TRUE(f.flow.OpenDocumentFile(f.Path("run1.bmk")));
     f.doc.SetModifiedFlag();
-    f.boxes.answers = {IDCANCEL};
+    f.boxes.Answer(IDCANCEL);
     EXPECT_FALSE(f.flow.SaveModified());
-    ASSERT_EQ(f.boxes.boxes.size(), 1u);
-    EXPECT_EQ(f.boxes.boxes[0].first, "Save changes to " + f.Path("run1.bmk") + "?");
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].text, "Save changes to " + f.Path("run1.bmk") + "?");
 }
 
 TEST(DocumentFlow, RecentFileThatNoLongerOpensLeavesTheList)
@@ -227,8 +204,8 @@ TEST(DocumentFlow, RecentFileAsksOnceAboutUnsavedChanges)
     ASSERT_TRUE(f.flow.OpenDocumentFile(f.Path("a.bmk")));
     ASSERT_TRUE(f.flow.FileNew());
     f.doc.SetModifiedFlag();
-    f.boxes.answers = {IDNO};
+    f.boxes.Answer(IDNO);
     ASSERT_TRUE(f.flow.OpenRecentFile(0));
-    EXPECT_EQ(f.boxes.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes.size(), 1u);
     EXPECT_EQ(f.doc.text, "a");
 }

@@ -1,6 +1,7 @@
 #include "UtilTestSupport.h"
 
 #include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "util/Messages.h"
 #include "util/Usage.h"
 
@@ -168,11 +169,7 @@ TEST_F(Messages, ExitProgramForgetsButNeverFreesARecordItDidNotMake)
 
 TEST_F(Messages, WithoutInstalledOutputsTextsGoToTheMessageBoxWithTheirStyle)
 {
-    std::vector<std::pair<std::string, unsigned>> seen;
-    MessageBoxHandler oldBox = SetMessageBoxHandler([&](const char* pszText, unsigned nType) {
-        seen.emplace_back(pszText, nType);
-        return IDOK;
-    });
+    CMessageBoxRecorder boxes;
     MessageOutput oldOutput = SetMessageOutput({});
     ErrorBox("error");
     InfoBox("info");
@@ -181,9 +178,8 @@ TEST_F(Messages, WithoutInstalledOutputsTextsGoToTheMessageBoxWithTheirStyle)
     ShowUsage(USAGE_SHOW_TEXT);
     OptionError(1, "Too many options.");
     SetMessageOutput(std::move(oldOutput));
-    SetMessageBoxHandler(std::move(oldBox));
 
-    const std::vector<std::pair<std::string, unsigned>> expected = {
+    const std::vector<RecordedBox> expected = {
         {"error", MB_ICONERROR},
         {"info", MB_ICONINFORMATION},
         {"show 1", MB_ICONERROR},
@@ -191,7 +187,7 @@ TEST_F(Messages, WithoutInstalledOutputsTextsGoToTheMessageBoxWithTheirStyle)
         {USAGE_TEXT, MB_ICONINFORMATION},
         {"Too many options.", MB_ICONERROR},
     };
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(boxes.Boxes(), expected);
     EXPECT_TRUE(IsQuitRequested()) << "the quit request is recorded without an installed hook";
     EXPECT_EQ(GetQuitExitCode(), 1);
 }

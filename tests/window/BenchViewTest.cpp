@@ -1,6 +1,7 @@
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
 #include "window/RateFormat.h"
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-
-struct Recorded { std::string text; unsigned type; };
 
 const QColor WRITE_COLOUR(230, 25, 25);
 const QColor READ_COLOUR(128, 128, 128);
@@ -66,15 +65,10 @@ class BenchViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = SetMessageBoxHandler([this](const char* psz, unsigned n) {
-            m_boxes.push_back({psz, n});
-            return IDOK;
-        });
         m_doc.OnNewDocument();
         m_view.SetDocument(&m_doc);
         m_view.SetMountSource([this] { return m_mounts; });
     }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
 
     QComboBox* Combo(int id) { return m_view.findChild<QComboBox*>(QString::number(id)); }
     QCheckBox* Check(int id) { return m_view.findChild<QCheckBox*>(QString::number(id)); }
@@ -127,8 +121,7 @@ protected:
     CBenchDoc m_doc;
     CBenchView m_view;
     std::vector<MountEntry> m_mounts;
-    std::vector<Recorded> m_boxes;
-    MessageBoxHandler m_previous;
+    CMessageBoxRecorder m_boxes;
 };
 
 TEST_F(BenchViewTest, NewDocumentShowsEveryDefaultAndAnEmptyTable)
@@ -350,10 +343,6 @@ public:
         else
             font.setPixelSize(font.pixelSize() * scale);
         QApplication::setFont(font);
-        m_previous = SetMessageBoxHandler([this](const char* psz, unsigned n) {
-            m_boxes.push_back({psz, n});
-            return IDOK;
-        });
         m_doc.OnNewDocument();
         for (RateEntry& row : m_doc.rates) {
             // "888.88 MB/s", "888.88K IO/s": the longest texts of their units, in wide digits.
@@ -373,18 +362,16 @@ public:
     ~ScaledForm()
     {
         m_pView.reset();
-        SetMessageBoxHandler(m_previous);
         QApplication::setFont(m_saved);
     }
     ScaledForm(const ScaledForm&) = delete;
     ScaledForm& operator=(const ScaledForm&) = delete;
 
     CBenchView& View() { return *m_pView; }
-    std::vector<Recorded> m_boxes;
+    CMessageBoxRecorder m_boxes;
 
 private:
     QFont m_saved;
-    MessageBoxHandler m_previous;
     CBenchDoc m_doc;
     std::unique_ptr<CBenchView> m_pView;
 };

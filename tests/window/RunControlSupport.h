@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/Commands.h"
 #include "tests/engine/BenchRunSupport.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
@@ -38,12 +39,6 @@ protected:
     }
 };
 
-struct Box
-{
-    std::string text;
-    unsigned type;
-};
-
 // Handles events until the condition holds or the time is up: a bounded wait
 // on what the window thread has been posted.
 inline bool PumpUntil(const std::function<bool()>& condition, int nTimeoutMs = 30000)
@@ -70,10 +65,6 @@ class RunControlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousBoxes = SetMessageBoxHandler([this](const char* psz, unsigned n) {
-            m_boxes.push_back({psz, n});
-            return IDOK;
-        });
         m_doc.OnNewDocument();
         m_doc.drive = m_scope.Dir().string();
         benchtest::SmallTest(m_doc, 3, 4);   // 4 KiB and 8 KiB on a 64 KiB file
@@ -94,7 +85,6 @@ protected:
             m_view.Run().Stop();
             WaitIdle();
         }
-        SetMessageBoxHandler(m_previousBoxes);
     }
 
     QWidget* Item(int nId) { return m_view.GetDlgItem(nId); }
@@ -124,9 +114,8 @@ protected:
     benchtest::CHookClock m_clock{1000};
     uint32_t m_nSectorSize = 512;
     std::string m_strSectorTarget;
-    std::vector<Box> m_boxes;
+    CMessageBoxRecorder m_boxes;
     std::vector<bool> m_menuCalls;
-    MessageBoxHandler m_previousBoxes;
 };
 
 }

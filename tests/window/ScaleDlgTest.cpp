@@ -1,6 +1,7 @@
 #include "document/BenchDoc.h"
 #include "engine/BenchMessages.h"
 #include "platform/MessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
 #include "window/ScaleDlg.h"
@@ -50,18 +51,12 @@ class ScaleFactor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = SetMessageBoxHandler([this](const char* psz, unsigned nType) {
-            m_boxes.push_back(psz);
-            m_types.push_back(nType);
-            return IDOK;
-        });
         m_doc.OnNewDocument();
         m_view.SetDocument(&m_doc);
         m_view.SetMountSource([] { return std::vector<MountEntry>{}; });
         m_view.OnInitialUpdate();
         m_doc.SetModifiedFlag(false);
     }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
 
     void Choose(int nPick, bool bOk = true)
     {
@@ -86,9 +81,7 @@ protected:
     CBenchDoc m_doc;
     CBenchView m_view;
     DialogScript m_script;
-    std::vector<std::string> m_boxes;
-    std::vector<unsigned> m_types;
-    MessageBoxHandler m_previous;
+    CMessageBoxRecorder m_boxes;
 };
 
 TEST_F(ScaleFactor, AfterNewEveryStepIsAccepted)
@@ -109,8 +102,8 @@ TEST_F(ScaleFactor, TooSmallAStepIsRefusedAndAutoFitsTheMaximum)
     m_view.Chart().FitScaleToValue(m_doc.maxbps);
     Choose(4);   // 600 MB/s
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], "You have selected too small a scale for the displayed data.");
-    EXPECT_EQ(m_types[0], unsigned(MB_OK));
+    EXPECT_EQ(m_boxes[0].text, "You have selected too small a scale for the displayed data.");
+    EXPECT_EQ(m_boxes[0].type, unsigned(MB_OK));
     EXPECT_EQ(FullScale(), 800000000u);
     EXPECT_EQ(ScaleChoice(), -1);
 
