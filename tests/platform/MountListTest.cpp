@@ -1,13 +1,12 @@
 #include "platform/MountList.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace {
 std::string ReadFixture(const char* pszName)
@@ -107,18 +106,17 @@ TEST(MountList, DamagedLinesAreSkipped)
 
 TEST(MountList, LabelsAreReadFromLinksToTheirDevices)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-labels-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
+    CTempDir temp;
+    const auto dir = temp.Path();
     std::filesystem::create_directories(dir / "dev");
     std::ofstream(dir / "dev" / "sdz1").put('x');
     std::filesystem::create_directories(dir / "by-label");
     std::filesystem::create_symlink("../dev/sdz1", dir / "by-label" / "My\\x20Disk");
     const VolumeLabels labels = ReadVolumeLabels((dir / "by-label").string());
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels.begin()->first, (std::filesystem::canonical(std::filesystem::temp_directory_path()) /
-                                      ("tarnwick-labels-" + std::to_string(getpid())) / "dev" / "sdz1")
-                                         .string());
+    EXPECT_EQ(labels.begin()->first,
+              (std::filesystem::canonical(std::filesystem::temp_directory_path()) / dir.filename() / "dev" / "sdz1")
+                  .string());
     EXPECT_EQ(labels.begin()->second, "My Disk");
 }
 
