@@ -2,7 +2,7 @@
 // exit code, and what a good command line leaves in CommandLineOptions.
 #include "app/CommandLine.h"
 #include "util/CommandLineOptions.h"
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 #include "util/OptionTable.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
 #include "app/CommandLine.h"
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 #include "util/OptionTable.h"
 
 #include <QAction>

@@ -106,46 +106,6 @@ private:
     std::function<void(const BenchMessage&)> m_onPost;
 };
 
-// A fake clock whose readings a test can watch (or act on) as they are taken.
-class CHookClock final : public CClock
-{
-public:
-    explicit CHookClock(uint32_t nStepMs, int64_t nCalendarStep = 0) : m_fake(nStepMs, nCalendarStep) {}
-    ClockReading Now() override
-    {
-        const ClockReading reading = m_fake.Now();
-        if (m_onRead)
-            m_onRead(reading);
-        return reading;
-    }
-    int64_t CalendarSeconds() override { return m_fake.CalendarSeconds(); }
-    void SetOnRead(std::function<void(const ClockReading&)> hook) { m_onRead = std::move(hook); }
-    CFakeClock& Fake() { return m_fake; }
-
-private:
-    CFakeClock m_fake;
-    std::function<void(const ClockReading&)> m_onRead;
-};
-
-// A clock that plays back given millisecond readings, then steps a second
-// per reading: for clocks that misbehave.
-class CScriptedClock final : public CClock
-{
-public:
-    explicit CScriptedClock(std::vector<uint64_t> readingsMs) : m_readings(std::move(readingsMs)) {}
-    ClockReading Now() override
-    {
-        m_nLastMs = m_nNext < m_readings.size() ? m_readings[m_nNext++] : m_nLastMs + 1000;
-        return {static_cast<int64_t>(m_nLastMs / 1000), static_cast<uint32_t>(m_nLastMs % 1000)};
-    }
-    int64_t CalendarSeconds() override { return 1'700'000'000; }
-
-private:
-    std::vector<uint64_t> m_readings;
-    size_t m_nNext = 0;
-    uint64_t m_nLastMs = 0;
-};
-
 // What the queue double saw. Shared, so it outlives the queue that the test
 // file destroys at Close.
 struct QueueLog

@@ -111,7 +111,7 @@ protected:
     CBenchDoc m_doc;
     CBenchView m_view;
     CFrameRecorder m_frame;
-    benchtest::CHookClock m_clock{1000};
+    CHookClock m_clock{1000};
     uint32_t m_nSectorSize = 512;
     std::string m_strSectorTarget;
     CMessageBoxRecorder m_boxes;

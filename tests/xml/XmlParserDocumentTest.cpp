@@ -1,7 +1,7 @@
 #include "XmlParserSupport.h"
 
 #include "tests/support/TempDir.h"
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 #include "xml/Xml.h"
 
 #include <gtest/gtest.h>

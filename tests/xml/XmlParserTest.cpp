@@ -1,6 +1,6 @@
 #include "XmlParserSupport.h"
 
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 #include "xml/Xml.h"
 
 #include <gtest/gtest.h>

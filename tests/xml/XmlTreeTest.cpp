@@ -1,6 +1,6 @@
 #include "XmlTreeSupport.h"
 
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 

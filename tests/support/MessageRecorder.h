@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// For tests: while it lives, every message box of the utility library and every
+// While it lives, every message box of the utility library and every
 // quit request is recorded here instead of shown; the destructor restores the outputs.
 class CMessageRecorder
 {

@@ -1,4 +1,4 @@
-#include "util/MessageRecorder.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <utility>
 
