@@ -53,7 +53,7 @@ bench: build
 	bench/run-bench.sh $(BUILD)
 
 run: build
-	bench/run-quick.sh $(BUILD)
+	scripts/run-quick.sh $(BUILD)
 
 # The program, its help page beside it, the .desktop entry and the icon.
 # PREFIX=$$HOME/.local installs for one user without root.
