@@ -48,8 +48,6 @@ public:
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
-    uint8_t* ReadBuffer() { return m_pReadBuffer; }
-    uint32_t BufferSize() const { return m_nBufferSize; }
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
