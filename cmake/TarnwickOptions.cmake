@@ -2,7 +2,7 @@
 function(tarnwick_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  if(TARGET Qt6::Core)
+  if(TARNWICK_GUI)
     # Every connection needs a context object.
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT)
   endif()
