@@ -103,7 +103,7 @@ TEST_P(FuzzSeed, ReplaysCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzSeed, testing::ValuesIn(FindSeeds()),
-                         [](const testing::TestParamInfo<Seed>& info) { return info.param.strTestName; });
+                         [](const testing::TestParamInfo<Seed>& seedInfo) { return seedInfo.param.strTestName; });
 
 // Each fuzzer has seeds, and each seed folder belongs to a fuzzer.
 TEST(FuzzCorpus, EveryFuzzerHasSeedsAndEveryFolderAFuzzer)
