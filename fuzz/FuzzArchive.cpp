@@ -1,10 +1,9 @@
 // Feeds any bytes to the archive-form reader, as a "tst" or a ".bmk" file and
 // from memory or a file by the first byte, and checks that the document stays
 // within its tables whatever the reader made of the bytes.
-#include "fuzz/FuzzTargets.h"
-
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
+#include "fuzz/FuzzTargets.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>

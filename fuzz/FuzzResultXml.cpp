@@ -1,10 +1,9 @@
 // Feeds any bytes to the XML result reader as the bytes of a file. Whatever
 // it accepts must stay within the document's tables, be writable, and read
 // back to a document that writes the very same text again.
-#include "fuzz/FuzzTargets.h"
-
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "fuzz/FuzzTargets.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>

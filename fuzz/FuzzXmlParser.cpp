@@ -2,7 +2,6 @@
 // so the writer and the loader also meet on hostile trees.
 
 #include "fuzz/FuzzTargets.h"
-
 #include "util/MessageOutput.h"
 #include "xml/Xml.h"
 

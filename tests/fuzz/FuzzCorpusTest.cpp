@@ -37,7 +37,10 @@ void PrintTo(const Seed& seed, std::ostream* pOut)
 std::string TestName(const std::string& strFuzzer, const std::string& strFile)
 {
     std::string name = strFuzzer + "_" + strFile;
-    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
     return name;
 }
 
