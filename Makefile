@@ -51,10 +51,10 @@ test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in a folder of its own; Debug, since the instrumented build compiles much
-# faster unoptimised and the tests still run quickly. A finding (leaks
-# included) ends its program with an error, so its test fails. The build runs
-# the test programs too (to list their tests), so it gets the same settings.
+# in a folder of its own; Debug, since unoptimised it compiles faster and the
+# tests still take well under a minute. A finding (leaks included) ends its
+# program with an error, so its test fails. The build runs the test programs
+# too (to list their tests), so it gets the same settings.
 SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
   ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
