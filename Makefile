@@ -10,10 +10,11 @@ PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
+SANITIZE_BUILD ?= build-sanitize
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps deps-fuzz configure build test bench run fuzz install clean
+.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz install clean
 
 all: build
 
@@ -49,11 +50,25 @@ build: configure
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of its own; Debug, since unoptimised it compiles faster and the
+# tests still take well under a minute. A finding (leaks included) ends its
+# program with an error, so its test fails. The build runs the test programs
+# too (to list their tests), so it gets the same settings.
+SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BENCH=OFF
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
 bench: build
 	bench/run-bench.sh $(BUILD)
 
 run: build
-	bench/run-quick.sh $(BUILD)
+	scripts/run-quick.sh $(BUILD)
 
 # The program, its help page beside it, the .desktop entry and the icon.
 # PREFIX=$$HOME/.local installs for one user without root.

@@ -1,8 +1,10 @@
 # One place for the warnings and the language level of every target.
 function(tarnwick_set_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Flags GCC and clang both know, since the fuzz build uses clang.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wmissing-declarations
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wcast-qual)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  if(TARGET Qt6::Core)
+  if(TARNWICK_GUI)
     # Every connection needs a context object.
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT)
   endif()

@@ -3,6 +3,7 @@
 // within its tables whatever the reader made of the bytes.
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
+#include "fuzz/FuzzTargets.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ ArchiveResult ReadFromFile(CBenchDoc& doc, const uint8_t* pData, size_t nSize, c
 }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+bool FuzzArchive(const uint8_t* pData, size_t nSize)
 {
     static const bool bSilenced = [] {
         SetMessageBoxHandler([](const char*, unsigned nType) { return DefaultMessageBoxAnswer(nType); });
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }();
     (void)bSilenced;
     if (nSize == 0)
-        return 0;
+        return true;
     const char* pszName = pData[0] & 1 ? "fuzz.bmk" : "fuzz.tst";
     CBenchDoc doc;
     ArchiveResult result;
@@ -61,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const bool bIndices = IsRow(doc.iosize1) && IsRow(doc.iosize2) && IsRow(doc.runiosize1) && IsRow(doc.runiosize2);
     const bool bPattern = doc.pattern >= 0 && doc.pattern < NUM_PATTERNS;
     const bool bDepth = doc.queuedepth >= 1 && doc.queuedepth <= 10 && doc.chosenqueuedepth == doc.queuedepth;
-    if (!bIndices || !bPattern || (result == ArchiveResult::Loaded && !bDepth) ||
-        !IsValidUtf8(doc.description) || !IsValidUtf8(doc.drive) || !IsValidUtf8(doc.ioruntime))
-        std::abort();
-    return 0;
+    return bIndices && bPattern && (result != ArchiveResult::Loaded || bDepth) && IsValidUtf8(doc.description) &&
+           IsValidUtf8(doc.drive) && IsValidUtf8(doc.ioruntime);
 }

@@ -3,6 +3,7 @@
 // back to a document that writes the very same text again.
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "fuzz/FuzzTargets.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ std::string FileBytes(const std::string& strText)
 }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+bool FuzzResultXml(const uint8_t* pData, size_t nSize)
 {
     static const bool bSilenced = [] {
         SetMessageBoxHandler([](const char*, unsigned nType) { return DefaultMessageBoxAnswer(nType); });
@@ -50,21 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CBenchDoc doc;
     const int nResult = ReadBytes(doc, pData, nSize);
     if (nResult < XML_READ_OK || nResult > XML_READ_NOT_XML)
-        std::abort();
+        return false;
     if (!IsRow(doc.iosize1) || !IsRow(doc.iosize2) || !IsRow(doc.runiosize1) || !IsRow(doc.runiosize2) ||
         doc.pattern < 0 || doc.pattern >= NUM_PATTERNS || doc.queuedepth < 1 || doc.queuedepth > 256)
-        std::abort();
+        return false;
     if (nResult != XML_READ_OK)
-        return 0;
+        return true;
     std::string strFirst;
     if (!BuildXmlText(doc, strFirst))
-        std::abort();
+        return false;
     const std::string bytes = FileBytes(strFirst);
     CBenchDoc back;
     if (ReadBytes(back, bytes.data(), bytes.size()) != XML_READ_OK)
-        std::abort();
+        return false;
     std::string strSecond;
-    if (!BuildXmlText(back, strSecond) || strSecond != strFirst)
-        std::abort();
-    return 0;
+    return BuildXmlText(back, strSecond) && strSecond == strFirst;
 }

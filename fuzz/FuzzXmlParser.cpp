@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML loader; whatever loads is written out and loaded again,
 // so the writer and the loader also meet on hostile trees.
 
+#include "fuzz/FuzzTargets.h"
 #include "util/MessageOutput.h"
 #include "xml/Xml.h"
 
@@ -29,12 +30,12 @@ void SilenceMessages()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+bool FuzzXmlParser(const uint8_t* pData, size_t nSize)
 {
     SilenceMessages();
     XmlDocument* pDoc = XmlNewDocument();
     if (!pDoc)
-        return 0;
+        return true;
     if (XmlLoadBuffer(pDoc, nullptr, reinterpret_cast<const char*>(pData), nSize)) {
         char* pszText = XmlSaveString(pDoc);
         if (pszText) {
@@ -47,5 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         }
     }
     XmlDeleteDocument(pDoc);
-    return 0;
+    return true;
 }

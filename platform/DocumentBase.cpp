@@ -32,7 +32,6 @@ void CDocumentBase::SetPathName(const std::string& strPathName)
 void CDocumentBase::SetTitle(const std::string& strTitle)
 {
     m_strTitle = strTitle;
-    OnTitleChanged();
     if (m_onTitleChanged)
         m_onTitleChanged();
 }

@@ -36,10 +36,6 @@ public:
     // caption in step with the title through this.
     void SetTitleChangedHandler(std::function<void()> handler) { m_onTitleChanged = std::move(handler); }
 
-protected:
-    // Called whenever the title changes, so a frame can follow it.
-    virtual void OnTitleChanged() {}
-
 private:
     std::function<void()> m_onTitleChanged;
     std::string m_strPathName;

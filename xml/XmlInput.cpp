@@ -2,6 +2,7 @@
 
 #include "util/Messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -221,13 +222,40 @@ int XmlGetChar(XmlDocument* pDoc, XmlInput* pInput)
     return XML_INPUT_END;
 }
 
+namespace {
+
+// The allocation grows by half again at least (up to the limit): growing it by
+// 1024 bytes each time copied a long token over and over, since realloc moves
+// the block unless the allocator can map it elsewhere in place.
+bool Reserve(XmlBuffer* pBuffer, std::size_t nSize)
+{
+    if (nSize <= pBuffer->nCapacity)
+        return true;
+    std::size_t nCapacity = std::min(std::max(nSize, pBuffer->nCapacity + pBuffer->nCapacity / 2), XML_MAX_TOKEN_SIZE);
+    char* pNew = static_cast<char*>(std::realloc(pBuffer->pText, nCapacity));
+    if (!pNew && nCapacity > nSize) {
+        // Short of memory: what is needed may still fit.
+        nCapacity = nSize;
+        pNew = static_cast<char*>(std::realloc(pBuffer->pText, nCapacity));
+    }
+    if (!pNew)
+        return false;
+    pBuffer->pText = pNew;
+    pBuffer->nCapacity = nCapacity;
+    return true;
+}
+
+} // namespace
+
 bool XmlBufferInit(XmlBuffer* pBuffer, const char* pszFailure)
 {
     pBuffer->nSize = 64;
     pBuffer->nLength = 0;
+    pBuffer->nCapacity = pBuffer->nSize;
     pBuffer->pText = static_cast<char*>(std::malloc(pBuffer->nSize));
     if (!pBuffer->pText) {
         pBuffer->nSize = 0;
+        pBuffer->nCapacity = 0;
         ShowMessage(MESSAGE_KIND_ERROR, "%s", pszFailure);
         return false;
     }
@@ -240,13 +268,10 @@ bool XmlBufferAdd(XmlBuffer* pBuffer, int nCode)
     // One byte always stays for the NUL; "free" counts the bytes before it.
     if (pBuffer->nSize - pBuffer->nLength - 1 < 4) {
         std::size_t nNewSize = pBuffer->nSize < 1024 ? pBuffer->nSize * 2 : pBuffer->nSize + 1024;
-        char* pNew = nNewSize <= XML_MAX_TOKEN_SIZE ? static_cast<char*>(std::realloc(pBuffer->pText, nNewSize))
-                                                    : nullptr;
-        if (!pNew) {
+        if (nNewSize > XML_MAX_TOKEN_SIZE || !Reserve(pBuffer, nNewSize)) {
             ShowMessage(MESSAGE_KIND_ERROR, "Unable to grow string buffer to %d bytes!", static_cast<int>(nNewSize));
             return false;
         }
-        pBuffer->pText = pNew;
         pBuffer->nSize = nNewSize;
     }
     char* p = pBuffer->pText + pBuffer->nLength;
@@ -284,4 +309,5 @@ void XmlBufferFree(XmlBuffer* pBuffer)
     pBuffer->pText = nullptr;
     pBuffer->nSize = 0;
     pBuffer->nLength = 0;
+    pBuffer->nCapacity = 0;
 }

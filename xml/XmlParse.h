@@ -41,8 +41,9 @@ int XmlGetChar(XmlDocument* pDoc, XmlInput* pInput);
 // The growing text buffer of the loader; its text is always NUL-terminated.
 struct XmlBuffer {
     char* pText;
-    std::size_t nSize;
+    std::size_t nSize;       // the bytes the text may use: the limit and the messages go by this
     std::size_t nLength;
+    std::size_t nCapacity;   // the bytes allocated, at least nSize
 };
 
 // Allocates the first 64 bytes; reports pszFailure when that fails.

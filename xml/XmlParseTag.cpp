@@ -38,7 +38,7 @@ struct CharText {
     char sz[8];
     explicit CharText(int c)
     {
-        XmlBuffer buffer{sz, sizeof sz, 0};
+        XmlBuffer buffer{sz, sizeof sz, 0, sizeof sz};
         XmlBufferAdd(&buffer, c < 0 ? '?' : c);
     }
 };

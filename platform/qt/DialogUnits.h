@@ -15,7 +15,6 @@ public:
     QRect Rect(int x, int y, int cx, int cy) const;
 
     int AverageCharWidth() const { return m_nCharWidth; }
-    int CharHeight() const { return m_nCharHeight; }
 
 private:
     int m_nCharWidth;

@@ -22,7 +22,6 @@ public:
     // Drops the entry at the index (a file that no longer opens).
     void Remove(int nIndex);
     const std::vector<std::string>& Paths() const { return m_paths; }
-    int MaxFiles() const { return m_nMaxFiles; }
 
     // The menu text of an entry: "&1 /path/run1.bmk", ampersands doubled.
     static QString MenuText(int nIndex, const std::string& strPath);

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, IoQueueBackendTest,
                          ::testing::Values(BackendCase{"IoUring", IoBackend::IoUring},
                                            BackendCase{"Threads", IoBackend::Threads},
                                            BackendCase{"Automatic", IoBackend::Automatic}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST(IoQueueChoice, AutomaticUsesIoUringWhereItCanBeSetUp)
 {

@@ -17,11 +17,8 @@ public:
     ClockReading Now() override;
     int64_t CalendarSeconds() override;
 
-    void SetStepMs(uint32_t nStepMs) { m_nStepMs = nStepMs; }
-    void SetCalendarStepSeconds(int64_t nStep) { m_nCalendarStep = nStep; }
     void AdvanceMs(uint64_t nMs) { m_nNowMs += nMs; }
     void AdvanceCalendar(int64_t nSeconds) { m_nCalendar += nSeconds; }
-    uint64_t NowMs() const { return m_nNowMs; }
     uint64_t Reads() const { return m_nReads; }
 
 private:

@@ -4,7 +4,7 @@
 # queue depth 4 with direct I/O) unattended in a fresh directory under the
 # build folder and prints its log lines and results table; the saved results
 # (quick.bmk) and the run log (quick.log) stay in that directory.
-#   bench/run-quick.sh [BUILD_DIR]
+#   scripts/run-quick.sh [BUILD_DIR]
 set -euo pipefail
 BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
