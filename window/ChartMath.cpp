@@ -11,6 +11,9 @@ constexpr uint64_t MIB = uint64_t(1) << 20;
 constexpr uint64_t GIB = uint64_t(1) << 30;
 constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
 
+// GCC's and clang's 128-bit integer, named once so that -Wpedantic accepts it.
+__extension__ typedef unsigned __int128 Uint128;
+
 constexpr uint64_t g_FullScaleSteps[NUM_SCALE_STEPS][3] = {
     {100000000, 100 * MIB, 50},
     {200000000, 200 * MIB, 100},
@@ -176,7 +179,7 @@ uint64_t BarLength(uint16_t nWidth, uint64_t nValue, uint64_t nFullScale)
         return v == 0 ? 0 : nWidth;   // no scale to measure against: a set value fills the chart
     // Only a value far beyond the scale makes width x value leave 64 bits;
     // the wide product keeps the result exact, saturated at 64 bits.
-    const unsigned __int128 nLength = static_cast<unsigned __int128>(nWidth) * v / F;
+    const Uint128 nLength = static_cast<Uint128>(nWidth) * v / F;
     return nLength > MAX_U64 ? MAX_U64 : static_cast<uint64_t>(nLength);
 }
 
