@@ -48,8 +48,8 @@ bool OpenHelpPage()
     const std::string path = HelpPagePath();
     if (!path.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
         return true;
-    const std::string text = "Unable to open the help page:\n\n"
-                             + (path.empty() ? QCoreApplication::applicationFilePath().toStdString() + ".html" : path);
+    const std::string text = "Unable to open the help page:\n\n" +
+                             (path.empty() ? QCoreApplication::applicationFilePath().toStdString() + ".html" : path);
     AfxMessageBox(text.c_str(), MB_ICONWARNING);
     return false;
 }

@@ -42,8 +42,8 @@ CImageExport::~CImageExport() = default;
 bool CImageExport::PlatformGivesScreenPixels()
 {
     const QString name = QGuiApplication::platformName();
-    return !(name == QLatin1String("offscreen") || name == QLatin1String("minimal")
-             || name.startsWith(QLatin1String("wayland")));
+    return !(name == QLatin1String("offscreen") || name == QLatin1String("minimal") ||
+             name.startsWith(QLatin1String("wayland")));
 }
 
 QImage CImageExport::GrabFromScreen() const

@@ -5,8 +5,8 @@
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
-#include "platform/qt/RecentFiles.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/RecentFiles.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
@@ -15,13 +15,13 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <filesystem>
 #include <system_error>
-#include <QLayout>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
 std::string FullPath(const char* pszPathName)
@@ -37,8 +37,8 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
 {
     InitAppResources();
     // A fixed frame: no sizing border and no maximise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QString::fromLatin1(RESOURCE_ICON)));
     setCentralWidget(m_pView);
     // The frame's size is the form's plus the menu bar, and nobody can change it.
@@ -97,8 +97,8 @@ void CMainFrame::OnDocumentReplaced()
 
 QString CMainFrame::Caption() const
 {
-    return QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ") + QString::fromLatin1(APP_TITLE)
-           + QStringLiteral(" ") + QString::fromLatin1(GetVersionText());
+    return QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ") + QString::fromLatin1(APP_TITLE) +
+           QStringLiteral(" ") + QString::fromLatin1(GetVersionText());
 }
 
 void CMainFrame::UpdateCaption()

@@ -76,7 +76,7 @@ private:
     CImageExport m_export;
     QMenu* m_pFileMenu = nullptr;
     QMenu* m_pHelpMenu = nullptr;
-    QAction* m_pRecentSeparator = nullptr;    // the separator after the recent files
+    QAction* m_pRecentSeparator = nullptr;   // the separator after the recent files
     std::map<uint32_t, QAction*> m_commands;
     bool m_bMenusEnabled = true;
     int m_nExitCode = 0;

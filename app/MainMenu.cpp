@@ -1,7 +1,6 @@
 // Menu 128 and accelerators 128 of the main frame, and the recent files
 // shown in place of the "Recent File" item.
 #include "app/MainFrame.h"
-
 #include "platform/qt/RecentFiles.h"
 
 #include <QAction>

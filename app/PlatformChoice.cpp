@@ -1,7 +1,10 @@
 #include "app/PlatformChoice.h"
 
 namespace {
-bool IsSet(const char* pszValue) { return pszValue && *pszValue; }
+bool IsSet(const char* pszValue)
+{
+    return pszValue && *pszValue;
+}
 }
 
 const char* ChooseQtPlatform(const char* pszDisplay, const char* pszWaylandDisplay, const char* pszQtPlatform)

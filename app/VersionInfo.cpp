@@ -22,8 +22,10 @@ const VersionStringTable g_StringTables[] = {
 };
 
 const VersionInfoRecord g_ProgramVersionInfo = {
-    g_Translations, sizeof g_Translations / sizeof g_Translations[0],
-    g_StringTables, sizeof g_StringTables / sizeof g_StringTables[0],
+    g_Translations,
+    sizeof g_Translations / sizeof g_Translations[0],
+    g_StringTables,
+    sizeof g_StringTables / sizeof g_StringTables[0],
 };
 
 constexpr const char* TRANSLATION_PATH = "\\VarFileInfo\\Translation";

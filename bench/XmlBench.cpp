@@ -58,8 +58,8 @@ const std::string& Text()
 void SetThroughput(benchmark::State& state, std::size_t nBytes)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(nBytes) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(nBytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["doc_MB"] = static_cast<double>(nBytes) / 1e6;
 }
 
@@ -134,4 +134,4 @@ void BM_XmlDeleteDocument(benchmark::State& state)
 }
 BENCHMARK(BM_XmlDeleteDocument)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace

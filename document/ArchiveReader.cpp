@@ -7,8 +7,7 @@
 #include <utility>
 
 CArchiveReader::CArchiveReader(const void* pData, size_t nSize, std::string strPathName)
-    : m_pData(static_cast<const uint8_t*>(pData)), m_nSize(pData ? nSize : 0),
-      m_strPathName(std::move(strPathName))
+    : m_pData(static_cast<const uint8_t*>(pData)), m_nSize(pData ? nSize : 0), m_strPathName(std::move(strPathName))
 {
 }
 
@@ -180,8 +179,7 @@ bool CArchiveReader::ReadString(std::string& strValue)
     std::string raw(static_cast<size_t>(nBytes), '\0');
     if (!ReadBytes(raw.data(), raw.size()))
         return false;
-    strValue = bWide ? Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(raw.data()), nLength)
-                     : AnsiToUtf8(raw);
+    strValue = bWide ? Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(raw.data()), nLength) : AnsiToUtf8(raw);
     return true;
 }
 
@@ -208,10 +206,9 @@ void AppendUtf8(std::string& out, uint32_t cp)
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones keep their C1 code
 // points, as the Windows conversion does.
 constexpr uint16_t CP1252_HIGH[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 }
 

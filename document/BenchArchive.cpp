@@ -117,8 +117,7 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
     const bool bPatternValid = nPattern >= 0 && nPattern < NUM_PATTERNS;
     if (bPatternValid)
         pattern = nPattern;
-    if (!ar.ReadString(strText) || !ar.ReadString(strText) || !ar.ReadInt32(nMajor) ||
-        !ar.ReadInt32(nMinor))
+    if (!ar.ReadString(strText) || !ar.ReadString(strText) || !ar.ReadInt32(nMajor) || !ar.ReadInt32(nMinor))
         return FromReader(ar);
     // Wide arithmetic: hostile numbers must not overflow into 300.
     const int64_t nVersion = int64_t{nMajor} * 100 + nMinor;

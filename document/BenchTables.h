@@ -23,6 +23,9 @@ extern const char* const g_FileSizeLabels[NUM_FILE_SIZES];
 extern const uint16_t g_QueueDepths[NUM_QUEUE_DEPTHS];
 extern const char* const g_PatternNames[NUM_PATTERNS];
 
-constexpr uint64_t FileSizeAt(int nPosition) { return uint64_t{65536} << nPosition; }
+constexpr uint64_t FileSizeAt(int nPosition)
+{
+    return uint64_t{65536} << nPosition;
+}
 // The list position of a file size: its lowest set bit at or above bit 16, minus 16.
 int FileSizePosition(uint64_t nFileSize);

@@ -15,8 +15,8 @@ uint64_t RateOf(const RateEntry& row, RateUnit unit, BarDirection direction)
 bool HasRate(const RateEntry& row, RateUnit unit, BarDirection direction)
 {
     const bool bWrite = direction == BAR_WRITE;
-    const uint8_t flag = unit == UNITS_IOPS ? (bWrite ? RATE_WRITEIOPS : RATE_READIOPS)
-                                            : (bWrite ? RATE_WRITEBPS : RATE_READBPS);
+    const uint8_t flag =
+        unit == UNITS_IOPS ? (bWrite ? RATE_WRITEIOPS : RATE_READIOPS) : (bWrite ? RATE_WRITEBPS : RATE_READBPS);
     return (row.flags & flag) != 0;
 }
 

@@ -19,15 +19,15 @@ enum : uint32_t
     WM_BENCH_DONE = WM_APP + 6,         // the run is over: back to idle
 
     // What the worker does "synchronously" on the window's controls.
-    WM_BENCH_SETTEXT = WM_APP + 16,     // controlId, text
-    WM_BENCH_SETPOS = WM_APP + 17,      // position of the progress bar
-    WM_BENCH_REDRAWCHART = WM_APP + 18, // empty chart, repainted
-    WM_BENCH_FITSCALE = WM_APP + 19,    // slot, value, docMax: the scale fitted against the maximum compared
-    WM_BENCH_DRAWBAR = WM_APP + 20,     // direction, slot, value: one bar and its table text
-    WM_BENCH_INPROGRESS = WM_APP + 21,  // the test file is ready: measuring begins
-    WM_BENCH_ENDBENCHMARK = WM_APP + 22,// back to idle after a failed Open
-    WM_BENCH_COMMAND = WM_APP + 23,     // command: posted on to the main frame
-    WM_BENCH_WORKER_ENDED = WM_APP + 31,// serial: the worker of that run has returned
+    WM_BENCH_SETTEXT = WM_APP + 16,        // controlId, text
+    WM_BENCH_SETPOS = WM_APP + 17,         // position of the progress bar
+    WM_BENCH_REDRAWCHART = WM_APP + 18,    // empty chart, repainted
+    WM_BENCH_FITSCALE = WM_APP + 19,       // slot, value, docMax: the scale fitted against the maximum compared
+    WM_BENCH_DRAWBAR = WM_APP + 20,        // direction, slot, value: one bar and its table text
+    WM_BENCH_INPROGRESS = WM_APP + 21,     // the test file is ready: measuring begins
+    WM_BENCH_ENDBENCHMARK = WM_APP + 22,   // back to idle after a failed Open
+    WM_BENCH_COMMAND = WM_APP + 23,        // command: posted on to the main frame
+    WM_BENCH_WORKER_ENDED = WM_APP + 31,   // serial: the worker of that run has returned
 };
 
 // One message. Each kind uses the fields its comment above names; the rest
@@ -35,16 +35,16 @@ enum : uint32_t
 struct BenchMessage
 {
     uint32_t kind = 0;
-    uint32_t style = 0;              // MESSAGEBOX: MB_* flags
-    int32_t controlId = 0;           // SETTEXT: the control whose text is set
-    int32_t position = 0;            // SETPOS
-    uint32_t command = 0;            // COMMAND: ID_FILE_SAVE or ID_APP_EXIT
-    BarDirection direction = BAR_WRITE;  // DRAWBAR
-    int32_t slot = 0;                // FITSCALE, DRAWBAR: the table row, 0 = first of the range
-    uint64_t value = 0;              // FITSCALE, DRAWBAR: the rate in the run's unit
-    uint64_t docMax = 0;             // FITSCALE: the document's maximum the value was compared with
-    int32_t serial = 0;              // WORKER_ENDED: the run it ends
-    bool hasText = false;            // MESSAGEBOX, LOG, SETTEXT
+    uint32_t style = 0;                   // MESSAGEBOX: MB_* flags
+    int32_t controlId = 0;                // SETTEXT: the control whose text is set
+    int32_t position = 0;                 // SETPOS
+    uint32_t command = 0;                 // COMMAND: ID_FILE_SAVE or ID_APP_EXIT
+    BarDirection direction = BAR_WRITE;   // DRAWBAR
+    int32_t slot = 0;                     // FITSCALE, DRAWBAR: the table row, 0 = first of the range
+    uint64_t value = 0;                   // FITSCALE, DRAWBAR: the rate in the run's unit
+    uint64_t docMax = 0;                  // FITSCALE: the document's maximum the value was compared with
+    int32_t serial = 0;                   // WORKER_ENDED: the run it ends
+    bool hasText = false;                 // MESSAGEBOX, LOG, SETTEXT
     std::string text;
 };
 

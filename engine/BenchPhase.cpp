@@ -14,21 +14,17 @@ namespace {
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize,
-                        int64_t nStartSeconds, uint32_t& nCount, uint64_t& nPhaseBytes)
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nStartSeconds,
+                        uint32_t& nCount, uint64_t& nPhaseBytes)
 {
     bool bOk = true;
-    for (;;)
-    {
+    for (;;) {
         file.Seek(0);
         uint64_t nPassBytes = 0;
         uint32_t nCheckpoint = CLOCK_CHECKPOINT;
-        if (nFileSize > 0)
-        {
-            do
-            {
-                if (!(bRead ? file.Read(nSize) : file.Write(nSize)))
-                {
+        if (nFileSize > 0) {
+            do {
+                if (!(bRead ? file.Read(nSize) : file.Write(nSize))) {
                     bOk = false;
                     break;
                 }
@@ -38,8 +34,7 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
                     return PhaseResult::Stopped;
                 nPassBytes += nSize;
                 ++nCount;
-                if (--nCheckpoint == 0)
-                {
+                if (--nCheckpoint == 0) {
                     nCheckpoint = CLOCK_CHECKPOINT;
                     if (clock.Now().seconds - nStartSeconds >= PHASE_SECONDS)
                         break;
@@ -69,8 +64,8 @@ void ReportIoError(IBenchWindow& window, bool bRead, uint32_t nError)
 
 }
 
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead,
-                     uint64_t nFileSize, PhaseRates& rates)
+PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
+                     PhaseRates& rates)
 {
     rates = PhaseRates{};
     const uint32_t nSize = g_dwTransferSize;
@@ -87,8 +82,7 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes)
                                : TimedPasses<false>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes);
 
-    if (!file.WaitAll())
-    {
+    if (!file.WaitAll()) {
         ReportIoError(window, bRead, file.GetError());
         return PhaseResult::IoError;
     }
@@ -104,7 +98,8 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     if (nElapsed <= 0)
         return PhaseResult::NoTime;   // a clock that went back: no rate to divide out
     rates.nElapsedHundredths = static_cast<uint64_t>(nElapsed);
-    rates.nBytesPerSecond = static_cast<uint64_t>(static_cast<double>(nPhaseBytes) * 100.0 / static_cast<double>(nElapsed));
+    rates.nBytesPerSecond =
+        static_cast<uint64_t>(static_cast<double>(nPhaseBytes) * 100.0 / static_cast<double>(nElapsed));
     rates.nIoPerSecond = static_cast<uint64_t>(static_cast<double>(nCount) * 100.0 / static_cast<double>(nElapsed));
     return PhaseResult::Measured;
 }

@@ -19,8 +19,8 @@ struct PhaseRates
 {
     uint64_t nBytesPerSecond = 0;
     uint64_t nIoPerSecond = 0;
-    uint64_t nBytes = 0;           // bytes counted in the phase
-    uint32_t nCount = 0;           // requests counted in the phase
+    uint64_t nBytes = 0;   // bytes counted in the phase
+    uint32_t nCount = 0;   // requests counted in the phase
     uint64_t nElapsedHundredths = 0;
 };
 
@@ -31,5 +31,5 @@ constexpr uint32_t CLOCK_CHECKPOINT = 1000;
 // One write phase (bRead false) or read phase of g_dwTransferSize bytes per
 // request over a file of nFileSize bytes: passes from offset 0 until four
 // whole seconds of the clock have gone, a stop, or an I/O error.
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead,
-                     uint64_t nFileSize, PhaseRates& rates);
+PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
+                     PhaseRates& rates);

@@ -24,8 +24,7 @@ void ClearResults(CBenchDoc& doc, IBenchWindow& window)
     window.PostProgress(0);
     doc.ResetRates();
     window.PostSignal(WM_BENCH_REDRAWCHART);
-    for (int32_t k = 0; k < NUM_TRANSFER_SIZES; ++k)
-    {
+    for (int32_t k = 0; k < NUM_TRANSFER_SIZES; ++k) {
         window.PostText(IDC_TABLE_SIZE + k, "");
         window.PostText(IDC_TABLE_WRITE + k, "");
         window.PostText(IDC_TABLE_READ + k, "");
@@ -39,14 +38,11 @@ void Publish(const BenchRun& run, int32_t i, int32_t k, bool bRead, const PhaseR
     CBenchDoc& doc = *run.pDoc;
     IBenchWindow& window = *run.pWindow;
     RateEntry& row = doc.rates[i];
-    if (bRead)
-    {
+    if (bRead) {
         row.readbps = rates.nBytesPerSecond;
         row.readiops = rates.nIoPerSecond;
         row.flags |= RATE_READBPS | RATE_READIOPS;
-    }
-    else
-    {
+    } else {
         row.writebps = rates.nBytesPerSecond;
         row.writeiops = rates.nIoPerSecond;
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
@@ -103,17 +99,13 @@ uint32_t BenchmarkThread(const BenchRun& run)
                              .nPattern = doc.pattern,
                              .bDirectIo = doc.directio != 0,
                              .bWriteThrough = doc.bypasswritecache != 0,
-                             .bVerify = doc.verifydata != 0}))
-    {
-        if (bUnattended)
-        {
+                             .bVerify = doc.verifydata != 0})) {
+        if (bUnattended) {
             // Nothing is saved: the run never started.
             if (g_pszLastMessage)
                 window.PostLog(g_pszLastMessage);
             window.PostCommand(ID_APP_EXIT);
-        }
-        else
-        {
+        } else {
             window.PostSignal(WM_BENCH_ENDBENCHMARK);   // Open has posted its box already
         }
         return 1;
@@ -124,19 +116,16 @@ uint32_t BenchmarkThread(const BenchRun& run)
     long nRunMinutes = 0;
     bool bIoError = false;
     const bool bContinuous = doc.verifydata && doc.continuousio;
-    if (bContinuous)
-    {
+    if (bContinuous) {
         doc.ioruntime = run.strMinutes;
         nRunMinutes = ParseRunMinutes(run.strMinutes);
     }
 
     const int64_t nRunStart = clock.CalendarSeconds();
-    for (;;)
-    {
+    for (;;) {
         ClearResults(doc, window);
         const RowRange rows = MeasuredRows(doc);
-        for (int32_t i = rows.first, k = 0; i <= rows.last; ++i, ++k)
-        {
+        for (int32_t i = rows.first, k = 0; i <= rows.last; ++i, ++k) {
             g_dwTransferSize = doc.rates[i].iosize;
             if (!MeasureAndPublish(run, clock, i, k, false, bIoError))
                 break;
@@ -152,22 +141,17 @@ uint32_t BenchmarkThread(const BenchRun& run)
             break;
     }
 
-    if (doc.verifydata && file.GetError() == 0 && !bUnattended)
-    {
-        if (g_nDataErrors != 0)
-        {
+    if (doc.verifydata && file.GetError() == 0 && !bUnattended) {
+        if (g_nDataErrors != 0) {
             if (doc.continuousio)
                 window.PostMessageBox("Testing stopped due to error detection.", MB_ICONINFORMATION);
             window.PostSignal(WM_BENCH_SHOWERRORS);
-        }
-        else
-        {
+        } else {
             window.PostMessageBox("No errors detected.", MB_ICONINFORMATION);
         }
     }
 
-    if (bUnattended)
-    {
+    if (bUnattended) {
         if (g_bStopTest.load())
             window.PostLog("Testing stopped by user.");
         else if (g_nDataErrors == 0 && file.GetError() == 0)
@@ -178,13 +162,10 @@ uint32_t BenchmarkThread(const BenchRun& run)
 
     doc.SetModifiedFlag(true);
 
-    if (bUnattended)
-    {
+    if (bUnattended) {
         window.PostCommand(ID_FILE_SAVE);
         window.PostCommand(ID_APP_EXIT);
-    }
-    else
-    {
+    } else {
         window.PostSignal(WM_BENCH_DONE);
     }
     return 0;

@@ -15,11 +15,11 @@ class IBenchWindow;
 struct BenchRun
 {
     CBenchDoc* pDoc = nullptr;
-    CTestFile* pTestFile = nullptr;   // reset by Start, closed by the window after the run
-    IBenchWindow* pWindow = nullptr;  // receives every message of the run, in order
-    CClock* pClock = nullptr;         // null: the system clock
-    RateUnit unit = UNITS_DECIMAL;    // the unit of the values posted for the chart
-    std::string strMinutes;           // text of the minutes box
+    CTestFile* pTestFile = nullptr;    // reset by Start, closed by the window after the run
+    IBenchWindow* pWindow = nullptr;   // receives every message of the run, in order
+    CClock* pClock = nullptr;          // null: the system clock
+    RateUnit unit = UNITS_DECIMAL;     // the unit of the values posted for the chart
+    std::string strMinutes;            // text of the minutes box
 };
 
 // The run, on the worker thread: opens and fills the test file, times a

@@ -110,8 +110,8 @@ std::string FormatLogMessage(const std::string& strTitle, const char* pszText)
 std::string FormatLogErrorList(const std::string& strTitle, const std::string& strDrive,
                                const DataErrorRecord* pRecords, int nRecords)
 {
-    std::string text = Format("Running %s....\r\nTarnwick logged %d errors for drive (%s)\r\n\r\n",
-                              strTitle.c_str(), nRecords, strDrive.c_str());
+    std::string text = Format("Running %s....\r\nTarnwick logged %d errors for drive (%s)\r\n\r\n", strTitle.c_str(),
+                              nRecords, strDrive.c_str());
     text += "Transfer Size:\tBuffer Index:\tExpected Value:\tActual Value:\r\n";
     for (int i = 0; i < nRecords; ++i) {
         char size[20];

@@ -65,7 +65,7 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
-    int NextRequest();          // slot index, or -1
+    int NextRequest();   // slot index, or -1
     void ReleaseRequest();
     bool WaitRequest(int nSlot);
     bool Transfer(uint32_t nSize, bool bWrite);

@@ -28,7 +28,7 @@ void SilenceMessages()
     bDone = true;
 }
 
-} // namespace
+}   // namespace
 
 bool FuzzXmlParser(const uint8_t* pData, size_t nSize)
 {

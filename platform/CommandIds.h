@@ -8,16 +8,16 @@
 // them without knowing Qt.
 enum : uint32_t
 {
-    ID_FILE_NEW = 0xE100,        // 57600
-    ID_FILE_OPEN = 0xE101,       // 57601
-    ID_FILE_SAVE = 0xE103,       // 57603
-    ID_FILE_SAVE_AS = 0xE104,    // 57604
-    ID_FILE_MRU_FILE1 = 0xE110,  // 57616, the first of the recent files
-    ID_APP_ABOUT = 0xE140,       // 57664
-    ID_APP_EXIT = 0xE141,        // 57665
-    ID_HELP_FINDER = 0xE143,     // 57667
-    ID_HELP = 0xE146,            // 57670
-    ID_DEFAULT_HELP = 0xE147,    // 57671
+    ID_FILE_NEW = 0xE100,         // 57600
+    ID_FILE_OPEN = 0xE101,        // 57601
+    ID_FILE_SAVE = 0xE103,        // 57603
+    ID_FILE_SAVE_AS = 0xE104,     // 57604
+    ID_FILE_MRU_FILE1 = 0xE110,   // 57616, the first of the recent files
+    ID_APP_ABOUT = 0xE140,        // 57664
+    ID_APP_EXIT = 0xE141,         // 57665
+    ID_HELP_FINDER = 0xE143,      // 57667
+    ID_HELP = 0xE146,             // 57670
+    ID_DEFAULT_HELP = 0xE147,     // 57671
     ID_FILE_EXPORT_IMAGE = 32794,
     ID_VIEW_SCALE_FACTOR = 32797,
 };

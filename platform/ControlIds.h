@@ -7,10 +7,10 @@
 enum : int
 {
     IDC_STATIC = -1,
-    IDC_OK = 1,                 // OK of every dialog
-    IDC_CANCEL = 2,             // Cancel of every dialog
+    IDC_OK = 1,       // OK of every dialog
+    IDC_CANCEL = 2,   // Cancel of every dialog
 
-    IDD_ERRORS = 147,           // "Data Integrity Errors" itself
+    IDD_ERRORS = 147,   // "Data Integrity Errors" itself
     IDC_ABOUT_PICTURE = 156,
 
     // The benchmark form.
@@ -36,7 +36,7 @@ enum : int
     IDC_CONTINUOUS = 1025,
     IDC_WRITECACHE = 1026,
     IDC_CHART = 1051,
-    IDC_AXIS_FIRST = 1053,      // the axis labels 1053 .. 1063: "0" and ten steps
+    IDC_AXIS_FIRST = 1053,   // the axis labels 1053 .. 1063: "0" and ten steps
     IDC_LEGEND_WRITE = 1064,
     IDC_LEGEND_READ = 1065,
     IDC_AXIS_CAPTION = 1089,

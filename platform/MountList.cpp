@@ -1,29 +1,30 @@
 #include "platform/MountList.h"
 
 #include <array>
+#include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
-
-#include <climits>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 // Kernel and desktop file systems that hold no user data of their own.
 constexpr std::array PSEUDO_TYPES = {
-    "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs", "tracefs",
-    "securityfs", "pstore", "bpf", "autofs", "configfs", "fusectl", "hugetlbfs", "binfmt_misc",
-    "nsfs", "rpc_pipefs", "efivarfs", "selinuxfs", "overlay", "aufs", "ramfs", "nfsd", "rootfs",
-    "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "fuse.xdg-document-portal", "fuse.snapfuse",
+    "proc",          "sysfs",    "cgroup",          "cgroup2",     "devpts",      "devtmpfs",
+    "mqueue",        "debugfs",  "tracefs",         "securityfs",  "pstore",      "bpf",
+    "autofs",        "configfs", "fusectl",         "hugetlbfs",   "binfmt_misc", "nsfs",
+    "rpc_pipefs",    "efivarfs", "selinuxfs",       "overlay",     "aufs",        "ramfs",
+    "nfsd",          "rootfs",   "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",  "fuse.xdg-document-portal",
+    "fuse.snapfuse",
 };
 // Read-only images: nothing can be written there.
 constexpr std::array IMAGE_TYPES = {"squashfs", "iso9660", "erofs", "cramfs", "udf"};
 // Shares and cluster file systems reached over the network.
 constexpr std::array NETWORK_TYPES = {
-    "nfs", "nfs4", "cifs", "smb3", "smbfs", "ceph", "glusterfs", "9p", "afs", "lustre",
-    "beegfs", "gpfs", "ocfs2", "gfs2", "virtiofs", "davfs", "orangefs", "fuse.glusterfs",
+    "nfs",    "nfs4",   "cifs", "smb3",  "smbfs", "ceph",     "glusterfs", "9p",       "afs",
+    "lustre", "beegfs", "gpfs", "ocfs2", "gfs2",  "virtiofs", "davfs",     "orangefs", "fuse.glusterfs",
 };
 // Files a container runtime bind-mounts one by one.
 constexpr std::array CONTAINER_FILES = {"/etc/hosts", "/etc/hostname", "/etc/resolv.conf"};
@@ -136,7 +137,9 @@ std::string ResolvedPath(const std::string& path)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }

@@ -8,10 +8,10 @@
 // One place a benchmark can write to, for the Drive list.
 struct MountEntry
 {
-    std::string strMountPoint;  // the target the entry stands for
-    std::string strDisplayText; // "(" + mount point + ") " + a readable name
-    std::string strSource;      // device, share or dataset, as the kernel names it
-    std::string strType;        // file system type
+    std::string strMountPoint;    // the target the entry stands for
+    std::string strDisplayText;   // "(" + mount point + ") " + a readable name
+    std::string strSource;        // device, share or dataset, as the kernel names it
+    std::string strType;          // file system type
 };
 
 // Volume labels by device path ("/dev/sdb1" -> "BACKUP").

@@ -32,8 +32,8 @@ int64_t RunRequest(int fd, const Slot& slot)
     uint32_t done = 0;
     for (;;) {
         ssize_t n = slot.bWrite
-            ? pwrite(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done))
-            : pread(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done));
+                        ? pwrite(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done))
+                        : pread(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

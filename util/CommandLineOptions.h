@@ -15,5 +15,11 @@ struct CommandLineOptions
 extern CommandLineOptions* g_pCommandLineOptions;
 
 // Readers that must work before start-up and in tests without a record.
-inline bool IsUnattended() { return g_pCommandLineOptions && g_pCommandLineOptions->bUnattended; }
-inline bool KeepTestFile() { return g_pCommandLineOptions && g_pCommandLineOptions->bKeepTestFile; }
+inline bool IsUnattended()
+{
+    return g_pCommandLineOptions && g_pCommandLineOptions->bUnattended;
+}
+inline bool KeepTestFile()
+{
+    return g_pCommandLineOptions && g_pCommandLineOptions->bKeepTestFile;
+}

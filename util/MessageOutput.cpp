@@ -30,10 +30,22 @@ MessageOutput SetMessageOutput(MessageOutput output)
     return std::exchange(Output(), std::move(output));
 }
 
-void OutputErrorBox(const char* pszText) { Show(Output().pfnErrorBox, pszText, MB_ICONERROR); }
-void OutputInfoBox(const char* pszText) { Show(Output().pfnInfoBox, pszText, MB_ICONINFORMATION); }
-void OutputOptionErrorBox(const char* pszText) { Show(Output().pfnOptionErrorBox, pszText, MB_ICONERROR); }
-void OutputUsageBox(const char* pszText) { Show(Output().pfnUsageBox, pszText, MB_ICONINFORMATION); }
+void OutputErrorBox(const char* pszText)
+{
+    Show(Output().pfnErrorBox, pszText, MB_ICONERROR);
+}
+void OutputInfoBox(const char* pszText)
+{
+    Show(Output().pfnInfoBox, pszText, MB_ICONINFORMATION);
+}
+void OutputOptionErrorBox(const char* pszText)
+{
+    Show(Output().pfnOptionErrorBox, pszText, MB_ICONERROR);
+}
+void OutputUsageBox(const char* pszText)
+{
+    Show(Output().pfnUsageBox, pszText, MB_ICONINFORMATION);
+}
 
 void RequestQuit(int nExitCode)
 {
@@ -43,8 +55,14 @@ void RequestQuit(int nExitCode)
         Output().pfnQuitRequest(nExitCode);
 }
 
-bool IsQuitRequested() { return g_bQuitRequested; }
-int GetQuitExitCode() { return g_nQuitExitCode; }
+bool IsQuitRequested()
+{
+    return g_bQuitRequested;
+}
+int GetQuitExitCode()
+{
+    return g_nQuitExitCode;
+}
 
 void ClearQuitRequest()
 {

@@ -7,11 +7,11 @@
 // An empty member uses the default: AfxMessageBox of platform/MessageBox.h.
 struct MessageOutput
 {
-    std::function<void(const char* pszText)> pfnErrorBox;       // error box (ErrorBox, when not quiet)
-    std::function<void(const char* pszText)> pfnInfoBox;        // information box (InfoBox, PrintMessage)
-    std::function<void(const char* pszText)> pfnOptionErrorBox; // OptionError's box, never silenced
-    std::function<void(const char* pszText)> pfnUsageBox;       // ShowUsage's usage text
-    std::function<void(int nExitCode)> pfnQuitRequest;          // ExitProgram's request to end the program
+    std::function<void(const char* pszText)> pfnErrorBox;         // error box (ErrorBox, when not quiet)
+    std::function<void(const char* pszText)> pfnInfoBox;          // information box (InfoBox, PrintMessage)
+    std::function<void(const char* pszText)> pfnOptionErrorBox;   // OptionError's box, never silenced
+    std::function<void(const char* pszText)> pfnUsageBox;         // ShowUsage's usage text
+    std::function<void(int nExitCode)> pfnQuitRequest;            // ExitProgram's request to end the program
 };
 
 // Installs the outputs and returns the ones they replace.

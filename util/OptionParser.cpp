@@ -10,7 +10,7 @@
 const char HELP_PASSWORD[] = "tarnwicks";
 
 namespace {
-std::FILE* g_pPasswordInput = nullptr; // null: standard input
+std::FILE* g_pPasswordInput = nullptr;   // null: standard input
 
 // The slot a value belongs to: the last letter seen, or the first slot before any.
 OptionEntry& CurrentSlot(OptionTable& table)

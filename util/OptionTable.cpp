@@ -46,8 +46,7 @@ bool CreateOptionTables()
     g_pOptionTable = g_pOwnedTable = static_cast<OptionTable*>(AllocZeroed(sizeof(OptionTable)));
     if (!g_pOptionTable)
         return false;
-    g_pCommandLineOptions = g_pOwnedOptions =
-        static_cast<CommandLineOptions*>(AllocZeroed(sizeof(CommandLineOptions)));
+    g_pCommandLineOptions = g_pOwnedOptions = static_cast<CommandLineOptions*>(AllocZeroed(sizeof(CommandLineOptions)));
     return g_pOptionTable && g_pCommandLineOptions;
 }
 
@@ -108,7 +107,7 @@ const HelpKeyword* FindKeyword(const OptionEntry* pEntry, const HelpKeyword* pTa
         if (!StartsWithNoCase(pKeyword->pszKeyword, pEntry->pszArgument))
             continue;
         if (pFound)
-            return nullptr; // ambiguous
+            return nullptr;   // ambiguous
         pFound = pKeyword;
     }
     return pFound;

@@ -8,16 +8,16 @@ constexpr int MAX_OPTIONS = 50;
 // One parsed option. The argument points into the argument vector, never copied.
 struct OptionEntry
 {
-    char cLetter;             // the option letter, case kept; 0 marks an empty slot
-    const char* pszArgument;  // its argument (possibly empty), or null when it has none
+    char cLetter;              // the option letter, case kept; 0 marks an empty slot
+    const char* pszArgument;   // its argument (possibly empty), or null when it has none
 };
 
 // The options of the command line in command-line order, from the first slot.
 struct OptionTable
 {
     OptionEntry aEntries[MAX_OPTIONS];
-    std::uint8_t nCount;      // slots in use, 0..MAX_OPTIONS
-    int bHelpRequested;       // set once -? or -h was accepted
+    std::uint8_t nCount;   // slots in use, 0..MAX_OPTIONS
+    int bHelpRequested;    // set once -? or -h was accepted
 };
 
 // A keyword a help option may carry; a table of them ends with a null keyword.

@@ -25,8 +25,8 @@ namespace {
 
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
-    IDC_BROWSE, IDC_DRIVE,  IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
-    IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY, IDC_UNITS, IDC_DESCRIPTION,
+    IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
+    IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY,   IDC_UNITS,      IDC_DESCRIPTION,
 };
 
 // Doubles the file size until it holds one transfer of nBytes; a damaged
@@ -48,8 +48,7 @@ std::string EntryTarget(const QComboBox* pList, int i)
 
 }
 
-CBenchView::CBenchView(QWidget* pParent)
-    : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
+CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
 {
     m_formSize = BuildBenchForm(this, m_controls);
     setFixedSize(m_formSize);
@@ -85,9 +84,18 @@ QWidget* CBenchView::GetDlgItem(int nId) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-QComboBox* CBenchView::Combo(int nId) const { return qobject_cast<QComboBox*>(GetDlgItem(nId)); }
-QCheckBox* CBenchView::Check(int nId) const { return qobject_cast<QCheckBox*>(GetDlgItem(nId)); }
-QProgressBar* CBenchView::Progress() const { return qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)); }
+QComboBox* CBenchView::Combo(int nId) const
+{
+    return qobject_cast<QComboBox*>(GetDlgItem(nId));
+}
+QCheckBox* CBenchView::Check(int nId) const
+{
+    return qobject_cast<QCheckBox*>(GetDlgItem(nId));
+}
+QProgressBar* CBenchView::Progress() const
+{
+    return qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
+}
 
 void CBenchView::ShowControl(int nId, bool bShow)
 {
@@ -125,8 +133,14 @@ std::string CBenchView::GetDlgItemText(int nId) const
     return {};
 }
 
-std::string CBenchView::GetDescriptionText() const { return GetDlgItemText(IDC_DESCRIPTION); }
-std::string CBenchView::GetMinutesText() const { return GetDlgItemText(IDC_RUNTIME); }
+std::string CBenchView::GetDescriptionText() const
+{
+    return GetDlgItemText(IDC_DESCRIPTION);
+}
+std::string CBenchView::GetMinutesText() const
+{
+    return GetDlgItemText(IDC_RUNTIME);
+}
 
 void CBenchView::OnCommand(uint32_t nId)
 {

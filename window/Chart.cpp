@@ -17,7 +17,10 @@ const QColor COLOR_WRITE(230, 25, 25);
 const QColor COLOR_READ(128, 128, 128);
 const QColor COLOR_GRID(225, 225, 225);
 
-QRect ToQRect(const ChartRect& rc) { return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); }
+QRect ToQRect(const ChartRect& rc)
+{
+    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
 
 // The chart's drawing surface: covers the chart area and paints it whole on
 // every paint event, so a chart uncovered by another window comes back.
@@ -120,7 +123,10 @@ void CChart::SetFullScale(uint64_t nFullScale)
     m_setText(IDC_AXIS_CAPTION, AxisCaption(m_unit, nFullScale));
 }
 
-void CChart::FitScaleToValue(uint64_t nValue) { FitScaleToValue(nValue, m_pDoc ? MaximumOf(*m_pDoc, m_unit) : 0); }
+void CChart::FitScaleToValue(uint64_t nValue)
+{
+    FitScaleToValue(nValue, m_pDoc ? MaximumOf(*m_pDoc, m_unit) : 0);
+}
 
 void CChart::FitScaleToValue(uint64_t nValue, uint64_t nDocMax)
 {

@@ -76,7 +76,7 @@ private:
     void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
 
     QWidget* m_pForm = nullptr;
-    QWidget* m_pWidget = nullptr;      // the drawing surface over the chart area
+    QWidget* m_pWidget = nullptr;   // the drawing surface over the chart area
     QWidget* m_pWriteKey = nullptr;
     QWidget* m_pReadKey = nullptr;
     ItemLookup m_lookup;

@@ -15,21 +15,16 @@ constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
 __extension__ typedef unsigned __int128 Uint128;
 
 constexpr uint64_t g_FullScaleSteps[NUM_SCALE_STEPS][3] = {
-    {100000000, 100 * MIB, 50},
-    {200000000, 200 * MIB, 100},
-    {400000000, 400 * MIB, 500},
-    {600000000, 600 * MIB, 1000},
-    {800000000, 800 * MIB, 5000},
-    {1000000000, GIB, 10000},
-    {2000000000, 2 * GIB, 50000},
-    {4000000000, 4 * GIB, 100000},
-    {6000000000, 6 * GIB, 500000},
-    {8000000000, 8 * GIB, 1000000},
-    {10000000000, 10 * GIB, 5000000},
-    {20000000000, 20 * GIB, 10000000},
+    {100000000, 100 * MIB, 50},     {200000000, 200 * MIB, 100},      {400000000, 400 * MIB, 500},
+    {600000000, 600 * MIB, 1000},   {800000000, 800 * MIB, 5000},     {1000000000, GIB, 10000},
+    {2000000000, 2 * GIB, 50000},   {4000000000, 4 * GIB, 100000},    {6000000000, 6 * GIB, 500000},
+    {8000000000, 8 * GIB, 1000000}, {10000000000, 10 * GIB, 5000000}, {20000000000, 20 * GIB, 10000000},
 };
 
-uint16_t ToU16(int n) { return static_cast<uint16_t>(std::clamp(n, 0, 0xFFFF)); }
+uint16_t ToU16(int n)
+{
+    return static_cast<uint16_t>(std::clamp(n, 0, 0xFFFF));
+}
 
 // Row 11 plus as many increments as make it at least nValue, saturating.
 uint64_t Continued(RateUnit unit, uint64_t nValue)

@@ -12,12 +12,12 @@
 
 struct ChartLayout
 {
-    uint16_t left = 0;      // 0 when the chart's left edge is scrolled out of view
+    uint16_t left = 0;   // 0 when the chart's left edge is scrolled out of view
     uint16_t top = 0;
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t barHeight = 0;
-    uint16_t clipLeft = 0;  // how far the left edge lies outside the client area
+    uint16_t clipLeft = 0;   // how far the left edge lies outside the client area
     uint16_t clipTop = 0;
 };
 

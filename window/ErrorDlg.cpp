@@ -29,7 +29,8 @@ public:
         pPainter->save();
         pPainter->setPen(opt.palette.color(QPalette::Text));
         for (int i = 0; i < parts.size(); ++i) {
-            const int left = opt.rect.left() + 2 + (i == 0 ? 0 : m_stops.value(i - 1, m_stops.isEmpty() ? 0 : m_stops.back()));
+            const int left =
+                opt.rect.left() + 2 + (i == 0 ? 0 : m_stops.value(i - 1, m_stops.isEmpty() ? 0 : m_stops.back()));
             const QRect cell(left, opt.rect.top(), opt.rect.right() - left, opt.rect.height());
             pPainter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, parts[i]);
         }
@@ -51,10 +52,14 @@ CErrorDlg::CErrorDlg(QWidget* pParent) : QDialog(pParent)
 
     auto* pIntro = new QLabel(QStringLiteral("The following errors occurred during testing:"), this);
     pIntro->setGeometry(du.Rect(7, 7, 200, 8));
-    const struct {
+    const struct
+    {
         int x, cx;
         const char* text;
-    } headings[] = {{7, 62, "I/O Size:"}, {71, 50, "Buffer Index:"}, {122, 62, "Expected Value:"}, {186, 60, "Actual Value:"}};
+    } headings[] = {{7, 62, "I/O Size:"},
+                    {71, 50, "Buffer Index:"},
+                    {122, 62, "Expected Value:"},
+                    {186, 60, "Actual Value:"}};
     for (const auto& h : headings) {
         auto* pHeading = new QLabel(QString::fromLatin1(h.text), this);
         pHeading->setGeometry(du.Rect(h.x, 20, h.cx, 8));

@@ -30,9 +30,12 @@ QLabel* MakeLabel(QWidget* pForm, const FormControl& c, Qt::Alignment align)
 QWidget* MakeControl(QWidget* pForm, const FormControl& c)
 {
     switch (c.kind) {
-    case ControlKind::Label: return MakeLabel(pForm, c, Qt::AlignLeft);
-    case ControlKind::LabelRight: return MakeLabel(pForm, c, Qt::AlignRight);
-    case ControlKind::LabelCentre: return MakeLabel(pForm, c, Qt::AlignHCenter);
+    case ControlKind::Label:
+        return MakeLabel(pForm, c, Qt::AlignLeft);
+    case ControlKind::LabelRight:
+        return MakeLabel(pForm, c, Qt::AlignRight);
+    case ControlKind::LabelCentre:
+        return MakeLabel(pForm, c, Qt::AlignHCenter);
     case ControlKind::DropList: {
         auto* p = new QComboBox(pForm);
         p->setMaxVisibleItems(20);
@@ -43,7 +46,8 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         p->setAutoDefault(false);
         return p;
     }
-    case ControlKind::CheckBox: return new QCheckBox(QString::fromUtf8(c.text), pForm);
+    case ControlKind::CheckBox:
+        return new QCheckBox(QString::fromUtf8(c.text), pForm);
     case ControlKind::NumberEdit: {
         auto* p = new QLineEdit(pForm);
         p->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -119,8 +123,8 @@ int FormCharWidth(const std::vector<QWidget*>& made, int nAverage)
     int nWidth = nAverage;
     for (int i = 0; i < form.count; ++i) {
         const FormControl& c = form.controls[i];
-        const bool bText = c.kind == ControlKind::Label || c.kind == ControlKind::LabelRight
-                           || c.kind == ControlKind::LabelCentre || c.kind == ControlKind::CheckBox;
+        const bool bText = c.kind == ControlKind::Label || c.kind == ControlKind::LabelRight ||
+                           c.kind == ControlKind::LabelCentre || c.kind == ControlKind::CheckBox;
         if (!bText || !*c.text || c.cx <= 0)
             continue;
         const int nNeeded = (made[i]->sizeHint().width() * 4 + c.cx - 1) / c.cx;

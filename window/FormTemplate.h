@@ -7,18 +7,18 @@
 // widgets; the chart and the table rely on these places.
 enum class ControlKind
 {
-    Label,          // left-aligned text
-    LabelRight,     // right-aligned text
-    LabelCentre,    // centred text
-    DropList,       // drop-down list (the height includes the open list)
+    Label,         // left-aligned text
+    LabelRight,    // right-aligned text
+    LabelCentre,   // centred text
+    DropList,      // drop-down list (the height includes the open list)
     PushButton,
     CheckBox,
-    NumberEdit,     // digits only, right-aligned, at most 5 characters
-    MultiLineEdit,  // vertical scroll bar, Return starts a new line
+    NumberEdit,      // digits only, right-aligned, at most 5 characters
+    MultiLineEdit,   // vertical scroll bar, Return starts a new line
     Progress,
-    GroupBox,       // caption centred
-    ChartFrame,     // black frame around a white area
-    Picture,        // bordered
+    GroupBox,     // caption centred
+    ChartFrame,   // black frame around a white area
+    Picture,      // bordered
 };
 
 struct FormControl
@@ -41,4 +41,3 @@ struct FormTemplate
     int count;
 };
 const FormTemplate& BenchFormTemplate();
-

@@ -13,19 +13,32 @@
 std::string HyperlinkErrorText(int nCode)
 {
     switch (nCode) {
-    case 0: return "The operating system is out\nof memory or resources.";
-    case 2: return "The specified file was not found.";
-    case 3: return "The specified path was not found.";
-    case 5: return "The operating system denied\naccess to the specified file.";
-    case 8: return "There was not enough memory to complete the operation.";
-    case 11: return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
-    case 26: return "A sharing violation occurred. ";
-    case 27: return "The filename association is\nincomplete or invalid.";
-    case 28: return "The DDE transaction could not\nbe completed because the request timed out.";
-    case 29: return "The DDE transaction failed.";
-    case 30: return "The DDE transation could not\nbe completed because other DDE transations\n were being processed.";
-    case 31: return "There is no application associated\nwith the given filename extension.";
-    case 32: return "The specified dynamic-link library was not found.";
+    case 0:
+        return "The operating system is out\nof memory or resources.";
+    case 2:
+        return "The specified file was not found.";
+    case 3:
+        return "The specified path was not found.";
+    case 5:
+        return "The operating system denied\naccess to the specified file.";
+    case 8:
+        return "There was not enough memory to complete the operation.";
+    case 11:
+        return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
+    case 26:
+        return "A sharing violation occurred. ";
+    case 27:
+        return "The filename association is\nincomplete or invalid.";
+    case 28:
+        return "The DDE transaction could not\nbe completed because the request timed out.";
+    case 29:
+        return "The DDE transaction failed.";
+    case 30:
+        return "The DDE transation could not\nbe completed because other DDE transations\n were being processed.";
+    case 31:
+        return "There is no application associated\nwith the given filename extension.";
+    case 32:
+        return "The specified dynamic-link library was not found.";
     default: {
         char text[64];
         std::snprintf(text, sizeof text, "Unknown error (%d) occurred.", nCode);
@@ -45,15 +58,19 @@ constexpr int XDG_OPEN_WAIT_MS = 2000;
 int XdgOpenResult(int nExitStatus)
 {
     switch (nExitStatus) {
-    case 0: return 33;
-    case 2: return 2;
+    case 0:
+        return 33;
+    case 2:
+        return 2;
     case 3:
-    case 4: return 31;
-    default: return 1;
+    case 4:
+        return 31;
+    default:
+        return 1;
     }
 }
 
-} // namespace
+}   // namespace
 
 int OpenLinkWithDesktop(const char* pszVerb, const std::string& strUrl)
 {

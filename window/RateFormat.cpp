@@ -71,10 +71,17 @@ void FormatIoRate(char* pszBuffer, uint64_t nValue)
 void FormatRate(char* pszBuffer, uint64_t nValue, RateUnit unit)
 {
     switch (unit) {
-    case UNITS_DECIMAL: FormatDecimalRate(pszBuffer, nValue); break;
-    case UNITS_BINARY: FormatBinaryRate(pszBuffer, nValue); break;
-    case UNITS_IOPS: FormatIoRate(pszBuffer, nValue); break;
-    default: break;
+    case UNITS_DECIMAL:
+        FormatDecimalRate(pszBuffer, nValue);
+        break;
+    case UNITS_BINARY:
+        FormatBinaryRate(pszBuffer, nValue);
+        break;
+    case UNITS_IOPS:
+        FormatIoRate(pszBuffer, nValue);
+        break;
+    default:
+        break;
     }
 }
 

@@ -117,10 +117,10 @@ private:
     RunState m_state = RunState::Idle;
 
     CTestFile m_TestFile;
-    BenchRun m_run;                              // what the worker of the current run reads
-    std::unique_ptr<IBenchWindow> m_pPoster;     // posts the worker's messages to this object
+    BenchRun m_run;                            // what the worker of the current run reads
+    std::unique_ptr<IBenchWindow> m_pPoster;   // posts the worker's messages to this object
     std::unique_ptr<std::thread> m_pWorkerThread;
-    int32_t m_nRunSerial = 0;                    // tells this run's end from an earlier worker's
+    int32_t m_nRunSerial = 0;   // tells this run's end from an earlier worker's
     SectorSizeLookup m_pfnSectorSize;
     CClock* m_pRunClock = nullptr;
 };

@@ -9,8 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-CScaleDlg::CScaleDlg(RateUnit unit, int nChoice, QWidget* pParent)
-    : QDialog(pParent), m_nChoice(nChoice)
+CScaleDlg::CScaleDlg(RateUnit unit, int nChoice, QWidget* pParent) : QDialog(pParent), m_nChoice(nChoice)
 {
     setWindowTitle(QStringLiteral("Scale Factor"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -22,8 +22,8 @@ bool TargetExists(const std::string& strTarget)
 bool CanWriteInto(const std::string& strDirectory)
 {
     struct stat st;
-    return ::stat(strDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-        && ::access(strDirectory.c_str(), W_OK | X_OK) == 0;
+    return ::stat(strDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(strDirectory.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string MissingTargetText(const std::string& strTarget)

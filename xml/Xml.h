@@ -46,22 +46,25 @@ using XmlCustomSaveCallback = char* (*)(XmlDocument* pDoc, XmlNode* pNode);
 using XmlEntityCallback = int (*)(XmlDocument* pDoc, const char* pszName);
 using XmlDestroyFunction = void (*)(void* pData);
 
-struct XmlAttribute {
+struct XmlAttribute
+{
     XmlAttribute* pNext;
     XmlAttribute* pPrev;
     char* pszName;
     char* pszValue;   // may be null: an attribute written as a bare name
 };
 
-struct XmlNode {
-    char* pszName;                 // null for Text nodes
+struct XmlNode
+{
+    char* pszName;   // null for Text nodes
     XmlAttribute* pFirstAttribute;
     XmlAttribute* pLastAttribute;
-    union {
-        char* pszText;             // Text and Value nodes
-        void* pCustom;             // Custom nodes
+    union
+    {
+        char* pszText;   // Text and Value nodes
+        void* pCustom;   // Custom nodes
     } value;
-    XmlDestroyFunction pfnDestroy; // frees a Custom node's data
+    XmlDestroyFunction pfnDestroy;   // frees a Custom node's data
     int32_t nType;
     XmlDocument* pDoc;
     XmlNode* pNext;
@@ -72,8 +75,9 @@ struct XmlNode {
     int32_t nUserData;
 };
 
-struct XmlDocument {
-    XmlNode root;                  // kind Root, name "*ROOT*"
+struct XmlDocument
+{
+    XmlNode root;   // kind Root, name "*ROOT*"
     XmlNode* pMainElement;
     char szScratch[XML_SCRATCH_SIZE];
     XmlTypeCallback pfnType;
@@ -85,10 +89,10 @@ struct XmlDocument {
     uint16_t nTabWidth;
     uint16_t nIndent;
     uint16_t nEntityCallbacks;
-    uint16_t nState;               // writing: output column; loading: input encoding
-    int32_t bOpenTag;              // loading: set after an opening tag
-    void* pStream;                 // sink while writing, source while loading
-    void* pfnChar;                 // the put or get function of the current save or load
+    uint16_t nState;    // writing: output column; loading: input encoding
+    int32_t bOpenTag;   // loading: set after an opening tag
+    void* pStream;      // sink while writing, source while loading
+    void* pfnChar;      // the put or get function of the current save or load
 };
 
 // ---- document ----
@@ -100,21 +104,20 @@ XmlNode* XmlGetRoot(XmlDocument* pDoc);
 
 // ---- settings and callbacks ----
 void XmlSetIndent(XmlDocument* pDoc, uint16_t nIndent);
-void XmlSetTabWidth(XmlDocument* pDoc, uint16_t nTabWidth);   // 0 is ignored
-void XmlSetWrapMargin(XmlDocument* pDoc, uint16_t nWrapMargin); // 0 turns wrapping off
-void XmlSetTypeCallback(XmlDocument* pDoc, XmlTypeCallback pfn);             // null restores the default
-void XmlSetWhitespaceCallback(XmlDocument* pDoc, XmlWhitespaceCallback pfn); // null restores the default
+void XmlSetTabWidth(XmlDocument* pDoc, uint16_t nTabWidth);                    // 0 is ignored
+void XmlSetWrapMargin(XmlDocument* pDoc, uint16_t nWrapMargin);                // 0 turns wrapping off
+void XmlSetTypeCallback(XmlDocument* pDoc, XmlTypeCallback pfn);               // null restores the default
+void XmlSetWhitespaceCallback(XmlDocument* pDoc, XmlWhitespaceCallback pfn);   // null restores the default
 void XmlSetCustomCallbacks(XmlDocument* pDoc, XmlCustomLoadCallback pfnLoad, XmlCustomSaveCallback pfnSave);
-int XmlAddEntityCallback(XmlDocument* pDoc, XmlEntityCallback pfn);    // "Unable to add entity callback!"
+int XmlAddEntityCallback(XmlDocument* pDoc, XmlEntityCallback pfn);   // "Unable to add entity callback!"
 int XmlRemoveEntityCallback(XmlDocument* pDoc, XmlEntityCallback pfn);
 int32_t XmlDefaultTypeCallback(XmlDocument* pDoc, XmlNode* pParent);   // always XML_VALUE
-int XmlDefaultWhitespaceCallback(XmlDocument* pDoc, XmlNode* pNode, int nPosition, char* pszBuffer,
-                                 std::size_t nSize);
+int XmlDefaultWhitespaceCallback(XmlDocument* pDoc, XmlNode* pNode, int nPosition, char* pszBuffer, std::size_t nSize);
 
 // ---- named entities ----
-int XmlNamedEntity(XmlDocument* pDoc, const char* pszName);   // the default entity callback; -1 if unknown
-int XmlResolveEntity(XmlDocument* pDoc, const char* pszName); // the callbacks in order; -1 if none resolves
-const char* XmlNamedEntityName(int nIndex);                   // 0..256, for tests; null outside
+int XmlNamedEntity(XmlDocument* pDoc, const char* pszName);     // the default entity callback; -1 if unknown
+int XmlResolveEntity(XmlDocument* pDoc, const char* pszName);   // the callbacks in order; -1 if none resolves
+const char* XmlNamedEntityName(int nIndex);                     // 0..256, for tests; null outside
 int XmlNamedEntityCode(int nIndex);
 
 // ---- building ----
@@ -145,9 +148,9 @@ XmlNode* XmlAddHexReport(XmlNode* pParent, const char* pszName, const void* pByt
 int XmlSetAttributeReport(XmlNode* pNode, const char* pszName, const char* pszValue);
 
 // ---- node access ----
-int32_t XmlGetType(XmlNode* pNode);   // -1 for a null node
-const char* XmlGetName(XmlNode* pNode); // Element and Value nodes only
-int XmlSetName(XmlNode* pNode, const char* pszName); // Element and Value nodes only
+int32_t XmlGetType(XmlNode* pNode);                    // -1 for a null node
+const char* XmlGetName(XmlNode* pNode);                // Element and Value nodes only
+int XmlSetName(XmlNode* pNode, const char* pszName);   // Element and Value nodes only
 XmlNode* XmlFirstChild(XmlNode* pNode);
 XmlNode* XmlLastChild(XmlNode* pNode);
 XmlNode* XmlNextSibling(XmlNode* pNode);
@@ -155,14 +158,14 @@ XmlNode* XmlPrevSibling(XmlNode* pNode);
 XmlNode* XmlGetParent(XmlNode* pNode);
 int32_t XmlGetUserData(XmlNode* pNode);
 void XmlSetUserData(XmlNode* pNode, int32_t nData);
-int XmlGetDepth(XmlNode* pNode);      // root -1, top-level nodes 0, ...
-XmlNode* XmlNextNode(XmlNode* pNode, XmlNode* pTop);  // document order within pTop
+int XmlGetDepth(XmlNode* pNode);                       // root -1, top-level nodes 0, ...
+XmlNode* XmlNextNode(XmlNode* pNode, XmlNode* pTop);   // document order within pTop
 XmlNode* XmlPrevNode(XmlNode* pNode, XmlNode* pTop);
 
 // ---- values ----
-const char* XmlGetValue(XmlNode* pNode);       // Value nodes only
-const char* XmlGetText(XmlNode* pNode);        // Text nodes, and the text of a CDATA node
-int XmlSetText(XmlNode* pNode, const char* pszText);  // Text nodes, CDATA nodes; an Element becomes a Value node
+const char* XmlGetValue(XmlNode* pNode);               // Value nodes only
+const char* XmlGetText(XmlNode* pNode);                // Text nodes, and the text of a CDATA node
+int XmlSetText(XmlNode* pNode, const char* pszText);   // Text nodes, CDATA nodes; an Element becomes a Value node
 void* XmlGetCustom(XmlNode* pNode);
 int XmlGetBool(XmlNode* pNode, int32_t* pValue);
 int XmlGetInt(XmlNode* pNode, int32_t* pValue);
@@ -178,7 +181,7 @@ int XmlGetReal(XmlNode* pNode, double* pValue);
 int XmlGetHex(XmlNode* pNode, void* pBytes, std::size_t nSize, std::size_t* pnBytes);
 
 // ---- attributes ----
-int XmlSetAttribute(XmlNode* pNode, const char* pszName, const char* pszValue);  // replaces or appends
+int XmlSetAttribute(XmlNode* pNode, const char* pszName, const char* pszValue);   // replaces or appends
 const char* XmlGetAttribute(XmlNode* pNode, const char* pszName);
 XmlAttribute* XmlFindAttribute(XmlNode* pNode, const char* pszName);
 int XmlDeleteAttribute(XmlNode* pNode, const char* pszName);
@@ -187,13 +190,14 @@ int XmlDeleteAttribute(XmlNode* pNode, const char* pszName);
 XmlNode* XmlFindChild(XmlNode* pNode, const char* pszName);
 // From pNode (exclusive) within pTop: the next node with the name (any name when null) and, when
 // given, the attribute name and value; bDescend 0 searches among siblings only.
-XmlNode* XmlFindNode(XmlNode* pNode, XmlNode* pTop, const char* pszName, const char* pszAttribute,
-                     const char* pszValue, int bDescend);
+XmlNode* XmlFindNode(XmlNode* pNode, XmlNode* pTop, const char* pszName, const char* pszAttribute, const char* pszValue,
+                     int bDescend);
 // Names separated by "/", each step at most 255 characters; a leading "*/" searches at any depth.
 XmlNode* XmlFindPath(XmlNode* pNode, const char* pszPath);
 
 // Sorted index of the elements named pszName below pTop, by the attribute's value.
-struct XmlIndex {
+struct XmlIndex
+{
     char* pszAttribute;
     int nNodes;
     XmlNode** apNodes;
@@ -203,16 +207,16 @@ XmlNode* XmlFindIndex(XmlIndex* pIndex, const char* pszValue);
 void XmlDeleteIndex(XmlIndex* pIndex);
 
 // ---- structure ----
-int XmlInsertBefore(XmlNode* pSibling, XmlNode* pNode);  // pNode must be unlinked
+int XmlInsertBefore(XmlNode* pSibling, XmlNode* pNode);   // pNode must be unlinked
 int XmlInsertAfter(XmlNode* pSibling, XmlNode* pNode);
 int XmlRemoveNode(XmlNode* pNode);    // unlinks from parent and siblings, keeps the subtree
 void XmlDeleteNode(XmlNode* pNode);   // unlinks and frees with the subtree
 
 // ---- writer ----
-int XmlSaveFile(XmlDocument* pDoc, const char* pszPath);   // 1 or 0
-int XmlSaveStream(XmlDocument* pDoc, std::FILE* pFile);     // 1 or 0; the caller closes
-std::size_t XmlSaveBuffer(XmlDocument* pDoc, char* pBuffer, std::size_t nSize);  // full length + NUL, 0 on failure
-char* XmlSaveString(XmlDocument* pDoc);   // malloc'ed, or null
+int XmlSaveFile(XmlDocument* pDoc, const char* pszPath);                          // 1 or 0
+int XmlSaveStream(XmlDocument* pDoc, std::FILE* pFile);                           // 1 or 0; the caller closes
+std::size_t XmlSaveBuffer(XmlDocument* pDoc, char* pBuffer, std::size_t nSize);   // full length + NUL, 0 on failure
+char* XmlSaveString(XmlDocument* pDoc);                                           // malloc'ed, or null
 
 // ---- parser ----
 XmlNode* XmlLoadFile(XmlDocument* pDoc, XmlNode* pTop, const char* pszPath);

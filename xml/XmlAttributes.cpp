@@ -1,6 +1,5 @@
-#include "xml/XmlTree.h"
-
 #include "util/Messages.h"
+#include "xml/XmlTree.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +12,7 @@ bool HasTag(const XmlNode* pNode)
     return pNode && pNode->pszName && pNode->nType != XML_ROOT && pNode->nType != XML_TEXT;
 }
 
-} // namespace
+}   // namespace
 
 XmlAttribute* XmlFindAttribute(XmlNode* pNode, const char* pszName)
 {

@@ -23,7 +23,7 @@ char* MakeCDataName(const char* pszText)
     return pszName;
 }
 
-} // namespace
+}   // namespace
 
 XmlNode* XmlAddValue(XmlNode* pParent, const char* pszName, char* pszText, int bCopy)
 {

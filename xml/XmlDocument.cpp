@@ -1,6 +1,5 @@
-#include "xml/XmlTree.h"
-
 #include "util/Messages.h"
+#include "xml/XmlTree.h"
 
 #include <cstdio>
 #include <cstdlib>

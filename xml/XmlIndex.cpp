@@ -18,7 +18,7 @@ const char* KeyOf(XmlNode* pNode, const char* pszAttribute)
     return pszValue ? pszValue : "";
 }
 
-} // namespace
+}   // namespace
 
 XmlIndex* XmlNewIndex(XmlNode* pTop, const char* pszName, const char* pszAttribute)
 {

@@ -1,6 +1,5 @@
-#include "xml/XmlParse.h"
-
 #include "util/Messages.h"
+#include "xml/XmlParse.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -125,8 +124,7 @@ int DecodeUtf8(XmlDocument* pDoc, XmlInput* pInput)
         }
         if ((nByte & 0xF8) == 0xF0) {
             nCode = nByte & 0x07;
-            if (!Continuation(pInput, &nCode) || !Continuation(pInput, &nCode) ||
-                !Continuation(pInput, &nCode))
+            if (!Continuation(pInput, &nCode) || !Continuation(pInput, &nCode) || !Continuation(pInput, &nCode))
                 return XML_INPUT_END;
             if (nCode < 0x10000)
                 return ReportOverlong(pInput, nCode);
@@ -187,7 +185,7 @@ int DecodeUtf16(XmlDocument* pDoc, XmlInput* pInput)
     return nUnit;
 }
 
-} // namespace
+}   // namespace
 
 void XmlInputFromMemory(XmlInput* pInput, const char* pText, std::size_t nLength)
 {
@@ -245,7 +243,7 @@ bool Reserve(XmlBuffer* pBuffer, std::size_t nSize)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool XmlBufferInit(XmlBuffer* pBuffer, const char* pszFailure)
 {

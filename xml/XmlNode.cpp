@@ -21,8 +21,7 @@ bool XmlIsMarkupName(const char* pszName)
 
 bool XmlIsCDataNode(const XmlNode* pNode)
 {
-    return pNode && pNode->nType == XML_ELEMENT && pNode->pszName &&
-           std::strncmp(pNode->pszName, "![CDATA[", 8) == 0;
+    return pNode && pNode->nType == XML_ELEMENT && pNode->pszName && std::strncmp(pNode->pszName, "![CDATA[", 8) == 0;
 }
 
 const char* XmlNameOrNull(const char* pszName)
@@ -162,7 +161,7 @@ bool CanInsert(XmlNode* pSibling, XmlNode* pNode)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int XmlInsertBefore(XmlNode* pSibling, XmlNode* pNode)
 {

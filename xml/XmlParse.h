@@ -16,18 +16,19 @@ constexpr int XML_INPUT_END = -1;
 constexpr std::size_t XML_MAX_TOKEN_SIZE = 64u * 1024u * 1024u;
 
 // The loader's byte source: a memory block or a file, read in chunks.
-struct XmlInput {
-    const unsigned char* pNext;  // memory: next byte
-    const unsigned char* pEnd;   // memory: one past the last byte
-    std::FILE* pFile;            // file, or null for memory
-    bool bTextMode;              // CR LF reads as LF and 0x1A ends the input, as a text-mode stream
-    bool bNulEnds;               // a NUL byte of UTF-8 input ends it, as the end of a string
-    bool bEnded;                 // once the input has ended (or failed to decode) it stays ended
-    bool bReported;              // a decoding error was reported: the load fails, saying nothing more
-    int nPushedByte;             // a byte read ahead by the CR LF rule, or -1
-    int nPushedUnit;             // a UTF-16 unit read ahead by the CR LF rule, or -1
-    std::size_t nChunk;          // file: bytes in abChunk
-    std::size_t nChunkPos;       // file: next byte in abChunk
+struct XmlInput
+{
+    const unsigned char* pNext;   // memory: next byte
+    const unsigned char* pEnd;    // memory: one past the last byte
+    std::FILE* pFile;             // file, or null for memory
+    bool bTextMode;               // CR LF reads as LF and 0x1A ends the input, as a text-mode stream
+    bool bNulEnds;                // a NUL byte of UTF-8 input ends it, as the end of a string
+    bool bEnded;                  // once the input has ended (or failed to decode) it stays ended
+    bool bReported;               // a decoding error was reported: the load fails, saying nothing more
+    int nPushedByte;              // a byte read ahead by the CR LF rule, or -1
+    int nPushedUnit;              // a UTF-16 unit read ahead by the CR LF rule, or -1
+    std::size_t nChunk;           // file: bytes in abChunk
+    std::size_t nChunkPos;        // file: next byte in abChunk
     unsigned char abChunk[16384];
 };
 
@@ -39,9 +40,10 @@ void XmlInputFromFile(XmlInput* pInput, std::FILE* pFile);
 int XmlGetChar(XmlDocument* pDoc, XmlInput* pInput);
 
 // The growing text buffer of the loader; its text is always NUL-terminated.
-struct XmlBuffer {
+struct XmlBuffer
+{
     char* pText;
-    std::size_t nSize;       // the bytes the text may use: the limit and the messages go by this
+    std::size_t nSize;   // the bytes the text may use: the limit and the messages go by this
     std::size_t nLength;
     std::size_t nCapacity;   // the bytes allocated, at least nSize
 };
@@ -54,15 +56,16 @@ void XmlBufferClear(XmlBuffer* pBuffer);
 void XmlBufferFree(XmlBuffer* pBuffer);
 
 // One load in progress.
-struct XmlParser {
+struct XmlParser
+{
     XmlDocument* pDoc;
     XmlInput* pInput;
-    XmlNode* pTop;          // the node the load goes under; the parse never closes it
-    XmlNode* pParent;       // the current parent
-    int32_t nKind;          // the current text kind: the type callback's answer
-    XmlNode* pFirst;        // the first node this load created, its result
-    XmlNode* pTopLast;      // the top's last child before the load: what follows it is new
-    bool bSetMain;          // this load set the document's main element
+    XmlNode* pTop;       // the node the load goes under; the parse never closes it
+    XmlNode* pParent;    // the current parent
+    int32_t nKind;       // the current text kind: the type callback's answer
+    XmlNode* pFirst;     // the first node this load created, its result
+    XmlNode* pTopLast;   // the top's last child before the load: what follows it is new
+    bool bSetMain;       // this load set the document's main element
     // Text that would turn the top itself into a Value or Custom node: kept until the load
     // has succeeded, so that a failed load leaves the top as it was.
     char* pszTopText;

@@ -1,6 +1,5 @@
-#include "xml/XmlParse.h"
-
 #include "util/Messages.h"
+#include "xml/XmlParse.h"
 
 #include <cstring>
 
@@ -34,7 +33,8 @@ bool EndsWith(const XmlBuffer& buffer, const char* pszEnd)
 }
 
 // A character for a message, UTF-8 encoded so that no code point is cut to a stray byte.
-struct CharText {
+struct CharText
+{
     char sz[8];
     explicit CharText(int c)
     {
@@ -184,7 +184,7 @@ bool ReadCloseTag(XmlParser* pParser, int c)
     if (pParent == pParser->pTop || !pParent->pszName ||
         std::strcmp(pParser->buffer.pText + 1, pParent->pszName) != 0) {
         XmlParserReport(pParser, "Mismatched close tag <%s> under parent <%s>!", pParser->buffer.pText,
-                    XmlParserName(pParent));
+                        XmlParserName(pParent));
         return false;
     }
     while (c != '>' && c != XML_INPUT_END)
@@ -229,7 +229,7 @@ int CheckTagEnd(XmlParser* pParser, XmlNode* pNode, int c)
         return c;
     if (nNext != XML_INPUT_END)
         XmlParserReport(pParser, "Expected '>' after '%s' for element %s, but got '%s'!", CharText(c).sz,
-                    XmlParserName(pNode), CharText(nNext).sz);
+                        XmlParserName(pNode), CharText(nNext).sz);
     return XML_PARSE_FAILED;
 }
 
@@ -276,7 +276,7 @@ int ReadAttributeList(XmlParser* pParser, XmlNode* pNode, XmlBuffer* pName, XmlB
         }
         if (c == XML_INPUT_END || c == '=' || c == '/' || c == '>') {
             XmlParserReport(pParser, "Missing value for attribute '%s' in element %s!", pName->pText,
-                        XmlParserName(pNode));
+                            XmlParserName(pNode));
             return XML_PARSE_FAILED;
         }
         int nEnd;
@@ -322,7 +322,7 @@ bool ReadStartTag(XmlParser* pParser, int c)
     bool bTopLevel = pParent == &pDoc->root;
     if (bTopLevel && pDoc->pMainElement) {
         XmlParserReport(pParser, "<%s> cannot be a second root node after <%s>", pParser->buffer.pText,
-                    XmlParserName(pDoc->pMainElement));
+                        XmlParserName(pDoc->pMainElement));
         return false;
     }
     XmlNode* pNode = XmlAddElement(pParent, pParser->buffer.pText);
@@ -346,8 +346,8 @@ bool ReadStartTag(XmlParser* pParser, int c)
         if (nNext != '>') {
             // The end of the input here is a tag cut short: no character to name.
             if (nNext != XML_INPUT_END)
-                XmlParserReport(pParser, "Expected > but got '%s' instead for element <%s/>!",
-                            CharText(nNext).sz, XmlParserName(pNode));
+                XmlParserReport(pParser, "Expected > but got '%s' instead for element <%s/>!", CharText(nNext).sz,
+                                XmlParserName(pNode));
             return false;   // the rollback deletes the new element
         }
     }
@@ -360,7 +360,7 @@ bool ReadStartTag(XmlParser* pParser, int c)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool XmlParserReadTag(XmlParser* pParser)
 {

@@ -1,6 +1,5 @@
-#include "xml/XmlParse.h"
-
 #include "util/Messages.h"
+#include "xml/XmlParse.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -49,7 +48,7 @@ char* CopyText(const char* pszText)
 void ReportStoreFailure(XmlParser* pParser, int32_t nKind, const XmlNode* pParent)
 {
     XmlParserReport(pParser, "Unable to add value node of type %d to parent <%s>!", static_cast<int>(nKind),
-                XmlParserName(pParent));
+                    XmlParserName(pParent));
 }
 
 // Makes the node hold the text as the kind says, reporting a failure. Only a node whose content
@@ -77,8 +76,7 @@ bool StoreInNode(XmlParser* pParser, XmlNode* pNode, int32_t nKind, const char* 
     }
     pNode->nType = XML_CUSTOM;
     if (!pParser->pDoc->pfnCustomLoad(pParser->pDoc, pNode, pszText)) {
-        XmlParserReport(pParser, "Bad custom value '%s' in parent <%s>!", pszText,
-                    XmlParserName(pNode));
+        XmlParserReport(pParser, "Bad custom value '%s' in parent <%s>!", pszText, XmlParserName(pNode));
         return false;
     }
     return true;
@@ -196,7 +194,7 @@ bool Parse(XmlParser* pParser)
     if (pParser->pParent != pParser->pTop) {
         XmlNode* pParent = pParser->pParent;
         XmlParserReport(pParser, "Missing close tag </%s> under parent <%s>!", XmlParserName(pParent),
-                    XmlParserName(pParent->pParent));
+                        XmlParserName(pParent->pParent));
         return false;
     }
     // A load that created nothing returns none, which callers take as a failure: then the top
@@ -259,7 +257,7 @@ XmlNode* CheckTop(XmlDocument* pDoc, XmlNode* pTop)
     return pTop->pDoc == pDoc ? pTop : nullptr;
 }
 
-} // namespace
+}   // namespace
 
 void XmlParserReport(XmlParser* pParser, const char* pszFormat, ...)
 {
@@ -301,7 +299,7 @@ int XmlParserReadEntity(XmlParser* pParser)
     szName[nLength] = '\0';
     if (c != ';') {
         XmlParserReport(pParser, "Character entity \"%s\" not terminated under parent <%s>!", szName,
-                    EntityParentName(pParser));
+                        EntityParentName(pParser));
         return XML_PARSE_FAILED;
     }
     long nCode;
@@ -314,12 +312,12 @@ int XmlParserReadEntity(XmlParser* pParser)
     // Beyond U+10FFFF, and the surrogate halves, are no characters that UTF-8 can carry.
     if (nCode < 0 || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF)) {
         XmlParserReport(pParser, "Entity name \"%s;\" not supported under parent <%s>!", szName,
-                    EntityParentName(pParser));
+                        EntityParentName(pParser));
         return XML_PARSE_FAILED;
     }
     if (IsControl(nCode)) {
         XmlParserReport(pParser, "Bad control character 0x%02x under parent <%s> not allowed by XML standard!",
-                    static_cast<int>(nCode), EntityParentName(pParser));
+                        static_cast<int>(nCode), EntityParentName(pParser));
         return XML_PARSE_FAILED;
     }
     return static_cast<int>(nCode);

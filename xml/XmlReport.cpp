@@ -1,6 +1,5 @@
-#include "xml/XmlTree.h"
-
 #include "util/Messages.h"
+#include "xml/XmlTree.h"
 
 // Adders for callers that want a failure said to the user rather than checked: each reports
 // through the error reporter and returns what the plain adder returned.
@@ -15,7 +14,7 @@ XmlNode* ReportValue(XmlNode* pNode, XmlNode* pParent, const char* pszName)
     return pNode;
 }
 
-} // namespace
+}   // namespace
 
 XmlNode* XmlAddElementReport(XmlNode* pParent, const char* pszName)
 {

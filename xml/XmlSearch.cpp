@@ -45,7 +45,7 @@ XmlNode* NextDescendantNamed(XmlNode* pTop, XmlNode* pAfter, const char* pStep, 
     return pNode;
 }
 
-} // namespace
+}   // namespace
 
 XmlNode* XmlFindChild(XmlNode* pNode, const char* pszName)
 {
@@ -88,8 +88,8 @@ XmlNode* XmlPrevNode(XmlNode* pNode, XmlNode* pTop)
     return pParent;
 }
 
-XmlNode* XmlFindNode(XmlNode* pNode, XmlNode* pTop, const char* pszName, const char* pszAttribute,
-                     const char* pszValue, int bDescend)
+XmlNode* XmlFindNode(XmlNode* pNode, XmlNode* pTop, const char* pszName, const char* pszAttribute, const char* pszValue,
+                     int bDescend)
 {
     if (!pNode)
         return nullptr;

@@ -1,6 +1,5 @@
-#include "xml/XmlTree.h"
-
 #include "util/AsciiCase.h"
+#include "xml/XmlTree.h"
 
 #include <cerrno>
 #include <clocale>
@@ -120,8 +119,8 @@ bool GetUnsigned32(XmlNode* pNode, uint32_t nMax, uint32_t* pnValue)
     uint64_t nMagnitude = bNegative ? (~nValue + 1) : nValue;
     if (nMagnitude > UINT32_MAX)
         return false;
-    uint32_t nResult = bNegative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(nMagnitude))
-                                 : static_cast<uint32_t>(nMagnitude);
+    uint32_t nResult =
+        bNegative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(nMagnitude)) : static_cast<uint32_t>(nMagnitude);
     if (nResult > nMax)
         return false;
     *pnValue = nResult;
@@ -139,7 +138,7 @@ int HexDigit(char c)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 XmlNode* XmlAddBool(XmlNode* pParent, const char* pszName, int bValue)
 {

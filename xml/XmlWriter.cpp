@@ -13,7 +13,8 @@ namespace {
 // Stores one character in the current sink; false when it could not be written.
 using PutFunction = bool (*)(XmlDocument* pDoc, char c);
 
-struct BufferSink {
+struct BufferSink
+{
     char* pBuffer;
     std::size_t nSize;
     std::size_t nCount;   // every character, stored or not
@@ -223,10 +224,9 @@ bool Save(XmlDocument* pDoc, void* pStream, PutFunction pfnPut)
     return bWritten;
 }
 
-} // namespace
+}   // namespace
 
-int XmlDefaultWhitespaceCallback(XmlDocument* pDoc, XmlNode* pNode, int nPosition, char* pszBuffer,
-                                 std::size_t nSize)
+int XmlDefaultWhitespaceCallback(XmlDocument* pDoc, XmlNode* pNode, int nPosition, char* pszBuffer, std::size_t nSize)
 {
     if (!pDoc || !pszBuffer || nSize == 0)
         return 0;

@@ -25,8 +25,7 @@ CConsoleWindow::CConsoleWindow(const CBenchDoc& doc, bool bMachine) : m_doc(doc)
 
 void CConsoleWindow::Post(BenchMessage msg)
 {
-    switch (msg.kind)
-    {
+    switch (msg.kind) {
     case WM_BENCH_MESSAGEBOX:
         std::fflush(stdout);
         std::fprintf(stderr, "%s%s\n", msg.style == MB_ICONERROR ? "error: " : "", msg.text.c_str());
@@ -43,8 +42,7 @@ void CConsoleWindow::Post(BenchMessage msg)
         PrintDataErrors();
         break;
     case WM_BENCH_DRAWBAR:
-        if (msg.direction == BAR_READ)
-        {
+        if (msg.direction == BAR_READ) {
             const int nRow = m_doc.iosize1 + msg.slot;
             if (nRow >= 0 && nRow < NUM_TRANSFER_SIZES)
                 PrintRow(nRow);
@@ -74,20 +72,18 @@ void CConsoleWindow::Post(BenchMessage msg)
 void CConsoleWindow::PrintHeader() const
 {
     if (!m_bMachine)
-        std::printf("%8s %10s %14s %11s %14s %11s\n", "size", "bytes", "write B/s", "write IO/s", "read B/s", "read IO/s");
+        std::printf("%8s %10s %14s %11s %14s %11s\n", "size", "bytes", "write B/s", "write IO/s", "read B/s",
+                    "read IO/s");
 }
 
 void CConsoleWindow::PrintRow(int nRow) const
 {
     const RateEntry& row = m_doc.rates[nRow];
     m_bPrinted[nRow] = true;
-    if (m_bMachine)
-    {
-        std::printf("rate %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", row.iosize,
-                    row.writebps, row.writeiops, row.readbps, row.readiops);
-    }
-    else
-    {
+    if (m_bMachine) {
+        std::printf("rate %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", row.iosize, row.writebps,
+                    row.writeiops, row.readbps, row.readiops);
+    } else {
         std::printf("%8s %10" PRIu32, row.label, row.iosize);
         PrintValue(row.flags & RATE_WRITEBPS, row.writebps, 14);
         PrintValue(row.flags & RATE_WRITEIOPS, row.writeiops, 11);
@@ -109,8 +105,7 @@ void CConsoleWindow::PrintDataErrors() const
 {
     std::printf("data errors: %d\n", g_nDataErrors);
     const int nShown = std::min(g_nDataErrors, MAX_PRINTED_ERRORS);
-    for (int n = 0; n < nShown; ++n)
-    {
+    for (int n = 0; n < nShown; ++n) {
         const DataErrorRecord& record = g_DataErrors[n];
         std::printf("  size %" PRIu32 " word %" PRIu32 ": expected 0x%08" PRIx32 ", read 0x%08" PRIx32 "\n",
                     record.dwTransferSize, record.dwBufferIndex, record.dwExpected, record.dwActual);

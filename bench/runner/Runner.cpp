@@ -65,10 +65,8 @@ int main(int argc, char** argv)
 {
     RunnerOptions options;
     std::string strError;
-    if (!ParseRunnerOptions(argc, argv, options, strError))
-    {
-        if (strError.empty())
-        {
+    if (!ParseRunnerOptions(argc, argv, options, strError)) {
+        if (strError.empty()) {
             std::fputs(RunnerUsage(), stdout);
             return 0;
         }
@@ -77,9 +75,9 @@ int main(int argc, char** argv)
     }
     // A transfer larger than the file would have no buffer to come from.
     uint64_t nLargest = g_TransferSizes[options.nLastSize].bytes;
-    if (options.nFirstSize <= options.nLastSize && nLargest > options.nFileSize)
-    {
-        std::fprintf(stderr, "tarnwick-runner: the file (%llu bytes) is smaller than the largest transfer size (%llu bytes)\n",
+    if (options.nFirstSize <= options.nLastSize && nLargest > options.nFileSize) {
+        std::fprintf(stderr,
+                     "tarnwick-runner: the file (%llu bytes) is smaller than the largest transfer size (%llu bytes)\n",
                      static_cast<unsigned long long>(options.nFileSize), static_cast<unsigned long long>(nLargest));
         return 2;
     }
@@ -101,8 +99,7 @@ int main(int argc, char** argv)
     // The queue lives in the test file until Close; its name is asked for
     // once Open has set it up, when the automatic choice has been made.
     CIoQueue* pQueue = nullptr;
-    if (doc.queuedepth > 1)
-    {
+    if (doc.queuedepth > 1) {
         file.SetQueueFactory([&options, &pQueue]() {
             std::unique_ptr<CIoQueue> pNew = CreateIoQueue(options.backend);
             pQueue = pNew.get();
@@ -115,7 +112,9 @@ int main(int argc, char** argv)
         if (!options.bMachine)
             std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %d\n", g_szTestFile.c_str(),
                         static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
-                        doc.queuedepth == 1 ? "synchronous" : pQueue ? pQueue->Name() : "no queue",
+                        doc.queuedepth == 1 ? "synchronous"
+                        : pQueue            ? pQueue->Name()
+                                            : "no queue",
                         doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
                         doc.verifydata ? ", verify" : "", doc.pattern);
         window.PrintHeader();

@@ -28,8 +28,7 @@ bool ParseSizeRange(const std::string& strText, RunnerOptions& options, std::str
     const std::string strLast = nDash == std::string::npos ? strFirst : strText.substr(nDash + 1);
     const int32_t nFirst = TransferSizeRow(strFirst);
     const int32_t nLast = TransferSizeRow(strLast);
-    if (nFirst < 0 || nLast < 0)
-    {
+    if (nFirst < 0 || nLast < 0) {
         strError = "--sizes: \"" + strText + "\" is not a range of transfer sizes (512B .. 64MiB, such as 4KiB-1MiB)";
         return false;
     }
@@ -51,8 +50,7 @@ bool ParseByteCount(const std::string& strText, uint64_t& nBytes)
 {
     size_t n = 0;
     uint64_t nValue = 0;
-    while (n < strText.size() && std::isdigit(static_cast<unsigned char>(strText[n])))
-    {
+    while (n < strText.size() && std::isdigit(static_cast<unsigned char>(strText[n]))) {
         const uint64_t nDigit = static_cast<uint64_t>(strText[n] - '0');
         if (nValue > (UINT64_MAX - nDigit) / 10)
             return false;
@@ -69,13 +67,11 @@ bool ParseByteCount(const std::string& strText, uint64_t& nBytes)
         const char* text;
         unsigned shift;
     } const suffixes[] = {
-        {"", 0}, {"b", 0}, {"k", 10}, {"kb", 10}, {"kib", 10}, {"m", 20}, {"mb", 20}, {"mib", 20},
-        {"g", 30}, {"gb", 30}, {"gib", 30},
+        {"", 0},    {"b", 0},    {"k", 10}, {"kb", 10}, {"kib", 10}, {"m", 20},
+        {"mb", 20}, {"mib", 20}, {"g", 30}, {"gb", 30}, {"gib", 30},
     };
-    for (const Suffix& s : suffixes)
-    {
-        if (EqualsNoCase(strSuffix, s.text))
-        {
+    for (const Suffix& s : suffixes) {
+        if (EqualsNoCase(strSuffix, s.text)) {
             if (s.shift && nValue > (UINT64_MAX >> s.shift))
                 return false;
             nBytes = nValue << s.shift;
@@ -104,8 +100,7 @@ const char* RunnerUsage()
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& strError)
 {
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&]() {
@@ -114,12 +109,10 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
             return pszValue != nullptr;
         };
         long nValue = 0;
-        if (strArg == "--help" || strArg == "-h")
-        {
+        if (strArg == "--help" || strArg == "-h") {
             strError.clear();
             return false;
-        }
-        else if (strArg == "--direct")
+        } else if (strArg == "--direct")
             options.bDirect = true;
         else if (strArg == "--write-through")
             options.bWriteThrough = true;
@@ -129,56 +122,42 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
             options.bKeep = true;
         else if (strArg == "--machine")
             options.bMachine = true;
-        else if (strArg == "--target")
-        {
+        else if (strArg == "--target") {
             if (!needValue())
                 return false;
             options.strTarget = pszValue;
             ++i;
-        }
-        else if (strArg == "--sizes")
-        {
+        } else if (strArg == "--sizes") {
             if (!needValue() || !ParseSizeRange(pszValue, options, strError))
                 return false;
             ++i;
-        }
-        else if (strArg == "--file")
-        {
+        } else if (strArg == "--file") {
             if (!needValue())
                 return false;
-            if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0)
-            {
+            if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0) {
                 strError = std::string("--file: \"") + pszValue + "\" is not a file size";
                 return false;
             }
             ++i;
-        }
-        else if (strArg == "--qd")
-        {
+        } else if (strArg == "--qd") {
             if (!needValue())
                 return false;
-            if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue))
-            {
+            if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue)) {
                 strError = std::string("--qd: \"") + pszValue + "\" is not a queue depth from 1 to 256";
                 return false;
             }
             options.nQueueDepth = static_cast<uint16_t>(nValue);
             ++i;
-        }
-        else if (strArg == "--pattern")
-        {
+        } else if (strArg == "--pattern") {
             if (!needValue())
                 return false;
-            if (!ParseInt(pszValue, 0, NUM_PATTERNS - 1, nValue))
-            {
+            if (!ParseInt(pszValue, 0, NUM_PATTERNS - 1, nValue)) {
                 strError = std::string("--pattern: \"") + pszValue + "\" is not a pattern from 0 to 12";
                 return false;
             }
             options.nPattern = static_cast<int32_t>(nValue);
             ++i;
-        }
-        else if (strArg == "--backend")
-        {
+        } else if (strArg == "--backend") {
             if (!needValue())
                 return false;
             const std::string strBackend = pszValue;
@@ -188,15 +167,12 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
                 options.backend = IoBackend::IoUring;
             else if (strBackend == "threads")
                 options.backend = IoBackend::Threads;
-            else
-            {
+            else {
                 strError = "--backend: \"" + strBackend + "\" is not auto, io_uring or threads";
                 return false;
             }
             ++i;
-        }
-        else if (strArg == "--units")
-        {
+        } else if (strArg == "--units") {
             if (!needValue())
                 return false;
             const std::string strUnits = pszValue;
@@ -206,15 +182,12 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
                 options.nUnits = 1;
             else if (strUnits == "iops")
                 options.nUnits = 2;
-            else
-            {
+            else {
                 strError = "--units: \"" + strUnits + "\" is not mb, mib or iops";
                 return false;
             }
             ++i;
-        }
-        else
-        {
+        } else {
             strError = "unknown option " + strArg;
             return false;
         }

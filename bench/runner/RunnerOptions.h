@@ -9,8 +9,8 @@
 struct RunnerOptions
 {
     std::string strTarget = ".";
-    int32_t nFirstSize = 3;             // row of 4 KiB
-    int32_t nLastSize = 11;             // row of 1 MiB
+    int32_t nFirstSize = 3;   // row of 4 KiB
+    int32_t nLastSize = 11;   // row of 1 MiB
     uint64_t nFileSize = 64ull << 20;
     uint16_t nQueueDepth = 4;
     bool bDirect = false;
@@ -19,8 +19,8 @@ struct RunnerOptions
     int32_t nPattern = 0;
     IoBackend backend = IoBackend::Automatic;
     bool bKeep = false;
-    int nUnits = 0;                     // 0 MB/s, 1 MiB/s, 2 IO/s
-    bool bMachine = false;              // one "rate" line per size, for scripts
+    int nUnits = 0;          // 0 MB/s, 1 MiB/s, 2 IO/s
+    bool bMachine = false;   // one "rate" line per size, for scripts
 };
 
 // A byte count: digits with an optional binary suffix (B, K, KB, KiB, M, ...,

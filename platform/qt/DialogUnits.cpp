@@ -6,7 +6,8 @@ CDialogUnits::CDialogUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
     // The average over the 52 letters, rounded, as dialog templates have always measured it.
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_nCharWidth = (letters / 26 + 1) / 2;
     m_nCharHeight = metrics.height();
     if (m_nCharWidth < 1)

@@ -117,7 +117,7 @@ bool CDocumentFlow::SaveTo(const std::string& strPath)
     if (strPath != m_doc.GetPathName())
         m_doc.SetPathName(strPath);
     else
-        m_doc.SetTitle(m_doc.GetTitle());  // the caption is set again after every save
+        m_doc.SetTitle(m_doc.GetTitle());   // the caption is set again after every save
     m_recent.Add(strPath);
     return true;
 }

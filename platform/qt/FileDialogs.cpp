@@ -8,9 +8,15 @@
 namespace {
 IFileDialogs* g_pInstalled = nullptr;
 
-QString Q(const std::string& str) { return QString::fromStdString(str); }
+QString Q(const std::string& str)
+{
+    return QString::fromStdString(str);
+}
 
-std::string S(const QString& str) { return str.toStdString(); }
+std::string S(const QString& str)
+{
+    return str.toStdString();
+}
 }
 
 IFileDialogs& FileDialogs()

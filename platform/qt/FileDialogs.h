@@ -44,7 +44,12 @@ public:
 class CScriptedFileDialogs final : public IFileDialogs
 {
 public:
-    enum class Kind { Open, Save, Directory };
+    enum class Kind
+    {
+        Open,
+        Save,
+        Directory
+    };
     struct Request
     {
         Kind kind;

@@ -84,7 +84,7 @@ int ShowQtMessageBox(const char* pszText, unsigned nType)
             return a.nAnswer;
     // Closed by the window manager: Cancel where there is one, else the default.
     return (nType & 0x0F) == MB_YESNOCANCEL || (nType & 0x0F) == MB_OKCANCEL ? IDCANCEL
-                                                                              : DefaultMessageBoxAnswer(nType);
+                                                                             : DefaultMessageBoxAnswer(nType);
 }
 
 void InstallQtMessageBoxes()

@@ -15,7 +15,10 @@ std::unique_ptr<QSettings> OpenSettings(const QString& strPath)
     return std::make_unique<QSettings>(strPath, QSettings::IniFormat);
 }
 
-QString Key(int nIndex) { return QStringLiteral("File%1").arg(nIndex + 1); }
+QString Key(int nIndex)
+{
+    return QStringLiteral("File%1").arg(nIndex + 1);
+}
 }
 
 CRecentFileList::CRecentFileList(const QString& strSettingsPath, int nMaxFiles)

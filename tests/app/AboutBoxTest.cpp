@@ -1,9 +1,9 @@
 // The About box's texts and the version-information lookup behind its
 // legal notice; the banner link on the form.
+#include "FrameTestSupport.h"
+
 #include "app/AboutDlg.h"
 #include "app/VersionInfo.h"
-
-#include "FrameTestSupport.h"
 #include "window/FormTemplate.h"
 #include "window/Hyperlink.h"
 

@@ -39,7 +39,7 @@ TEST_F(AcceleratorTest, KeysReachTheirCommands)
         const char* dialogTitle;   // the dialog the command asks for
     } cases[] = {
         {Qt::Key_O, "Open"},
-        {Qt::Key_S, "Save As"},    // a new document has no file yet
+        {Qt::Key_S, "Save As"},   // a new document has no file yet
         {Qt::Key_E, "Export Image"},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 // The option walk at start-up: which check speaks first, its text and the
 // exit code, and what a good command line leaves in CommandLineOptions.
 #include "app/CommandLine.h"
-#include "util/CommandLineOptions.h"
+
 #include "tests/support/MessageRecorder.h"
+#include "util/CommandLineOptions.h"
 #include "util/OptionTable.h"
 
 #include <gtest/gtest.h>

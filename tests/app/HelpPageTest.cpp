@@ -1,6 +1,7 @@
 // The help page: found beside the program or written from the copy inside
 // it, and covering what a user needs.
 #include "app/HelpPage.h"
+
 #include "app/Resources.h"
 
 #include <QFile>
@@ -22,9 +23,9 @@ TEST(HelpPageTest, APageIsAlwaysAtHandAndSaysHowToUseTheProgram)
     QFile compiled(QString::fromLatin1(RESOURCE_HELP_PAGE));
     ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
     EXPECT_EQ(text, compiled.readAll());
-    for (const char* pszTopic : {"Choosing a target", "The settings", "Reading the results",
-                                 "Verifying data and the run log", "Command line and unattended runs",
-                                 "-f FILE", "-x", "-g LOG", "-k", "DataError.log", "Export Image"}) {
+    for (const char* pszTopic :
+         {"Choosing a target", "The settings", "Reading the results", "Verifying data and the run log",
+          "Command line and unattended runs", "-f FILE", "-x", "-g LOG", "-k", "DataError.log", "Export Image"}) {
         SCOPED_TRACE(pszTopic);
         EXPECT_TRUE(text.contains(pszTopic));
     }

@@ -1,10 +1,11 @@
 // The banner link: the texts of the result codes, the second try with the
 // default action, the warning when both fail, and a click on the banner.
+#include "window/Hyperlink.h"
+
 #include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 
 #include "window/FormTemplate.h"
-#include "window/Hyperlink.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,12 +59,18 @@ TEST(HyperlinkTest, SecondTryWithTheDefaultActionThenTheWarning)
         const char* name;
         std::vector<int> results;   // what the opener returns, call by call
         size_t calls;
-        const char* warning;        // null: no box
+        const char* warning;   // null: no box
     } cases[] = {
         {"opened at once", {42}, 1, nullptr},
         {"opened by the default action", {31, 33}, 2, nullptr},
-        {"no application either way", {31, 31}, 2, "Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension."},
-        {"the second call's code is shown", {31, 2}, 2, "Unable to open hyperlink:\n\nThe specified file was not found."},
+        {"no application either way",
+         {31, 31},
+         2,
+         "Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension."},
+        {"the second call's code is shown",
+         {31, 2},
+         2,
+         "Unable to open hyperlink:\n\nThe specified file was not found."},
         {"an unlisted code", {5, 4}, 2, "Unable to open hyperlink:\n\nUnknown error (4) occurred."},
     };
     for (const auto& c : cases) {
@@ -111,12 +118,7 @@ TEST(HyperlinkTest, OpenRunsXdgOpenAndHearsItsExitStatus)
         const char* body;
         int result;
     } cases[] = {
-        {"exit 0", 33},
-        {"exit 2", 2},
-        {"exit 3", 31},
-        {"exit 4", 31},
-        {"exit 1", 1},
-        {"sleep 5", 33},
+        {"exit 0", 33}, {"exit 2", 2}, {"exit 3", 31}, {"exit 4", 31}, {"exit 1", 1}, {"sleep 5", 33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -46,7 +46,8 @@ protected:
         // The whole frame on the screen, so nothing is cut.
         m_pFrame->move(0, 0);
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_pFrame->frameGeometry().topLeft() == QPoint(0, 0); }))
-            << m_pFrame->frameGeometry().x() << "," << m_pFrame->frameGeometry().y() << " " << m_pFrame->geometry().x() << "," << m_pFrame->geometry().y();
+            << m_pFrame->frameGeometry().x() << "," << m_pFrame->frameGeometry().y() << " " << m_pFrame->geometry().x()
+            << "," << m_pFrame->geometry().y();
     }
 
     // A point inside the chart area, in the frame's coordinates, away from

@@ -4,9 +4,9 @@
 #include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 
+#include "app/CommandLine.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
-#include "app/CommandLine.h"
 #include "tests/support/MessageRecorder.h"
 #include "util/OptionTable.h"
 
@@ -52,8 +52,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
-    EXPECT_EQ(texts(m_pFrame->HelpMenu()),
-              (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
+    EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
 
     const struct
     {
@@ -107,7 +106,8 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     EXPECT_FALSE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_FALSE(m_pFrame->HelpMenu()->menuAction()->isEnabled());
     // The keys go with the menus.
-    for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE, ID_HELP_FINDER, ID_APP_EXIT})
+    for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE,
+                                                        ID_HELP_FINDER, ID_APP_EXIT})
         EXPECT_FALSE(m_pFrame->CommandAction(nId)->isEnabled()) << nId;
 
     EXPECT_FALSE(m_pFrame->close());
@@ -143,7 +143,6 @@ TEST_F(FrameTest, ClosingWithUnsavedChangesAsksFirst)
     EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
-
 TEST_F(FrameTest, UnattendedSaveThatFailsStillEndsTheProgramAndSaysSoInTheStatus)
 {
     CMessageBoxRecorder boxes;
@@ -163,7 +162,6 @@ TEST_F(FrameTest, UnattendedSaveThatFailsStillEndsTheProgramAndSaysSoInTheStatus
         EXPECT_EQ(box.text.find("Save changes"), std::string::npos) << box.text;
     FreeOptionTables();
 }
-
 
 TEST_F(FrameTest, ScaleFactorGoesToTheFormWindow)
 {

@@ -24,8 +24,8 @@ TEST(PlatformChoiceTest, OffscreenWithoutADisplayAndAsTheLastFallbackWithOne)
         {":0", nullptr, "vnc", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-") + " "
-                     + (c.platform ? c.platform : "-"));
+        SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-") + " " +
+                     (c.platform ? c.platform : "-"));
         const char* pszChosen = ChooseQtPlatform(c.display, c.wayland, c.platform);
         if (c.chosen) {
             EXPECT_STREQ(pszChosen, c.chosen);

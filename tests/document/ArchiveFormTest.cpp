@@ -1,6 +1,7 @@
 // Opening result files of older versions: the framework's archive encoding
 // and the two layouts ("tst" files and version-3.00 ".bmk" files).
 #include "ArchiveTestSupport.h"
+
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
@@ -28,8 +29,14 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -101,15 +108,14 @@ TEST(ArchiveForm, OptionWordSetsEveryOptionAndTheDepth)
         int directio, verifydata, bypasswritecache, continuousio;
         uint16_t depth;
     } const cases[] = {
-        {0x0403, 1, 0, 1, 0, 4},    // depth from the high byte
-        {0x0C02, 0, 0, 1, 0, 10},   // 12 is clamped to 10
-        {0x0104, 0, 1, 1, 0, 1},    // verifying runs one request at a time
-        {0x0000, 0, 0, 1, 0, 1},    // neither depth nor verify bit
-        {0x0102, 0, 0, 1, 0, 4},    // depth 1 becomes 4
-        {0x0002, 0, 0, 1, 0, 4},    // depth 0 becomes 4
-        {0xFF02, 0, 0, 1, 0, 10},
-        {0x0A06, 0, 0, 1, 0, 10},   // the depth bit wins over verify
-        {0x0519, 1, 0, 0, 1, 1},    // continuous, cached writes, no depth bit
+        {0x0403, 1, 0, 1, 0, 4},                              // depth from the high byte
+        {0x0C02, 0, 0, 1, 0, 10},                             // 12 is clamped to 10
+        {0x0104, 0, 1, 1, 0, 1},                              // verifying runs one request at a time
+        {0x0000, 0, 0, 1, 0, 1},                              // neither depth nor verify bit
+        {0x0102, 0, 0, 1, 0, 4},                              // depth 1 becomes 4
+        {0x0002, 0, 0, 1, 0, 4},                              // depth 0 becomes 4
+        {0xFF02, 0, 0, 1, 0, 10}, {0x0A06, 0, 0, 1, 0, 10},   // the depth bit wins over verify
+        {0x0519, 1, 0, 0, 1, 1},                              // continuous, cached writes, no depth bit
         {0x071B, 1, 0, 0, 1, 7},
     };
     for (const Case& c : cases) {
@@ -238,7 +244,8 @@ TEST(ArchiveForm, VersionOtherThanThreeHundredIsRefusedWithItsMessage)
         {0, 0, "Invalid .bmk file version.\nPlease use files created by version 3.00 or later."},
         // Would wrap around to 300 in 32 bits.
         {42949676, 4, "Invalid .bmk file version.\nThis file was created by a newer version of Vessary Tarnwick."},
-        {-2147483647 - 1, -2147483647 - 1, "Invalid .bmk file version.\nPlease use files created by version 3.00 or later."},
+        {-2147483647 - 1, -2147483647 - 1,
+         "Invalid .bmk file version.\nPlease use files created by version 3.00 or later."},
     };
     CTempDir dir;
     for (const Case& c : cases) {
@@ -338,7 +345,8 @@ TEST(ArchiveForm, PatternOutsideTheListRefusesTheFile)
 TEST(ArchiveForm, WrongVersionIsReportedBeforeAPatternOutsideTheList)
 {
     const std::string older = "Invalid .bmk file version.\nPlease use files created by version 3.00 or later.";
-    const std::string newer = "Invalid .bmk file version.\nThis file was created by a newer version of Vessary Tarnwick.";
+    const std::string newer =
+        "Invalid .bmk file version.\nThis file was created by a newer version of Vessary Tarnwick.";
     const std::string damaged = "Unexpected file format.";
     struct Case
     {
@@ -387,15 +395,19 @@ TEST(ArchiveForm, StringsOfEveryPrefixWidthAndUtf16AreReadAsUtf8)
     cases.push_back({"one-byte length", ArchiveBytes().Str("disk"), "disk"});
     cases.push_back({"word length", ArchiveBytes().Str(s300), s300});
     cases.push_back({"dword length", ArchiveBytes().Str(s70000), s70000});
-    cases.push_back({"qword length", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(3).Raw("xyz"), "xyz"});
-    cases.push_back({"UTF-16", ArchiveBytes().WStr(u"Gr\u00f6\u00dfe \u2713 \U0001D11E"), "Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9d\x84\x9e"});
+    cases.push_back(
+        {"qword length", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(3).Raw("xyz"), "xyz"});
+    cases.push_back({"UTF-16", ArchiveBytes().WStr(u"Gr\u00f6\u00dfe \u2713 \U0001D11E"),
+                     "Gr\xc3\xb6\xc3\x9f"
+                     "e \xe2\x9c\x93 \xf0\x9d\x84\x9e"});
     cases.push_back({"UTF-16 word length", ArchiveBytes().WStr(std::u16string(300, u'\u00e9')), [] {
                          std::string s;
                          for (int i = 0; i < 300; ++i)
                              s += "\xc3\xa9";
                          return s;
                      }()});
-    cases.push_back({"UTF-16 lone surrogate", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(2).Word(0xD800).Word('x'), "\xef\xbf\xbdx"});
+    cases.push_back({"UTF-16 lone surrogate", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(2).Word(0xD800).Word('x'),
+                     "\xef\xbf\xbdx"});
     cases.push_back({"8-bit ANSI text", ArchiveBytes().Str("caf\xe9 \x80"), "caf\xc3\xa9 \xe2\x82\xac"});
     cases.push_back({"8-bit UTF-8 text kept", ArchiveBytes().Str("caf\xc3\xa9"), "caf\xc3\xa9"});
     for (const Case& c : cases) {
@@ -428,12 +440,17 @@ TEST(ArchiveForm, ImpossibleOrOverlongStringLengthAllocatesNothing)
         ArchiveError error;
     };
     const Case cases[] = {
-        {"4 GiB in a qword", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(0x100000000).Raw("abc"), ArchiveError::Generic},
-        {"largest qword", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(~uint64_t{0}), ArchiveError::Generic},
+        {"4 GiB in a qword", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(0x100000000).Raw("abc"),
+         ArchiveError::Generic},
+        {"largest qword", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFF).Qword(~uint64_t{0}),
+         ArchiveError::Generic},
         {"4 GiB - 2 in a dword", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0xFFFFFFFE), ArchiveError::Generic},
-        {"UTF-16 past the limit", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFF).Dword(0x80000000), ArchiveError::Generic},
-        {"2 GiB - 1 in a small file", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0x7FFFFFFF).Raw("abc"), ArchiveError::EndOfFile},
-        {"UTF-16 twice the bytes left", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(3).Raw("abcd"), ArchiveError::EndOfFile},
+        {"UTF-16 past the limit", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(0xFF).Word(0xFFFF).Dword(0x80000000),
+         ArchiveError::Generic},
+        {"2 GiB - 1 in a small file", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Dword(0x7FFFFFFF).Raw("abc"),
+         ArchiveError::EndOfFile},
+        {"UTF-16 twice the bytes left", ArchiveBytes().Byte(0xFF).Word(0xFFFE).Byte(3).Raw("abcd"),
+         ArchiveError::EndOfFile},
         {"prefix cut", ArchiveBytes().Byte(0xFF).Word(0xFFFF).Byte(1), ArchiveError::EndOfFile},
     };
     for (const Case& c : cases) {

@@ -19,11 +19,19 @@
 class ArchiveBytes
 {
 public:
-    ArchiveBytes& Byte(uint8_t b) { m_bytes.push_back(static_cast<char>(b)); return *this; }
+    ArchiveBytes& Byte(uint8_t b)
+    {
+        m_bytes.push_back(static_cast<char>(b));
+        return *this;
+    }
     ArchiveBytes& Word(uint16_t w) { return Byte(w & 0xFF).Byte(w >> 8); }
     ArchiveBytes& Dword(uint32_t d) { return Word(d & 0xFFFF).Word(d >> 16); }
     ArchiveBytes& Qword(uint64_t q) { return Dword(static_cast<uint32_t>(q)).Dword(static_cast<uint32_t>(q >> 32)); }
-    ArchiveBytes& Raw(const std::string& s) { m_bytes += s; return *this; }
+    ArchiveBytes& Raw(const std::string& s)
+    {
+        m_bytes += s;
+        return *this;
+    }
     ArchiveBytes& Length(uint64_t n)
     {
         if (n < 0xFF)
@@ -46,7 +54,11 @@ public:
         return *this;
     }
     // Marks the end of a field, for truncation tests.
-    ArchiveBytes& Mark() { m_marks.push_back(m_bytes.size()); return *this; }
+    ArchiveBytes& Mark()
+    {
+        m_marks.push_back(m_bytes.size());
+        return *this;
+    }
 
     const std::string& Bytes() const { return m_bytes; }
     const std::vector<size_t>& Marks() const { return m_marks; }

@@ -58,12 +58,13 @@ TEST(BenchDoc, DefaultTargetIsTheHomeDirectory)
 
 TEST(BenchDoc, RowsCarryTheTransferSizeTable)
 {
-    const struct {
+    const struct
+    {
         int index;
         const char* label;
         uint32_t bytes;
-    } cases[] = {{0, "512 B", 512},        {1, "1 KiB", 1024},         {7, "64 KiB", 65536},
-                 {14, "8 MiB", 8388608},   {15, "12 MiB", 12582912},   {17, "24 MiB", 25165824},
+    } cases[] = {{0, "512 B", 512},        {1, "1 KiB", 1024},       {7, "64 KiB", 65536},
+                 {14, "8 MiB", 8388608},   {15, "12 MiB", 12582912}, {17, "24 MiB", 25165824},
                  {19, "48 MiB", 50331648}, {20, "64 MiB", 67108864}};
     CBenchDoc doc;
     for (const auto& c : cases) {
@@ -79,11 +80,18 @@ TEST(BenchDoc, RowsCarryTheTransferSizeTable)
 TEST(BenchDoc, FindRateMapsOnlyTableSizes)
 {
     CBenchDoc doc;
-    const struct {
+    const struct
+    {
         uint64_t size;
         int index;
-    } cases[] = {{12582912, 15}, {512, 0}, {67108864, 20}, {3000, -1}, {0, -1},
-                 {uint64_t{1} << 32, -1}, {(uint64_t{1} << 32) + 512, -1}, {~uint64_t{0}, -1}};
+    } cases[] = {{12582912, 15},
+                 {512, 0},
+                 {67108864, 20},
+                 {3000, -1},
+                 {0, -1},
+                 {uint64_t{1} << 32, -1},
+                 {(uint64_t{1} << 32) + 512, -1},
+                 {~uint64_t{0}, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(doc.FindRateIndex(c.size), c.index);

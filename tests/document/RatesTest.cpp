@@ -1,5 +1,6 @@
-#include "document/BenchDoc.h"
 #include "document/Rates.h"
+
+#include "document/BenchDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,13 @@ TEST(Rates, EachUnitAndDirectionReadsItsOwnValueAndFlag)
     row.readbps = 2;
     row.writeiops = 3;
     row.readiops = 4;
-    struct Case { RateUnit unit; BarDirection direction; uint64_t value; uint8_t flag; };
+    struct Case
+    {
+        RateUnit unit;
+        BarDirection direction;
+        uint64_t value;
+        uint8_t flag;
+    };
     const Case cases[] = {
         {UNITS_DECIMAL, BAR_WRITE, 1, RATE_WRITEBPS}, {UNITS_DECIMAL, BAR_READ, 2, RATE_READBPS},
         {UNITS_BINARY, BAR_WRITE, 1, RATE_WRITEBPS},  {UNITS_BINARY, BAR_READ, 2, RATE_READBPS},
@@ -50,14 +57,17 @@ TEST(Rates, MaximumFollowsTheUnitAndUnknownUnitsAreMegabytes)
 // range measures nothing.
 TEST(Rates, MeasuredRowsStayInsideTheTable)
 {
-    struct Case { int32_t first; int32_t last; int expectFirst; int expectLast; bool empty; };
+    struct Case
+    {
+        int32_t first;
+        int32_t last;
+        int expectFirst;
+        int expectLast;
+        bool empty;
+    };
     const Case cases[] = {
-        {0, 20, 0, 20, false},
-        {3, 4, 3, 4, false},
-        {-5, 2, 0, 2, false},
-        {18, 40, 18, 20, false},
-        {4, 3, 4, 3, true},
-        {-3, -1, 0, -1, true},
+        {0, 20, 0, 20, false},   {3, 4, 3, 4, false}, {-5, 2, 0, 2, false},
+        {18, 40, 18, 20, false}, {4, 3, 4, 3, true},  {-3, -1, 0, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));

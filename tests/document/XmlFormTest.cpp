@@ -1,5 +1,6 @@
 // Saving and opening the ".bmk" XML form through the document's overrides.
 #include "ArchiveTestSupport.h"
+
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "platform/ReplaceFile.h"
@@ -57,10 +58,10 @@ const std::string EXAMPLE = Lines({
 std::string Settings(const std::string& name = "", const char* replacement = nullptr)
 {
     const std::pair<const char*, const char*> elements[] = {
-        {"drive", "/mnt/disk"}, {"description", "fast one"}, {"verifydata", "false"},
-        {"directio", "true"}, {"bypasswritecache", "true"}, {"continuousio", "true"},
-        {"ioruntime", "15"}, {"queuedepth", "32"}, {"pattern", "10"},
-        {"iosize1", "4096"}, {"iosize2", "1048576"}, {"filesize", "1073741824"},
+        {"drive", "/mnt/disk"}, {"description", "fast one"},  {"verifydata", "false"},
+        {"directio", "true"},   {"bypasswritecache", "true"}, {"continuousio", "true"},
+        {"ioruntime", "15"},    {"queuedepth", "32"},         {"pattern", "10"},
+        {"iosize1", "4096"},    {"iosize2", "1048576"},       {"filesize", "1073741824"},
     };
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<benchmark>\n";
     for (const auto& [element, text] : elements) {
@@ -169,18 +170,19 @@ TEST(XmlForm, OnlyRowsOfTheRecordedRangeWithAValidRateAreWrittenPairByPair)
     set(4, RATE_WRITEBPS);                    // the old list's bytes per second
     set(5, 0);
     set(6, RATE_READBPS | RATE_WRITEIOPS);
-    set(7, 15);                               // after the range
+    set(7, 15);   // after the range
     std::string text;
     ASSERT_TRUE(BuildXmlText(doc, text));
     const std::string rates = text.substr(text.find("  <rates>"));
-    EXPECT_EQ(rates,
-              "  <rates>\n"
-              "    <rate>\n      <iosize>2048</iosize>\n      <readbps>102</readbps>\n      <readiops>302</readiops>\n    </rate>\n"
-              "    <rate>\n      <iosize>8192</iosize>\n      <writebps>204</writebps>\n      <writeiops>404</writeiops>\n    </rate>\n"
-              "    <rate>\n      <iosize>32768</iosize>\n      <writebps>206</writebps>\n      <writeiops>406</writeiops>\n"
-              "      <readbps>106</readbps>\n      <readiops>306</readiops>\n    </rate>\n"
-              "  </rates>\n"
-              "</benchmark>\n");
+    EXPECT_EQ(
+        rates,
+        "  <rates>\n"
+        "    <rate>\n      <iosize>2048</iosize>\n      <readbps>102</readbps>\n      <readiops>302</readiops>\n    </rate>\n"
+        "    <rate>\n      <iosize>8192</iosize>\n      <writebps>204</writebps>\n      <writeiops>404</writeiops>\n    </rate>\n"
+        "    <rate>\n      <iosize>32768</iosize>\n      <writebps>206</writebps>\n      <writeiops>406</writeiops>\n"
+        "      <readbps>106</readbps>\n      <readiops>306</readiops>\n    </rate>\n"
+        "  </rates>\n"
+        "</benchmark>\n");
     EXPECT_NE(text.find("  <iosize1>2048</iosize1>\n  <iosize2>32768</iosize2>\n"), std::string::npos);
 }
 
@@ -204,7 +206,10 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
     for (int p = 0; p < NUM_PATTERNS; ++p)
         cases.push_back({"pattern", [p](CBenchDoc& d) { d.pattern = p; }});
     for (int v : {0, 1}) {
-        cases.push_back({"verifydata", [v](CBenchDoc& d) { d.verifydata = v; d.queuedepth = v ? 1 : 8; }});
+        cases.push_back({"verifydata", [v](CBenchDoc& d) {
+                             d.verifydata = v;
+                             d.queuedepth = v ? 1 : 8;
+                         }});
         cases.push_back({"directio", [v](CBenchDoc& d) { d.directio = v; }});
         cases.push_back({"bypasswritecache", [v](CBenchDoc& d) { d.bypasswritecache = v; }});
         cases.push_back({"continuousio", [v](CBenchDoc& d) { d.continuousio = v; }});
@@ -213,29 +218,35 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         cases.push_back({"queue depth", [q](CBenchDoc& d) { d.queuedepth = q; }});
     for (int i = 0; i < NUM_FILE_SIZES; ++i)
         cases.push_back({"file size", [i](CBenchDoc& d) { d.filesize = FileSizeAt(i); }});
-    cases.push_back({"escaped description", [](CBenchDoc& d) { d.description = "a & b < c > d \"q\" 'single' &amp;"; }});
+    cases.push_back(
+        {"escaped description", [](CBenchDoc& d) { d.description = "a & b < c > d \"q\" 'single' &amp;"; }});
     cases.push_back({"multi-line description", [](CBenchDoc& d) { d.description = "first line\nsecond\r\nthird"; }});
-    cases.push_back({"UTF-8 texts", [](CBenchDoc& d) { d.description = "Gr\xc3\xb6\xc3\x9f" "e \xe2\x9c\x93"; d.drive = "/media/\xc3\xa9t\xc3\xa9"; }});
+    cases.push_back({"UTF-8 texts", [](CBenchDoc& d) {
+                         d.description = "Gr\xc3\xb6\xc3\x9f"
+                                         "e \xe2\x9c\x93";
+                         d.drive = "/media/\xc3\xa9t\xc3\xa9";
+                     }});
     cases.push_back({"empty description", [](CBenchDoc& d) { d.description.clear(); }});
     cases.push_back({"empty minutes", [](CBenchDoc& d) { d.ioruntime.clear(); }});
     cases.push_back({"minutes as typed", [](CBenchDoc& d) { d.ioruntime = "1x5"; }});
-    cases.push_back({"whole range, every row", [](CBenchDoc& d) {
-        d.runiosize1 = 0, d.runiosize2 = 20;
-        for (int i = 0; i < NUM_TRANSFER_SIZES; ++i)
-            d.rates[i] = {d.rates[i].label, d.rates[i].iosize, ~uint64_t{0} - i, uint64_t{1} << i, 3u * i, 0, 15};
-    }});
+    cases.push_back(
+        {"whole range, every row", [](CBenchDoc& d) {
+             d.runiosize1 = 0, d.runiosize2 = 20;
+             for (int i = 0; i < NUM_TRANSFER_SIZES; ++i)
+                 d.rates[i] = {d.rates[i].label, d.rates[i].iosize, ~uint64_t{0} - i, uint64_t{1} << i, 3u * i, 0, 15};
+         }});
     cases.push_back({"a row with read values only", [](CBenchDoc& d) {
-        d.runiosize1 = 3, d.runiosize2 = 9;
-        d.rates[5].readbps = 555;
-        d.rates[5].readiops = 55;
-        d.rates[5].flags = RATE_READBPS | RATE_READIOPS;
-    }});
+                         d.runiosize1 = 3, d.runiosize2 = 9;
+                         d.rates[5].readbps = 555;
+                         d.rates[5].readiops = 55;
+                         d.rates[5].flags = RATE_READBPS | RATE_READIOPS;
+                     }});
     cases.push_back({"one-row range at the top", [](CBenchDoc& d) {
-        d.runiosize1 = d.runiosize2 = 20;
-        d.rates[20].writebps = 67108864;
-        d.rates[20].writeiops = 1;
-        d.rates[20].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
-    }});
+                         d.runiosize1 = d.runiosize2 = 20;
+                         d.rates[20].writebps = 67108864;
+                         d.rates[20].writeiops = 1;
+                         d.rates[20].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
+                     }});
 
     CTempDir dir;
     CMessageBoxRecorder boxes;
@@ -301,21 +312,30 @@ void ExpectOpens(const OpenCase& c, CBenchDoc& doc, CMessageBoxRecorder& boxes)
 
 TEST(XmlForm, OpeningToleratesWhatTheFormAllowsAndRefusesTheRest)
 {
-    const std::string rate512 = "    <rate><iosize>512</iosize><writebps>10</writebps><writeiops>2</writeiops></rate>\n";
+    const std::string rate512 =
+        "    <rate><iosize>512</iosize><writebps>10</writebps><writeiops>2</writeiops></rate>\n";
     const OpenCase cases[] = {
         {"missing rates", File(Settings(), ""), true},
         {"rates with text", File(Settings(), "  <rates>text</rates>\n"), true},
-        {"rate of size 3000 skipped", File(Settings(), "  <rates>\n    <rate><iosize>3000</iosize><writebps>1</writebps><writeiops>1</writeiops></rate>\n" + rate512 + "  </rates>\n"), true},
-        {"rate without size skipped", File(Settings(), "  <rates>\n    <rate><writebps>1</writebps></rate>\n" + rate512 + "  </rates>\n"), true},
+        {"rate of size 3000 skipped",
+         File(Settings(),
+              "  <rates>\n    <rate><iosize>3000</iosize><writebps>1</writebps><writeiops>1</writeiops></rate>\n" +
+                  rate512 + "  </rates>\n"),
+         true},
+        {"rate without size skipped",
+         File(Settings(), "  <rates>\n    <rate><writebps>1</writebps></rate>\n" + rate512 + "  </rates>\n"), true},
         {"TRUE is on", File(Settings("verifydata", "  <verifydata>TRUE</verifydata>\n"), ""), true},
-        {"main element of any name", [] {
+        {"main element of any name",
+         [] {
              std::string s = File(Settings(), "");
              s.replace(s.find("<benchmark>"), 11, "<results>");
              s.replace(s.find("</benchmark>"), 12, "</results>");
              return s;
-         }(), true},
+         }(),
+         true},
         {"1 is not a boolean", File(Settings("verifydata", "  <verifydata>1</verifydata>\n"), ""), false},
-        {"comment inside rates", File(Settings(), "  <rates>\n" + rate512 + "    <!-- a note -->\n  </rates>\n"), false},
+        {"comment inside rates", File(Settings(), "  <rates>\n" + rate512 + "    <!-- a note -->\n  </rates>\n"),
+         false},
         {"other element inside rates", File(Settings(), "  <rates>\n    <row/>\n  </rates>\n"), false},
         {"drive written empty", File(Settings("drive", "  <drive></drive>\n"), ""), true},
         {"minutes self-closed", File(Settings("ioruntime", "  <ioruntime/>\n"), ""), true},
@@ -350,7 +370,8 @@ TEST(XmlForm, OpenedSettingsAndRatesFollowTheFile)
         "    <rate><iosize>3000</iosize><writebps>99999999999</writebps><writeiops>99999999</writeiops></rate>\n"
         "  </rates>\n";
     CTempDir dir;
-    const std::string path = dir.Write("open.bmk", File(Settings("verifydata", "  <verifydata>TRUE</verifydata>\n"), rates));
+    const std::string path =
+        dir.Write("open.bmk", File(Settings("verifydata", "  <verifydata>TRUE</verifydata>\n"), rates));
     CMessageBoxRecorder boxes;
     CBenchDoc doc;
     doc.maxbps = 123456789012;
@@ -409,8 +430,8 @@ TEST(XmlForm, OpeningKeepsALargerMaxIopsAndTakesMaxBpsFromTheFileAlone)
         {"no rates", File(Settings(), ""), 123456789012, 1000000, true, 0, 1000000},
         {"only incomplete pairs", File(Settings(), incomplete), 123456789012, 1000000, true, 0, 1000000},
         // Refused while reading the settings: neither maximum is touched.
-        {"pattern past the list", File(Settings("pattern", "  <pattern>13</pattern>\n"), rates), 123456789012,
-         1000000, false, 123456789012, 1000000},
+        {"pattern past the list", File(Settings("pattern", "  <pattern>13</pattern>\n"), rates), 123456789012, 1000000,
+         false, 123456789012, 1000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,8 +447,8 @@ TEST(XmlForm, OpeningKeepsALargerMaxIopsAndTakesMaxBpsFromTheFileAlone)
 
 TEST(XmlForm, ReadingStopsAtTheFirstMissingSettingKeepingWhatCameBefore)
 {
-    const char* const order[] = {"drive", "verifydata", "directio", "bypasswritecache", "continuousio",
-                                 "queuedepth", "pattern", "iosize1", "iosize2", "filesize", "ioruntime"};
+    const char* const order[] = {"drive",   "verifydata", "directio", "bypasswritecache", "continuousio", "queuedepth",
+                                 "pattern", "iosize1",    "iosize2",  "filesize",         "ioruntime"};
     for (size_t k = 0; k < std::size(order); ++k) {
         SCOPED_TRACE(testing::Message() << "without " << order[k]);
         CMessageBoxRecorder boxes;
@@ -437,8 +458,10 @@ TEST(XmlForm, ReadingStopsAtTheFirstMissingSettingKeepingWhatCameBefore)
         doc.verifydata = doc.continuousio = 0;
         doc.directio = 0;
         doc.ioruntime = "old";
-        const OpenCase c{order[k], File(Settings(order[k]), "  <rates>\n    <rate><iosize>512</iosize>"
-                                                          "<writebps>1</writebps><writeiops>1</writeiops></rate>\n  </rates>\n"),
+        const OpenCase c{order[k],
+                         File(Settings(order[k]),
+                              "  <rates>\n    <rate><iosize>512</iosize>"
+                              "<writebps>1</writebps><writeiops>1</writeiops></rate>\n  </rates>\n"),
                          false};
         ExpectOpens(c, doc, boxes);
         const auto before = [&](const char* name) {
@@ -536,9 +559,8 @@ TEST(XmlForm, SavingNeedsTheBmkNameUnlessUnattended)
         int bUnattended;
         bool bSaves;
     } const cases[] = {
-        {"results.bmk", 0, true}, {"RESULTS.BMK", 0, true}, {"resultsbmk", 0, true},
-        {"results.txt", 0, false}, {"results.bm", 0, false}, {"results.txt", 1, true},
-        {"test.tst", 1, true},
+        {"results.bmk", 0, true}, {"RESULTS.BMK", 0, true}, {"resultsbmk", 0, true}, {"results.txt", 0, false},
+        {"results.bm", 0, false}, {"results.txt", 1, true}, {"test.tst", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << (c.bUnattended ? " unattended" : ""));
@@ -629,7 +651,7 @@ TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
     ASSERT_EQ(::chmod(readOnlyDir.c_str(), 0555), 0);
     const bool bRoot = ::geteuid() == 0;   // root writes into a read-only directory
     CommandLineOptions options{};
-    options.bUnattended = 1;               // so that /dev/full passes the name check
+    options.bUnattended = 1;   // so that /dev/full passes the name check
     struct Case
     {
         const char* name;
@@ -692,9 +714,15 @@ TEST(XmlForm, ArchivesOpenThroughTheDocumentByTheirNames)
         {"new.bmk", full, true, true, {}},
         {"NEW.BMK", full, true, true, {}},
         {"renamed.tst", full, true, false, {}},
-        {"old-version.bmk", BmkArchive(2, 99).Bytes(), false, false,
+        {"old-version.bmk",
+         BmkArchive(2, 99).Bytes(),
+         false,
+         false,
          {"Invalid .bmk file version.\nPlease use files created by version 3.00 or later.", MB_OK}},
-        {"newer.bmk", BmkArchive(3, 1).Bytes(), false, false,
+        {"newer.bmk",
+         BmkArchive(3, 1).Bytes(),
+         false,
+         false,
          {"Invalid .bmk file version.\nThis file was created by a newer version of Vessary Tarnwick.", MB_OK}},
         {"cut.bmk", cut, false, false, UNEXPECTED},
         {"new.dat", full, false, false, {"Invalid file.", MB_ICONERROR}},

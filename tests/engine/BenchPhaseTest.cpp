@@ -1,6 +1,7 @@
 #include "engine/BenchPhase.h"
 
 #include "BenchRunSupport.h"
+
 #include "engine/TestFile.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@ bool OpenBuffered(OpenedFile& f, uint64_t nFileSize, uint16_t nDepth = 1)
 {
     f.file.Reset();
     const uint32_t nBuffer = nFileSize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(nFileSize) : MAX_BUFFER_SIZE;
-    return f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = nFileSize, .nBufferSize = nBuffer,
+    return f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+                                   .nFileSize = nFileSize,
+                                   .nBufferSize = nBuffer,
                                    .nQueueDepth = nDepth});
 }
 
@@ -40,8 +43,7 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
     CRunScope scope;
     OpenedFile f;
     ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
-    for (bool bRead : {false, true})
-    {
+    for (bool bRead : {false, true}) {
         SCOPED_TRACE(bRead ? "read phase" : "write phase");
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
@@ -92,8 +94,10 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
     OpenedFile f;
     f.file.Reset();
     f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = 64ull * MiB,
-                                        .nBufferSize = 64 * MiB, .nQueueDepth = 4}));
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+                                        .nFileSize = 64ull * MiB,
+                                        .nBufferSize = 64 * MiB,
+                                        .nQueueDepth = 4}));
     const size_t nFill = pLog->requests.size();
     ASSERT_EQ(nFill, 1u);
 
@@ -102,8 +106,7 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
     PhaseRates rates;
     ASSERT_EQ(RunPhase(f.file, f.window, clock, false, 64ull * MiB, rates), PhaseResult::Measured);
     ASSERT_EQ(pLog->requests.size() - nFill, 4u * 6u);
-    for (size_t n = 0; n < 24; ++n)
-    {
+    for (size_t n = 0; n < 24; ++n) {
         SCOPED_TRACE(n);
         const QueueLog::Request& request = pLog->requests[nFill + n];
         EXPECT_FALSE(request.bRead);
@@ -148,8 +151,7 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         {"read, completion", true, false, false, "box:Error(s) on read file, code 5 (0x00000005)."},
         {"read, unattended", true, false, true, "log:Error(s) on read file, code 5 (0x00000005)."},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRunScope scope;
         scope.options.bUnattended = c.bUnattended;
@@ -159,8 +161,10 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         OpenedFile f;
         f.file.Reset();
         f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-        ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(), .nFileSize = 64 * KiB,
-                                            .nBufferSize = 64 * KiB, .nQueueDepth = 4}));
+        ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+                                            .nFileSize = 64 * KiB,
+                                            .nBufferSize = 64 * KiB,
+                                            .nQueueDepth = 4}));
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;

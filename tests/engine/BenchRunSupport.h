@@ -68,8 +68,7 @@ public:
     std::vector<std::string> Notices() const
     {
         std::vector<std::string> result;
-        for (const BenchMessage& msg : Messages())
-        {
+        for (const BenchMessage& msg : Messages()) {
             if (msg.kind == WM_BENCH_MESSAGEBOX)
                 result.push_back("box:" + msg.text);
             else if (msg.kind == WM_BENCH_LOG)
@@ -77,8 +76,9 @@ public:
             else if (msg.kind == WM_BENCH_SHOWERRORS)
                 result.push_back("showerrors");
             else if (msg.kind == WM_BENCH_COMMAND)
-                result.push_back(msg.command == ID_FILE_SAVE ? "command:save"
-                                 : msg.command == ID_APP_EXIT ? "command:exit" : "command:?");
+                result.push_back(msg.command == ID_FILE_SAVE  ? "command:save"
+                                 : msg.command == ID_APP_EXIT ? "command:exit"
+                                                              : "command:?");
             else if (msg.kind == WM_BENCH_DONE)
                 result.push_back("done");
             else if (msg.kind == WM_BENCH_ENDBENCHMARK)
@@ -146,8 +146,7 @@ public:
     }
     int64_t Wait(unsigned nSlot) override
     {
-        if (nSlot < m_busy.size() && m_busy[nSlot])
-        {
+        if (nSlot < m_busy.size() && m_busy[nSlot]) {
             m_busy[nSlot] = false;
             --m_nInFlight;
         }
@@ -165,8 +164,7 @@ private:
         if (nSlot >= m_results.size())
             return -22;
         m_results[nSlot] = nIndex == m_pLog->nFailCompleteAt ? -m_pLog->nError : static_cast<int64_t>(nBytes);
-        if (!m_busy[nSlot])
-        {
+        if (!m_busy[nSlot]) {
             m_busy[nSlot] = true;
             ++m_nInFlight;
         }

@@ -1,16 +1,16 @@
 #include "engine/BenchmarkThread.h"
 
 #include "BenchRunSupport.h"
+
 #include "engine/TestFile.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 using namespace benchtest;
 
@@ -35,7 +35,10 @@ struct WorkerRun
     }
 };
 
-size_t Sweeps(const CRecordingWindow& window) { return window.OfKind(WM_BENCH_REDRAWCHART).size(); }
+size_t Sweeps(const CRecordingWindow& window)
+{
+    return window.OfKind(WM_BENCH_REDRAWCHART).size();
+}
 
 // Kinds of the messages after the one that starts measuring, without the
 // 63 texts that clear the table.
@@ -66,12 +69,10 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
 
     const std::vector<BenchMessage> messages = run.window.Messages();
     const std::vector<uint32_t> expected = {
-        WM_BENCH_STEP, WM_BENCH_INPROGRESS, WM_BENCH_SETPOS, WM_BENCH_REDRAWCHART,
-        WM_BENCH_SETTEXT, WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR, WM_BENCH_STEP,
-        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR, WM_BENCH_STEP,
-        WM_BENCH_SETTEXT, WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR, WM_BENCH_STEP,
-        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR, WM_BENCH_STEP,
-        WM_BENCH_DONE,
+        WM_BENCH_STEP,     WM_BENCH_INPROGRESS, WM_BENCH_SETPOS,   WM_BENCH_REDRAWCHART, WM_BENCH_SETTEXT,
+        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,    WM_BENCH_STEP,     WM_BENCH_FITSCALE,    WM_BENCH_DRAWBAR,
+        WM_BENCH_STEP,     WM_BENCH_SETTEXT,    WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,     WM_BENCH_STEP,
+        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,    WM_BENCH_STEP,     WM_BENCH_DONE,
     };
     EXPECT_EQ(KindsAfterClear(messages), expected);
 
@@ -81,8 +82,7 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
         if (msg.kind == WM_BENCH_SETTEXT && msg.text.empty())
             cleared.push_back(msg.controlId);
     ASSERT_EQ(cleared.size(), 63u);
-    for (int32_t k = 0; k < 21; ++k)
-    {
+    for (int32_t k = 0; k < 21; ++k) {
         EXPECT_EQ(cleared[3 * k], 1100 + k);
         EXPECT_EQ(cleared[3 * k + 1], 1200 + k);
         EXPECT_EQ(cleared[3 * k + 2], 1300 + k);
@@ -105,10 +105,18 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
     ASSERT_EQ(bars.size(), 4u);
     const RateEntry& r3 = run.doc.rates[3];
     const RateEntry& r4 = run.doc.rates[4];
-    EXPECT_EQ(bars[0].direction, BAR_WRITE); EXPECT_EQ(bars[0].slot, 0); EXPECT_EQ(bars[0].value, r3.writebps);
-    EXPECT_EQ(bars[1].direction, BAR_READ); EXPECT_EQ(bars[1].slot, 0); EXPECT_EQ(bars[1].value, r3.readbps);
-    EXPECT_EQ(bars[2].direction, BAR_WRITE); EXPECT_EQ(bars[2].slot, 1); EXPECT_EQ(bars[2].value, r4.writebps);
-    EXPECT_EQ(bars[3].direction, BAR_READ); EXPECT_EQ(bars[3].slot, 1); EXPECT_EQ(bars[3].value, r4.readbps);
+    EXPECT_EQ(bars[0].direction, BAR_WRITE);
+    EXPECT_EQ(bars[0].slot, 0);
+    EXPECT_EQ(bars[0].value, r3.writebps);
+    EXPECT_EQ(bars[1].direction, BAR_READ);
+    EXPECT_EQ(bars[1].slot, 0);
+    EXPECT_EQ(bars[1].value, r3.readbps);
+    EXPECT_EQ(bars[2].direction, BAR_WRITE);
+    EXPECT_EQ(bars[2].slot, 1);
+    EXPECT_EQ(bars[2].value, r4.writebps);
+    EXPECT_EQ(bars[3].direction, BAR_READ);
+    EXPECT_EQ(bars[3].slot, 1);
+    EXPECT_EQ(bars[3].value, r4.readbps);
 
     // 64 KiB written four times over in five seconds of the fake clock.
     EXPECT_EQ(r3.writebps, 52428u);
@@ -127,8 +135,7 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
 // maxiops, bytes/s against maxbps).
 TEST(BenchmarkThread, ScaleIsFittedAgainstTheMaximumBeforeItRises)
 {
-    for (int nUnits : {0, 1, 2})
-    {
+    for (int nUnits : {0, 1, 2}) {
         SCOPED_TRACE(nUnits);
         CRunScope scope;
         WorkerRun run;
@@ -140,13 +147,12 @@ TEST(BenchmarkThread, ScaleIsFittedAgainstTheMaximumBeforeItRises)
         ASSERT_EQ(fits.size(), 10u);
         ASSERT_EQ(bars.size(), 10u);
         uint64_t nMax = 0;
-        for (size_t n = 0; n < fits.size(); ++n)
-        {
+        for (size_t n = 0; n < fits.size(); ++n) {
             SCOPED_TRACE(n);
             const RateEntry& row = run.doc.rates[fits[n].slot];
             const bool bRead = n % 2 == 1;
-            const uint64_t v = nUnits == 2 ? (bRead ? row.readiops : row.writeiops)
-                                           : (bRead ? row.readbps : row.writebps);
+            const uint64_t v =
+                nUnits == 2 ? (bRead ? row.readiops : row.writeiops) : (bRead ? row.readbps : row.writebps);
             EXPECT_EQ(fits[n].value, v);
             EXPECT_EQ(bars[n].value, v);
             EXPECT_EQ(fits[n].docMax, nMax);
@@ -163,8 +169,7 @@ TEST(BenchmarkThread, ScaleIsFittedAgainstTheMaximumBeforeItRises)
 // runs, and a verifying run still says it found no errors.
 TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
 {
-    for (bool bUnattended : {false, true})
-    {
+    for (bool bUnattended : {false, true}) {
         SCOPED_TRACE(bUnattended ? "unattended" : "interactive");
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
@@ -182,8 +187,7 @@ TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
         bool bMet = false;
         CHookClock clock(1000);
         clock.SetOnRead([&](const ClockReading&) {
-            if (!bMet && run.file.m_nReadCount == 1000)
-            {
+            if (!bMet && run.file.m_nReadCount == 1000) {
                 bMet = true;
                 atCheckpoint.set_value();
                 stoppedFuture.wait_for(std::chrono::seconds(30));
@@ -220,8 +224,7 @@ TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
 // unattended run logs the error, adds no closing line, saves and exits.
 TEST(BenchmarkThread, IoErrorEndsTheRun)
 {
-    for (bool bUnattended : {false, true})
-    {
+    for (bool bUnattended : {false, true}) {
         SCOPED_TRACE(bUnattended ? "unattended" : "interactive");
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
@@ -267,16 +270,12 @@ TEST(BenchmarkThread, ContinuousRunRepeatsForTheTypedMinutes)
         size_t sweeps;
         const char* ioruntime;
     } cases[] = {
-        {"0", 1, 30, 1, "0"},
-        {"abc", 1, 30, 1, "abc"},
-        {"", 1, 30, 1, ""},
-        {"-3", 1, 30, 1, "-3"},
-        {"1", 1, 30, 2, "1"},       // 30 s: 0 minutes, again; 60 s: done
-        {" 2x", 1, 30, 4, " 2x"},   // 0, 1, 1, 2 minutes
-        {"5", 0, 30, 1, "30"},      // not verifying: one sweep, text not taken
+        {"0", 1, 30, 1, "0"},     {"abc", 1, 30, 1, "abc"}, {"", 1, 30, 1, ""},
+        {"-3", 1, 30, 1, "-3"},   {"1", 1, 30, 2, "1"},   // 30 s: 0 minutes, again; 60 s: done
+        {" 2x", 1, 30, 4, " 2x"},                         // 0, 1, 1, 2 minutes
+        {"5", 0, 30, 1, "30"},                            // not verifying: one sweep, text not taken
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.minutes);
         CRunScope scope;
         WorkerRun run;
@@ -301,8 +300,7 @@ TEST(BenchmarkThread, ContinuousRunRepeatsForTheTypedMinutes)
 // error dialog, the unattended one logs the error list and its closing line.
 TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
 {
-    for (bool bUnattended : {false, true})
-    {
+    for (bool bUnattended : {false, true}) {
         SCOPED_TRACE(bUnattended ? "unattended" : "interactive");
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
@@ -316,8 +314,7 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
         // damages the first word of the file on disk.
         bool bDamaged = false;
         run.window.SetOnPost([&](const BenchMessage& msg) {
-            if (msg.kind == WM_BENCH_DRAWBAR && msg.direction == BAR_WRITE && !bDamaged)
-            {
+            if (msg.kind == WM_BENCH_DRAWBAR && msg.direction == BAR_WRITE && !bDamaged) {
                 bDamaged = true;
                 const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);
                 ASSERT_GE(fd, 0);
@@ -378,8 +375,7 @@ TEST(BenchmarkThread, EndOfRunMessages)
         {"interactive, no file", false, true, 1, {"box:Cannot open file benchtst.$$$.", "endbenchmark"}},
         {"unattended, no file", true, true, 1, {"log:Cannot open file benchtst.$$$.", "command:exit"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRunScope scope;
         scope.options.bUnattended = c.bUnattended;
@@ -409,8 +405,7 @@ TEST(BenchmarkThread, DirectRunOnARealFile)
     run.Go(clock);
     if (run.nResult == 1)
         GTEST_SKIP() << "the temporary directory does not take direct I/O: " << g_pszLastMessage;
-    for (int i = 3; i <= 7; ++i)
-    {
+    for (int i = 3; i <= 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(run.doc.rates[i].flags, 15);
         // Whole passes over 64 KiB: four of them in five clock seconds.
@@ -426,10 +421,9 @@ TEST(BenchmarkThread, RunMinutesReadAsALeadingNumber)
     {
         const char* text;
         long minutes;
-    } cases[] = {{"30", 30}, {"  7", 7}, {"+4", 4}, {"-2", -2}, {"12abc", 12}, {"abc", 0}, {"", 0},
-                 {"99999999999999999999999", LONG_MAX}};
-    for (const Case& c : cases)
-    {
+    } cases[] = {{"30", 30},    {"  7", 7}, {"+4", 4}, {"-2", -2},
+                 {"12abc", 12}, {"abc", 0}, {"", 0},   {"99999999999999999999999", LONG_MAX}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseRunMinutes(c.text), c.minutes);
     }

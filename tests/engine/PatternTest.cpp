@@ -77,8 +77,11 @@ TEST(Patterns, DecrementAcrossA64MiBWriteBuffer)
     COptionsScope options;
     CTestFileDir dir;
     CTestFile file;
-    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(), .nFileSize = 64 * MiB, .nBufferSize = 64 * MiB,
-                                    .nPattern = 11, .bVerify = true}));
+    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                    .nFileSize = 64 * MiB,
+                                    .nBufferSize = 64 * MiB,
+                                    .nPattern = 11,
+                                    .bVerify = true}));
     const auto* w = reinterpret_cast<const uint32_t*>(file.WriteBuffer());
     EXPECT_EQ(w[262143], 0u);
     EXPECT_EQ(w[262144], 0xFFFFFFFFu);
@@ -91,8 +94,9 @@ TEST(Patterns, WithoutVerifyTheWriteBufferStaysZero)
     COptionsScope options;
     CTestFileDir dir;
     CTestFile file;
-    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(), .nFileSize = 64 * KiB, .nBufferSize = 64 * KiB,
-                                    .nPattern = 4}));
+    ASSERT_TRUE(
+        file.Open(nullptr,
+                  {.pszPath = dir.TestFile().c_str(), .nFileSize = 64 * KiB, .nBufferSize = 64 * KiB, .nPattern = 4}));
     EXPECT_EQ(std::vector<uint8_t>(file.WriteBuffer(), file.WriteBuffer() + 64 * KiB), std::vector<uint8_t>(64 * KiB));
     file.Close();
 }
@@ -110,8 +114,12 @@ struct VerifyRun
     VerifyRun(uint16_t depth = 1)
     {
         g_dwTransferSize = SIZE;
-        EXPECT_TRUE(file.Open(&window, {.pszPath = dir.TestFile().c_str(), .nFileSize = 2 * SIZE, .nBufferSize = SIZE,
-                                        .nQueueDepth = depth, .nPattern = 12, .bVerify = true}));
+        EXPECT_TRUE(file.Open(&window, {.pszPath = dir.TestFile().c_str(),
+                                        .nFileSize = 2 * SIZE,
+                                        .nBufferSize = SIZE,
+                                        .nQueueDepth = depth,
+                                        .nPattern = 12,
+                                        .bVerify = true}));
     }
     void WritePhase(uint32_t nWrites)
     {
@@ -196,8 +204,12 @@ TEST(Verification, OverlappedReadsAreNotCompared)
     CTestFile file;
     file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
     g_dwTransferSize = 64 * KiB;
-    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(), .nFileSize = 128 * KiB, .nBufferSize = 64 * KiB,
-                                    .nQueueDepth = 4, .nPattern = 12, .bVerify = true}));
+    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                    .nFileSize = 128 * KiB,
+                                    .nBufferSize = 64 * KiB,
+                                    .nQueueDepth = 4,
+                                    .nPattern = 12,
+                                    .bVerify = true}));
     file.m_nWriteCount = 2;
     file.Seek(0);
     ASSERT_TRUE(file.Read(64 * KiB));

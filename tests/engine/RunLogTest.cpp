@@ -1,18 +1,16 @@
 #include "engine/RunLog.h"
 
+#include "document/BenchDoc.h"
+#include "platform/MessageBox.h"
 #include "tests/support/CompiledLocale.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
-
-#include "document/BenchDoc.h"
-#include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -58,14 +56,26 @@ TEST(RunLog, FileNameFollowsTheDocument)
 
 TEST(RunLog, SizeTexts)
 {
-    const struct {
+    const struct
+    {
         uint64_t bytes;
         const char* text;
     } cases[] = {
-        {512, "512  B"},        {0, "0  B"},           {1023, "1023  B"},         {1024, "1 KB"},
-        {4096, "4 KB"},         {524288, "512 KB"},    {1048576, "1 MB"},         {67108864, "64 MB"},
-        {12582912, "12 MB"},    {1280000, "1.22 MB"},  {1280, "1.25 KB"},         {12800, "12.50 KB"},
-        {1034, "1.01 KB"},      {uint64_t{1} << 30, "1 GB"}, {uint64_t{3} << 40, "3 TB"},
+        {512, "512  B"},
+        {0, "0  B"},
+        {1023, "1023  B"},
+        {1024, "1 KB"},
+        {4096, "4 KB"},
+        {524288, "512 KB"},
+        {1048576, "1 MB"},
+        {67108864, "64 MB"},
+        {12582912, "12 MB"},
+        {1280000, "1.22 MB"},
+        {1280, "1.25 KB"},
+        {12800, "12.50 KB"},
+        {1034, "1.01 KB"},
+        {uint64_t{1} << 30, "1 GB"},
+        {uint64_t{3} << 40, "3 TB"},
         {1536, "1.50 KB"},
     };
     for (const auto& c : cases) {
@@ -83,10 +93,9 @@ TEST(RunLog, ErrorRecordLinesAreFormattedExactly)
     const DataErrorRecord record{4096, 3, 0xAA55AA55, 0xAA55AA54};
     EXPECT_EQ(FormatErrorDialogLine(record), "4 KB\t3\tAA55AA55\tAA55AA54");
     const std::string list = FormatLogErrorList("run1.bmk", "/mnt/bench", &record, 1);
-    EXPECT_EQ(list,
-              "Running run1.bmk....\r\nTarnwick logged 1 errors for drive (/mnt/bench)\r\n\r\n"
-              "Transfer Size:\tBuffer Index:\tExpected Value:\tActual Value:\r\n"
-              "4 KB          \t3            \tAA55AA55       \tAA55AA54     \r\n");
+    EXPECT_EQ(list, "Running run1.bmk....\r\nTarnwick logged 1 errors for drive (/mnt/bench)\r\n\r\n"
+                    "Transfer Size:\tBuffer Index:\tExpected Value:\tActual Value:\r\n"
+                    "4 KB          \t3            \tAA55AA55       \tAA55AA54     \r\n");
 }
 
 TEST(RunLog, TimeLineHasTwoEmptyLinesAndNoLeadingZeros)

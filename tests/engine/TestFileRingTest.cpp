@@ -26,7 +26,9 @@ struct RingFixture
     }
     bool Open(uint64_t nFileSize, uint32_t nBuffer, uint16_t nDepth)
     {
-        return file.Open(&window, {.pszPath = dir.TestFile().c_str(), .nFileSize = nFileSize, .nBufferSize = nBuffer,
+        return file.Open(&window, {.pszPath = dir.TestFile().c_str(),
+                                   .nFileSize = nFileSize,
+                                   .nBufferSize = nBuffer,
                                    .nQueueDepth = nDepth});
     }
 };
@@ -78,7 +80,9 @@ TEST(TestFileRing, QueueDepthOneIsSynchronousAndMovesTheFilePosition)
     ASSERT_TRUE(f.file.Write(4 * KiB));
     ASSERT_TRUE(f.file.Write(4 * KiB));   // at 8 KiB: the file grows past its size
     EXPECT_TRUE(f.file.WaitAll());
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(f.dir.TestFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12 * KiB);
     f.file.Seek(0);

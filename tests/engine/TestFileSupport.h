@@ -86,10 +86,10 @@ struct QueueLog
     std::vector<unsigned> waited;   // slots, in the order their requests were waited for
     unsigned nInFlight = 0;
     unsigned nMaxInFlight = 0;
-    int nSetupResult = 0;           // what Setup answers
-    int nFailSubmission = -1;       // index of the submission refused with nSubmitErrno
+    int nSetupResult = 0;       // what Setup answers
+    int nFailSubmission = -1;   // index of the submission refused with nSubmitErrno
     int nSubmitErrno = 0;
-    int nFailCompletion = -1;       // index of the submission whose completion fails
+    int nFailCompletion = -1;   // index of the submission whose completion fails
     int nCompletionErrno = 0;
     // Flips word nCorruptWord of what the read with index nCorruptRead returns.
     int nCorruptRead = -1;
@@ -114,7 +114,10 @@ public:
     {
         return Start(nSlot, const_cast<void*>(p), n, off, true);
     }
-    int SubmitRead(unsigned nSlot, void* p, uint32_t n, uint64_t off) override { return Start(nSlot, p, n, off, false); }
+    int SubmitRead(unsigned nSlot, void* p, uint32_t n, uint64_t off) override
+    {
+        return Start(nSlot, p, n, off, false);
+    }
     int64_t Wait(unsigned nSlot) override
     {
         EXPECT_LT(nSlot, m_inFlight.size());
@@ -126,10 +129,7 @@ public:
         }
         return m_results[nSlot];
     }
-    void Teardown() override
-    {
-        EXPECT_EQ(m_pLog->nInFlight, 0u) << "torn down with requests in flight";
-    }
+    void Teardown() override { EXPECT_EQ(m_pLog->nInFlight, 0u) << "torn down with requests in flight"; }
 
 private:
     int Start(unsigned nSlot, void* p, uint32_t n, uint64_t off, bool bWrite)

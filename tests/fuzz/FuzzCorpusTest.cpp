@@ -120,4 +120,4 @@ TEST(FuzzCorpus, EveryFuzzerHasSeedsAndEveryFolderAFuzzer)
         EXPECT_NE(FindTarget(folder), nullptr) << "no fuzzer for the seed folder " << folder;
 }
 
-} // namespace
+}   // namespace

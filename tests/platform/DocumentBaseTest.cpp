@@ -1,4 +1,5 @@
 #include "platform/DocumentBase.h"
+
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

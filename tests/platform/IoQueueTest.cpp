@@ -1,5 +1,6 @@
-#include "platform/IoBuffer.h"
 #include "platform/IoQueue.h"
+
+#include "platform/IoBuffer.h"
 #include "platform/IoQueueBackends.h"
 #include "tests/support/TempDir.h"
 
@@ -215,8 +216,7 @@ bool RefuseIoUringSetup(int nErrno)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // What the child found, as its exit status; 0 is success.
@@ -237,16 +237,26 @@ enum FallbackStep : int
 const char* DescribeFallbackStep(int nStep)
 {
     switch (nStep) {
-    case FALLBACK_OK: return "ok";
-    case FALLBACK_NO_FILTER: return "the seccomp filter could not be installed";
-    case FALLBACK_URING_STILL_WORKS: return "io_uring could still be set up under the filter";
-    case FALLBACK_OPEN: return "the temporary file did not open";
-    case FALLBACK_SETUP: return "the automatic queue's Setup failed";
-    case FALLBACK_NOT_THREADS: return "the automatic queue did not choose the thread backend";
-    case FALLBACK_SUBMIT: return "a request could not be submitted";
-    case FALLBACK_WAIT: return "a request did not transfer its whole block";
-    case FALLBACK_WRONG_DATA: return "the data read back differs from the data written";
-    case FALLBACK_NOT_ON_DISK: return "the file does not hold the data written";
+    case FALLBACK_OK:
+        return "ok";
+    case FALLBACK_NO_FILTER:
+        return "the seccomp filter could not be installed";
+    case FALLBACK_URING_STILL_WORKS:
+        return "io_uring could still be set up under the filter";
+    case FALLBACK_OPEN:
+        return "the temporary file did not open";
+    case FALLBACK_SETUP:
+        return "the automatic queue's Setup failed";
+    case FALLBACK_NOT_THREADS:
+        return "the automatic queue did not choose the thread backend";
+    case FALLBACK_SUBMIT:
+        return "a request could not be submitted";
+    case FALLBACK_WAIT:
+        return "a request did not transfer its whole block";
+    case FALLBACK_WRONG_DATA:
+        return "the data read back differs from the data written";
+    case FALLBACK_NOT_ON_DISK:
+        return "the file does not hold the data written";
     }
     return "unknown exit status";
 }

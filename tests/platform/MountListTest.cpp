@@ -1,4 +1,5 @@
 #include "platform/MountList.h"
+
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -26,10 +27,10 @@ std::vector<std::string> MountPoints(const std::vector<MountEntry>& entries)
 TEST(MountList, DesktopTableListsDisksSharesDatasetsAndFuseMountsInTableOrder)
 {
     const auto entries = ParseMountInfo(ReadFixture("desktop.mountinfo"));
-    EXPECT_EQ(MountPoints(entries), (std::vector<std::string>{
-                                        "/", "/boot/efi", "/media/user/BACK UP", "/tmp", "/mnt/nas",
-                                        "/mnt/share", "/tank/projects", "/home/user/remote",
-                                        "/media/user/WINDATA", "/mnt/smb3", "/mnt/cephfs", "/mnt/img"}));
+    EXPECT_EQ(MountPoints(entries),
+              (std::vector<std::string>{"/", "/boot/efi", "/media/user/BACK UP", "/tmp", "/mnt/nas", "/mnt/share",
+                                        "/tank/projects", "/home/user/remote", "/media/user/WINDATA", "/mnt/smb3",
+                                        "/mnt/cephfs", "/mnt/img"}));
 }
 
 TEST(MountList, PseudoImageAndRuntimeMountsAreLeftOut)
@@ -58,7 +59,11 @@ TEST(MountList, DisplayTextIsMountPointThenLabelOrDeviceAndType)
 {
     const VolumeLabels labels = {{"/dev/sdb1", "BACKUP"}, {"/dev/nvme0n1p1", ""}};
     const auto entries = ParseMountInfo(ReadFixture("desktop.mountinfo"), labels);
-    const struct { const char* point; const char* text; } cases[] = {
+    const struct
+    {
+        const char* point;
+        const char* text;
+    } cases[] = {
         {"/", "(/) /dev/nvme0n1p2 ext4"},
         {"/boot/efi", "(/boot/efi) /dev/nvme0n1p1 vfat"},
         {"/media/user/BACK UP", "(/media/user/BACK UP) BACKUP"},
@@ -80,7 +85,11 @@ TEST(MountList, DisplayTextIsMountPointThenLabelOrDeviceAndType)
 
 TEST(MountList, NamesLoseTheirEscapes)
 {
-    const struct { const char* raw; const char* decoded; } cases[] = {
+    const struct
+    {
+        const char* raw;
+        const char* decoded;
+    } cases[] = {
         {"/media/BACK\\040UP", "/media/BACK UP"},
         {"/a\\011b", "/a\tb"},
         {"/a\\134b", "/a\\b"},

@@ -1,4 +1,5 @@
 #include "platform/ReadOnlyFile.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // A save that fails must leave the file it was replacing as it was.
 #include "platform/ReplaceFile.h"
+
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -141,7 +142,9 @@ TEST(ReplaceFile, FullFileSystemFailsTheSaveAndKeepsTheOldFile)
     if (::mount("tarnwick-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
     const std::string path = mountPoint + "/full.bmk";
-    { std::ofstream(path, std::ios::binary) << OLD_TEXT; }
+    {
+        std::ofstream(path, std::ios::binary) << OLD_TEXT;
+    }
     const bool bSaved = WriteFileReplacing(path.c_str(), std::string(256 * 1024, 'n'));
     const std::string after = ReadFile(path);
     size_t nEntries = 0;

@@ -1,4 +1,5 @@
 #include "platform/SectorSize.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@ TEST(SectorSize, MachinesOwnFileSystemsGivePlausibleSizes)
 {
     for (const char* target : {"/", "/tmp", "/dev/shm", "/proc", ".", "/etc/hostname"}) {
         SCOPED_TRACE(target);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(target, &st) != 0)
             continue;
         EXPECT_TRUE(PowerOfTwoSector(GetSectorSize(target))) << GetSectorSize(target);
@@ -31,7 +34,9 @@ TEST(SectorSize, MachinesOwnFileSystemsGivePlausibleSizes)
 
 TEST(SectorSize, BlockDeviceAnswersWithItsLogicalBlockSize)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat("/", &st), 0);
     if (major(st.st_dev) == 0)
         GTEST_SKIP() << "the root file system is not on a block device here";
@@ -56,7 +61,9 @@ TEST(SectorSize, AlignmentOfAFileIsAskedOfTheFileNotItsDirectory)
     ASSERT_FALSE(temp.Path().empty());
     const std::string dir = temp.Path().string();
     EXPECT_EQ(DirectIoAlignment(dir.c_str()), 0u) << "an empty directory has no file to ask";
-    { std::ofstream(dir + "/f") << "x"; }
+    {
+        std::ofstream(dir + "/f") << "x";
+    }
     const uint32_t n = DirectIoAlignment(dir.c_str());
     // Kernels before 6.1 or file systems without direct I/O report nothing.
     if (n != 0) {

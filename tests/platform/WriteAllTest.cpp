@@ -1,4 +1,5 @@
 #include "platform/WriteAll.h"
+
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 

@@ -54,10 +54,14 @@ TEST(Commands, OtherEventsReachTheBaseClass)
 
 TEST(Commands, IdsKeepTheirMenuValues)
 {
-    const struct { uint32_t id; uint32_t value; } cases[] = {
-        {ID_FILE_NEW, 57600},     {ID_FILE_OPEN, 57601},    {ID_FILE_SAVE, 57603},
-        {ID_FILE_SAVE_AS, 57604}, {ID_FILE_MRU_FILE1, 57616}, {ID_APP_ABOUT, 57664},
-        {ID_APP_EXIT, 57665},    {ID_HELP_FINDER, 57667},  {ID_HELP, 57670},
+    const struct
+    {
+        uint32_t id;
+        uint32_t value;
+    } cases[] = {
+        {ID_FILE_NEW, 57600},     {ID_FILE_OPEN, 57601},         {ID_FILE_SAVE, 57603},
+        {ID_FILE_SAVE_AS, 57604}, {ID_FILE_MRU_FILE1, 57616},    {ID_APP_ABOUT, 57664},
+        {ID_APP_EXIT, 57665},     {ID_HELP_FINDER, 57667},       {ID_HELP, 57670},
         {ID_DEFAULT_HELP, 57671}, {ID_FILE_EXPORT_IMAGE, 32794}, {ID_VIEW_SCALE_FACTOR, 32797},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
+#include "platform/qt/DocumentFlow.h"
+
 #include "platform/DocumentBase.h"
 #include "platform/MessageBox.h"
-#include "platform/qt/DocumentFlow.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/RecentFiles.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -33,7 +34,7 @@ public:
         content << in.rdbuf();
         const std::string s = content.str();
         if (!in || s.rfind("TEXT:", 0) != 0) {
-            text = "half-read";  // a reader that stops half-way leaves what it had
+            text = "half-read";   // a reader that stops half-way leaves what it had
             AfxMessageBox("Unexpected file format.", MB_ICONERROR);
             return false;
         }
@@ -81,7 +82,7 @@ TEST(DocumentFlow, NewOnUnsavedChangesAsksFirst)
         {IDCANCEL, "", false, "edited", false},
         {IDNO, "", true, "default", false},
         {IDYES, "kept", true, "default", true},
-        {IDYES, "", false, "edited", false},  // Save As cancelled: nothing is replaced
+        {IDYES, "", false, "edited", false},   // Save As cancelled: nothing is replaced
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

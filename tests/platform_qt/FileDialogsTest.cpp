@@ -4,13 +4,14 @@
 
 TEST(FileDialogs, DefaultExtensionIsAddedOnlyToANameWithoutOne)
 {
-    const struct { const char* path; const char* result; } cases[] = {
-        {"/data/run1", "/data/run1.bmk"},
-        {"/data/run1.bmk", "/data/run1.bmk"},
-        {"/data/run1.xml", "/data/run1.xml"},
-        {"/data.d/run1", "/data.d/run1.bmk"},
-        {"/data/.hidden", "/data/.hidden.bmk"},
-        {"", ""},
+    const struct
+    {
+        const char* path;
+        const char* result;
+    } cases[] = {
+        {"/data/run1", "/data/run1.bmk"},       {"/data/run1.bmk", "/data/run1.bmk"},
+        {"/data/run1.xml", "/data/run1.xml"},   {"/data.d/run1", "/data.d/run1.bmk"},
+        {"/data/.hidden", "/data/.hidden.bmk"}, {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,8 +1,9 @@
 #include "platform/MessageBox.h"
+
 #include "platform/qt/QtMessageBox.h"
 
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,11 @@ TEST(QtMessageBox, TextIsShownAsPlainText)
 TEST(QtMessageBox, WithoutADisplayTheTextGoesToStandardErrorWithTheDefaultAnswer)
 {
     InstallQtMessageBoxes();
-    const struct { unsigned type; int answer; } cases[] = {
+    const struct
+    {
+        unsigned type;
+        int answer;
+    } cases[] = {
         {MB_ICONERROR, IDOK},
         {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDYES},
         {MB_OKCANCEL, IDOK},

@@ -10,7 +10,13 @@
 class CMessageRecorder
 {
 public:
-    enum class Box { Error, Info, OptionError, Usage };
+    enum class Box
+    {
+        Error,
+        Info,
+        OptionError,
+        Usage
+    };
 
     struct Message
     {

@@ -8,9 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-CTempDir::CTempDir() : CTempDir(std::filesystem::temp_directory_path())
-{
-}
+CTempDir::CTempDir() : CTempDir(std::filesystem::temp_directory_path()) {}
 
 CTempDir::CTempDir(const std::filesystem::path& parent)
 {

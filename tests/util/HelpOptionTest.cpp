@@ -2,10 +2,9 @@
 
 #include "util/Usage.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,9 +42,9 @@ struct HelpCase
 {
     const char* pszName;
     std::vector<const char*> args;
-    std::vector<SeenOption> remaining; // what the application still walks
-    const char* pszError;              // the complaint, or null when the parse succeeds
-    bool bHelp = true;                 // help requested after a successful parse
+    std::vector<SeenOption> remaining;   // what the application still walks
+    const char* pszError;                // the complaint, or null when the parse succeeds
+    bool bHelp = true;                   // help requested after a successful parse
 };
 
 const HelpCase HELP_CASES[] = {
@@ -205,8 +204,7 @@ TEST_F(HelpOption, FailedReadIsAnEmptyAnswer)
     SetHelpPasswordInput(pWriteOnly);
     EXPECT_FALSE(Parse({"-h", "test"}));
     std::fclose(pWriteOnly);
-    EXPECT_EQ(m_recorder.Texts(CMessageRecorder::Box::OptionError),
-              std::vector<std::string>{"Invalid help password."});
+    EXPECT_EQ(m_recorder.Texts(CMessageRecorder::Box::OptionError), std::vector<std::string>{"Invalid help password."});
 }
 
 TEST_F(HelpOption, AcceptedPasswordLeadsToTheSameUsageText)
@@ -218,4 +216,4 @@ TEST_F(HelpOption, AcceptedPasswordLeadsToTheSameUsageText)
     EXPECT_EQ(m_recorder.QuitCodes(), std::vector<int>{0});
 }
 
-} // namespace
+}   // namespace

@@ -1,8 +1,9 @@
+#include "util/Messages.h"
+
 #include "UtilTestSupport.h"
 
 #include "platform/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "util/Messages.h"
 #include "util/Usage.h"
 
 #include <string>
@@ -28,16 +29,33 @@ std::string Digits(std::size_t nLength)
     return text;
 }
 
-enum class Routine { Print, ShowError, ShowInfo, Fatal, Option };
+enum class Routine
+{
+    Print,
+    ShowError,
+    ShowInfo,
+    Fatal,
+    Option
+};
 
 void Call(Routine routine, const std::string& text)
 {
     switch (routine) {
-    case Routine::Print: PrintMessage("%s", text.c_str()); break;
-    case Routine::ShowError: ShowMessage(1, "%s", text.c_str()); break;
-    case Routine::ShowInfo: ShowMessage(0, "%s", text.c_str()); break;
-    case Routine::Fatal: FatalError(3, "%s", text.c_str()); break;
-    case Routine::Option: OptionError(1, "%s", text.c_str()); break;
+    case Routine::Print:
+        PrintMessage("%s", text.c_str());
+        break;
+    case Routine::ShowError:
+        ShowMessage(1, "%s", text.c_str());
+        break;
+    case Routine::ShowInfo:
+        ShowMessage(0, "%s", text.c_str());
+        break;
+    case Routine::Fatal:
+        FatalError(3, "%s", text.c_str());
+        break;
+    case Routine::Option:
+        OptionError(1, "%s", text.c_str());
+        break;
     }
 }
 
@@ -92,7 +110,7 @@ struct QuietCase
     const char* pszName;
     Routine routine;
     bool bShownWhenQuiet;
-    int nQuitCode; // -100: no quit request
+    int nQuitCode;   // -100: no quit request
 };
 
 const QuietCase QUIET_CASES[] = {
@@ -148,7 +166,7 @@ TEST_F(Messages, ExitProgramFreesBothRecordsAndRecordsTheCode)
     EXPECT_FALSE(IsUnattended()) << "readers work without the record";
     EXPECT_FALSE(KeepTestFile());
 
-    ExitProgram(-1); // harmless a second time
+    ExitProgram(-1);   // harmless a second time
     EXPECT_EQ(GetQuitExitCode(), -1);
     EXPECT_EQ(m_recorder.QuitCodes(), (std::vector<int>{0, -1}));
 }
@@ -162,8 +180,7 @@ TEST_F(Messages, ExitProgramForgetsButNeverFreesARecordItDidNotMake)
     OptionError(-1, "Error: -x argument requires -f argument.");
     EXPECT_EQ(g_pCommandLineOptions, nullptr);
     EXPECT_EQ(local.bQuiet, 1);
-    EXPECT_EQ(m_recorder.Texts(Box::OptionError),
-              std::vector<std::string>{"Error: -x argument requires -f argument."});
+    EXPECT_EQ(m_recorder.Texts(Box::OptionError), std::vector<std::string>{"Error: -x argument requires -f argument."});
     EXPECT_EQ(GetQuitExitCode(), -1);
 }
 
@@ -180,12 +197,9 @@ TEST_F(Messages, WithoutInstalledOutputsTextsGoToTheMessageBoxWithTheirStyle)
     SetMessageOutput(std::move(oldOutput));
 
     const std::vector<RecordedBox> expected = {
-        {"error", MB_ICONERROR},
-        {"info", MB_ICONINFORMATION},
-        {"show 1", MB_ICONERROR},
-        {"Password: ", MB_ICONINFORMATION},
-        {USAGE_TEXT, MB_ICONINFORMATION},
-        {"Too many options.", MB_ICONERROR},
+        {"error", MB_ICONERROR},          {"info", MB_ICONINFORMATION},
+        {"show 1", MB_ICONERROR},         {"Password: ", MB_ICONINFORMATION},
+        {USAGE_TEXT, MB_ICONINFORMATION}, {"Too many options.", MB_ICONERROR},
     };
     EXPECT_EQ(boxes.Boxes(), expected);
     EXPECT_TRUE(IsQuitRequested()) << "the quit request is recorded without an installed hook";
@@ -203,4 +217,4 @@ TEST_F(Messages, RecorderRestoresThePreviousOutputs)
     EXPECT_EQ(m_recorder.Texts(Box::Error), std::vector<std::string>{"outer"});
 }
 
-} // namespace
+}   // namespace

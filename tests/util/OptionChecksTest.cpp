@@ -34,8 +34,8 @@ struct ArgumentCheckCase
 {
     const char* pszName;
     std::vector<const char*> args;
-    bool bHasOk;             // CheckHasArgument accepts the first entry
-    bool bNoOk;              // CheckNoArgument accepts the first entry
+    bool bHasOk;   // CheckHasArgument accepts the first entry
+    bool bNoOk;    // CheckNoArgument accepts the first entry
     const char* pszHasError;
     const char* pszNoError;
 };
@@ -95,7 +95,7 @@ TEST_F(OptionChecks, KeywordMatchesAnyCaselessBeginningOfExactlyOneKeyword)
     {
         const char* pszArgument;
         const HelpKeyword* pTable;
-        const char* pszFound; // null: no match
+        const char* pszFound;   // null: no match
     } cases[] = {
         {"T", g_aHelpKeywords, "test"},
         {"tes", g_aHelpKeywords, "test"},
@@ -203,7 +203,7 @@ TEST_F(OptionChecks, ZeroSizeAllocatesNothingAndSaysNothing)
     std::free(pBlock);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -234,4 +234,4 @@ TEST_F(OptionChecks, WalkStopsSafelyWhenACheckEndsTheProgram)
     ExpectEndedWith("Multiple -k options are not allowed.", 1);
 }
 
-} // namespace
+}   // namespace

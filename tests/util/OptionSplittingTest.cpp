@@ -11,8 +11,8 @@ struct SplitCase
 {
     const char* pszName;
     std::vector<const char*> args;
-    std::vector<SeenOption> expected; // the table after a successful parse
-    const char* pszError;             // the complaint, or null when the parse succeeds
+    std::vector<SeenOption> expected;   // the table after a successful parse
+    const char* pszError;               // the complaint, or null when the parse succeeds
 };
 
 const SplitCase SPLIT_CASES[] = {
@@ -37,7 +37,10 @@ const SplitCase SPLIT_CASES[] = {
     {"colon value without letter", {"-:x"}, {}, "Options must be preceded with a '-' (x)."},
     {"lone dash does not take a value", {"-", "a.bmk"}, {}, "Options must be preceded with a '-' (a.bmk)."},
     {"colon value after a value in the same group", {"-f:a", "b"}, {}, "Options must be preceded with a '-' (b)."},
-    {"absolute path as next argument", {"-f", "/home/me/run1.bmk", "-x"}, {{'f', "/home/me/run1.bmk"}, {'x', NONE}}, nullptr},
+    {"absolute path as next argument",
+     {"-f", "/home/me/run1.bmk", "-x"},
+     {{'f', "/home/me/run1.bmk"}, {'x', NONE}},
+     nullptr},
     {"absolute path with a dash", {"-g", "/var/log/run-1.log"}, {{'g', "/var/log/run-1.log"}}, nullptr},
     {"absolute path before any option", {"/tmp/a.bmk"}, {}, "Options must be preceded with a '-' (/tmp/a.bmk)."},
     {"second absolute path for a letter", {"-f", "/a/b", "/c/d"}, {}, "Options must be preceded with a '-' (/c/d)."},
@@ -123,4 +126,4 @@ TEST_F(OptionSplitting, FiftyLettersFitAndTheFiftyFirstIsRefused)
     }
 }
 
-} // namespace
+}   // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/CommandLineOptions.h"
 #include "tests/support/MessageRecorder.h"
+#include "util/CommandLineOptions.h"
 #include "util/OptionParser.h"
 #include "util/OptionTable.h"
 

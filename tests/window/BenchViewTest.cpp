@@ -1,8 +1,9 @@
+#include "window/BenchView.h"
+
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "window/BenchView.h"
 #include "window/FormTemplate.h"
 #include "window/RateFormat.h"
 #include "window/ResultsTable.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +43,10 @@ ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction
     return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom);
 }
 
-QColor Pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+QColor Pixel(const QImage& image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
 
 // Every label and check box of the form shows its whole text.
 void ExpectTextsFit(const CBenchView& view)
@@ -222,7 +227,11 @@ TEST_F(BenchViewTest, DriveListFromMountsAndExactTargetMatch)
 
 TEST_F(BenchViewTest, MissingTargetIsAppendedWithItsNotice)
 {
-    struct Case { const char* drive; const char* text; };
+    struct Case
+    {
+        const char* drive;
+        const char* text;
+    };
     const Case cases[] = {
         {"Q:", "Drive (Q:) not found.\n Information will be loaded."},
         {"\\\\srv\\share\\deep", "\\\\srv\\share\\deep is not a network share. Information will be loaded."},
@@ -381,7 +390,14 @@ private:
 // the chart's layout paints for it.
 TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
 {
-    struct Case { int scale; RateUnit unit; uint64_t write; uint64_t read; const char* writeText; };
+    struct Case
+    {
+        int scale;
+        RateUnit unit;
+        uint64_t write;
+        uint64_t read;
+        const char* writeText;
+    };
     const Case cases[] = {
         {1, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
         {2, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},

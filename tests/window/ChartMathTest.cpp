@@ -15,10 +15,10 @@ constexpr uint64_t MAX_U64 = std::numeric_limits<uint64_t>::max();
 TEST(ChartLadder, HoldsTheTwelveStepsOfEachUnit)
 {
     const uint64_t steps[3][12] = {
-        {100000000, 200000000, 400000000, 600000000, 800000000, 1000000000, 2000000000, 4000000000,
-         6000000000, 8000000000, 10000000000, 20000000000},
-        {100 * MIB, 200 * MIB, 400 * MIB, 600 * MIB, 800 * MIB, GIB, 2 * GIB, 4 * GIB, 6 * GIB, 8 * GIB,
-         10 * GIB, 20 * GIB},
+        {100000000, 200000000, 400000000, 600000000, 800000000, 1000000000, 2000000000, 4000000000, 6000000000,
+         8000000000, 10000000000, 20000000000},
+        {100 * MIB, 200 * MIB, 400 * MIB, 600 * MIB, 800 * MIB, GIB, 2 * GIB, 4 * GIB, 6 * GIB, 8 * GIB, 10 * GIB,
+         20 * GIB},
         {50, 100, 500, 1000, 5000, 10000, 50000, 100000, 500000, 1000000, 5000000, 10000000},
     };
     for (int u = 0; u < 3; ++u)
@@ -36,7 +36,13 @@ TEST(ChartLadder, HoldsTheTwelveStepsOfEachUnit)
 // first continued step that is at least the value.
 TEST(ChartLadder, ValueScaleIsAboveAndRangeScaleIsAtLeast)
 {
-    struct Case { int unit; uint64_t value; uint64_t above; uint64_t atLeast; };
+    struct Case
+    {
+        int unit;
+        uint64_t value;
+        uint64_t above;
+        uint64_t atLeast;
+    };
     const Case cases[] = {
         {0, 0, 100000000, 100000000},
         {0, 199999999, 200000000, 200000000},
@@ -74,13 +80,19 @@ TEST(ChartLadder, EveryStepOneBelowAtAndOneAbove)
 {
     constexpr int LAST = NUM_SCALE_STEPS - 1;
     const auto Step = [](int u, int r) {
-        return r <= LAST ? FullScaleStep(RateUnitAt(u), r) : FullScaleStep(RateUnitAt(u), LAST) + uint64_t(r - LAST) * FullScaleIncrement(RateUnitAt(u));
+        return r <= LAST ? FullScaleStep(RateUnitAt(u), r)
+                         : FullScaleStep(RateUnitAt(u), LAST) + uint64_t(r - LAST) * FullScaleIncrement(RateUnitAt(u));
     };
     for (int u = 0; u < 3; ++u)
         for (int r = 0; r <= LAST + 2; ++r) {
             const uint64_t S = Step(u, r);
             const uint64_t next = Step(u, r + 1);
-            struct Case { uint64_t value; uint64_t above; uint64_t atLeast; };
+            struct Case
+            {
+                uint64_t value;
+                uint64_t above;
+                uint64_t atLeast;
+            };
             const Case cases[] = {
                 {S - 1, S, S},
                 {S, r < LAST ? next : S, S},
@@ -112,7 +124,15 @@ TEST(ChartScale, ValueBelowTheDocumentMaximumKeepsTheScale)
 
 TEST(ChartAxis, LabelsAndCaptionFollowTheFullScale)
 {
-    struct Case { int unit; uint64_t F; const char* first; const char* second; const char* last; const char* caption; };
+    struct Case
+    {
+        int unit;
+        uint64_t F;
+        const char* first;
+        const char* second;
+        const char* last;
+        const char* caption;
+    };
     const Case cases[] = {
         {0, 600000000, "60", "120", "600", "Transfer Rate - MB/s"},
         {0, 8000000000, "0.8", "1.6", "8", "Transfer Rate - GB/s"},
@@ -143,7 +163,13 @@ TEST(ChartAxis, LabelsAndCaptionFollowTheFullScale)
 
 TEST(ChartBars, LengthIsProportionalAndNeverOverflows)
 {
-    struct Case { uint16_t width; uint64_t value; uint64_t F; uint64_t length; };
+    struct Case
+    {
+        uint16_t width;
+        uint64_t value;
+        uint64_t F;
+        uint64_t length;
+    };
     const Case cases[] = {
         {300, 600000000, 600000000, 300},
         {300, 300000000, 600000000, 150},
@@ -200,7 +226,11 @@ TEST(ChartBars, ScrolledChartStartsAtTheClientEdgeAndEndsWhereItWould)
 
 TEST(ChartLayoutTest, BarIsThreeEighthsOfARowPitch)
 {
-    struct Case { int span; uint16_t bar; };
+    struct Case
+    {
+        int span;
+        uint16_t bar;
+    };
     const Case cases[] = {{280, 5}, {20 * 9, 3}, {20 * 16, 6}, {0, 0}, {-20, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);
@@ -215,7 +245,12 @@ TEST(ChartLayoutTest, BarIsThreeEighthsOfARowPitch)
 
 TEST(ChartLegend, BoxIsOneBarHighCentredRightOfTheLabel)
 {
-    struct Case { ChartRect label; uint16_t bar; ChartRect box; };
+    struct Case
+    {
+        ChartRect label;
+        uint16_t bar;
+        ChartRect box;
+    };
     const Case cases[] = {
         {{100, 50, 130, 63}, 5, {134, 54, 160, 59}},
         {{100, 50, 130, 64}, 5, {134, 55, 160, 60}},

@@ -1,13 +1,13 @@
 #include "document/BenchDoc.h"
 #include "window/Chart.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>

@@ -4,7 +4,12 @@
 
 TEST(RateText, ExamplesInEachUnitFamily)
 {
-    struct Case { uint64_t value; RateUnit unit; const char* text; };
+    struct Case
+    {
+        uint64_t value;
+        RateUnit unit;
+        const char* text;
+    };
     const Case cases[] = {
         {123456789, UNITS_DECIMAL, "123.46 MB/s"},
         {100000000, UNITS_DECIMAL, "100 MB/s"},

@@ -1,6 +1,7 @@
+#include "window/ResultsReport.h"
+
 #include "document/BenchDoc.h"
 #include "window/RateFormat.h"
-#include "window/ResultsReport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,8 @@ TEST(ResultsReport, OneLinePerSizeOfTheRange)
 
     const std::string heading = "Results for t.bmk (/mnt/disk):\n"
                                 "Transfer Size            Write             Read   Write IO/s    Read IO/s\n";
-    const std::string decimal = heading +
-                                "        4 KiB         100 MB/s         250 MB/s        24414        61035\n"
-                                "        8 KiB        1.50 KB/s                -            1            -\n";
+    const std::string decimal = heading + "        4 KiB         100 MB/s         250 MB/s        24414        61035\n"
+                                          "        8 KiB        1.50 KB/s                -            1            -\n";
     struct Case
     {
         RateUnit nUnits;

@@ -91,14 +91,20 @@ protected:
     std::string Text(int nId) { return m_view.GetDlgItemText(nId); }
     QProgressBar* Progress() { return qobject_cast<QProgressBar*>(Item(IDC_PROGRESS)); }
     void ClickStart() { qobject_cast<QAbstractButton*>(Item(IDC_START))->click(); }
-    bool WaitIdle() { return PumpUntil([this] { return !m_view.IsRunning(); }); }
-    bool WaitMeasuring() { return PumpUntil([this] { return Text(IDC_START) == "Cancel"; }); }
+    bool WaitIdle()
+    {
+        return PumpUntil([this] { return !m_view.IsRunning(); });
+    }
+    bool WaitMeasuring()
+    {
+        return PumpUntil([this] { return Text(IDC_START) == "Cancel"; });
+    }
     std::filesystem::path TestFilePath() const { return m_scope.Dir() / "benchtst.$$$"; }
 
     // The settings controls greyed during a run.
-    static constexpr int SETTINGS[] = {IDC_BROWSE, IDC_DRIVE, IDC_IOSIZE1, IDC_IOSIZE2, IDC_FILESIZE,
-                                       IDC_WRITECACHE, IDC_PATTERN, IDC_CONTINUOUS, IDC_RUNTIME,
-                                       IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY, IDC_UNITS, IDC_DESCRIPTION};
+    static constexpr int SETTINGS[] = {IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,    IDC_FILESIZE,
+                                       IDC_WRITECACHE, IDC_PATTERN, IDC_CONTINUOUS, IDC_RUNTIME,    IDC_QUEUEDEPTH,
+                                       IDC_DIRECTIO,   IDC_VERIFY,  IDC_UNITS,      IDC_DESCRIPTION};
     void ExpectSettingsEnabled(bool bEnabled, bool bQueueDepth)
     {
         for (int nId : SETTINGS) {

@@ -129,7 +129,8 @@ TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
     m_clock.SetOnRead([&](const ClockReading&) {
         gate.Hold();
         if (g_bStopTest.load() && !bStopSeen.exchange(true)) {
-            QMetaObject::invokeMethod(&m_view, [&] { bServed = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_view, [&] { bServed = true; }, Qt::QueuedConnection);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!bServed.load() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
@@ -266,8 +267,8 @@ TEST_F(RunControlTest, UnattendedSectorNoticeGoesToTheLog)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(m_boxes.empty());
     const std::string log = ReadFile(m_scope.Dir() / "t.log");
-    const size_t nNotice =
-        log.find("Running t.bmk....\r\nStarting transfer size is less than drive's sector size.  It has been adjusted.\r\n");
+    const size_t nNotice = log.find(
+        "Running t.bmk....\r\nStarting transfer size is less than drive's sector size.  It has been adjusted.\r\n");
     const size_t nDone = log.find("Running t.bmk....\r\nTesting completed sucessfully.\r\n");
     EXPECT_NE(nNotice, std::string::npos) << log;
     EXPECT_NE(nDone, std::string::npos) << log;

@@ -7,10 +7,9 @@
 #include <QAbstractButton>
 #include <QListWidget>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 using namespace runtest;
 

@@ -1,12 +1,11 @@
+#include "window/ScaleDlg.h"
+
 #include "document/BenchDoc.h"
 #include "engine/BenchMessages.h"
 #include "platform/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
-#include "window/ScaleDlg.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -111,7 +112,7 @@ TEST_F(ScaleFactor, TooSmallAStepIsRefusedAndAutoFitsTheMaximum)
     EXPECT_EQ(ScaleChoice(), 4);
     EXPECT_EQ(FullScale(), 800000000u);
 
-    Choose(-1);  // the dialog shows the step picked; the texts are the MB/s ladder
+    Choose(-1);   // the dialog shows the step picked; the texts are the MB/s ladder
     EXPECT_EQ(m_script.nSelected, 5);
     ASSERT_EQ(m_script.shown.size(), 13u);
     EXPECT_EQ(m_script.shown[0], "Auto");
@@ -151,9 +152,9 @@ TEST_F(ScaleFactor, IoUnitShowsIoTextsAndComparesTheIoMaximum)
     m_doc.maxiops = 700;
     Choose(3);   // 500 IO/s: below 700
     ASSERT_EQ(m_boxes.size(), 1u);
-    const std::vector<std::string> expected = {"Auto", "50 IO/s", "100 IO/s", "500 IO/s", "1K IO/s", "5K IO/s",
-                                               "10K IO/s", "50K IO/s", "100K IO/s", "500K IO/s", "1M IO/s",
-                                               "5M IO/s", "10M IO/s"};
+    const std::vector<std::string> expected = {"Auto",    "50 IO/s",  "100 IO/s", "500 IO/s",  "1K IO/s",
+                                               "5K IO/s", "10K IO/s", "50K IO/s", "100K IO/s", "500K IO/s",
+                                               "1M IO/s", "5M IO/s",  "10M IO/s"};
     EXPECT_EQ(m_script.shown, expected);
     Choose(4);   // 1K IO/s
     EXPECT_EQ(FullScale(), 1000u);
@@ -166,7 +167,13 @@ TEST_F(ScaleFactor, PickedStepLastsUntilARunValueReachesTheMaximum)
     Choose(6);   // 1 GB/s
     ASSERT_EQ(ScaleChoice(), 5);
     // What the worker posts: the value and the maximum it was compared with.
-    struct Case { uint64_t nValue; uint64_t nDocMax; uint64_t nFullScale; int nChoice; };
+    struct Case
+    {
+        uint64_t nValue;
+        uint64_t nDocMax;
+        uint64_t nFullScale;
+        int nChoice;
+    };
     const Case cases[] = {
         {300000000, 500000000, 1000000000, 5},   // below the maximum: the pick stays
         {499999999, 500000000, 1000000000, 5},

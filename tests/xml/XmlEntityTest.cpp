@@ -33,16 +33,17 @@ TEST(NamedEntityTable, SearchFindsEveryEntryAtItsOwnCode)
 
 TEST(NamedEntityTable, KnowsTheCodesOfHtmlAndTheOlderAliases)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszName;
         int nCode;
     };
     const Case aCases[] = {
-        {"Alpha", 913}, {"alpha", 945}, {"nbsp", 160},   {"euro", 8364},  {"amp", 38},      {"lt", 60},
-        {"gt", 62},     {"quot", 34},   {"apos", 39},    {"Dstrok", 208}, {"brkbar", 166},  {"die", 168},
-        {"hibar", 175}, {"ETH", 208},   {"eth", 240},    {"yuml", 255},   {"Yuml", 376},    {"fnof", 402},
-        {"sigmaf", 962}, {"thetasym", 977}, {"hearts", 9829}, {"loz", 9674}, {"AElig", 198}, {"zwnj", 8204},
-        {"rsaquo", 8250}, {"image", 8465}, {"alefsym", 8501}, {"sdot", 8901}, {"lang", 9001}, {"rang", 9002},
+        {"Alpha", 913},   {"alpha", 945},    {"nbsp", 160},     {"euro", 8364},  {"amp", 38},     {"lt", 60},
+        {"gt", 62},       {"quot", 34},      {"apos", 39},      {"Dstrok", 208}, {"brkbar", 166}, {"die", 168},
+        {"hibar", 175},   {"ETH", 208},      {"eth", 240},      {"yuml", 255},   {"Yuml", 376},   {"fnof", 402},
+        {"sigmaf", 962},  {"thetasym", 977}, {"hearts", 9829},  {"loz", 9674},   {"AElig", 198},  {"zwnj", 8204},
+        {"rsaquo", 8250}, {"image", 8465},   {"alefsym", 8501}, {"sdot", 8901},  {"lang", 9001},  {"rang", 9002},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
@@ -85,9 +86,9 @@ TEST(EntityResolver, TriesTheCallbacksInOrderAndTakesTheFirstAnswer)
     ASSERT_TRUE(XmlAddEntityCallback(pDoc, AnswerEuroAsOne));
     ASSERT_TRUE(XmlAddEntityCallback(pDoc, AnswerEverything));
     g_nCalls = 0;
-    EXPECT_EQ(XmlResolveEntity(pDoc, "euro"), 8364);  // the table comes first
+    EXPECT_EQ(XmlResolveEntity(pDoc, "euro"), 8364);   // the table comes first
     EXPECT_EQ(g_nCalls, 0);
-    EXPECT_EQ(XmlResolveEntity(pDoc, "unknown"), 7);  // the table, then each callback in turn
+    EXPECT_EQ(XmlResolveEntity(pDoc, "unknown"), 7);   // the table, then each callback in turn
     EXPECT_EQ(g_nCalls, 2);
 
     ASSERT_TRUE(XmlRemoveEntityCallback(pDoc, XmlNamedEntity));
@@ -100,4 +101,4 @@ TEST(EntityResolver, TriesTheCallbacksInOrderAndTakesTheFirstAnswer)
     EXPECT_EQ(XmlResolveEntity(nullptr, "euro"), -1);
 }
 
-} // namespace
+}   // namespace

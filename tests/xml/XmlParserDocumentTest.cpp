@@ -1,7 +1,7 @@
 #include "XmlParserSupport.h"
 
-#include "tests/support/TempDir.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TempDir.h"
 #include "xml/Xml.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,8 @@ XmlDocument* NewFilledDocument()
 TEST(XmlParserLoadInto, FailedLoadLeavesTheDocumentAsItWas)
 {
     const char* apszInputs[] = {
-        "<x/><y>",            // missing close tag after a complete element
-        "text<x/><y a=1 b>",
-        "<x>&nope;</x>",
+        "<x/><y>",   // missing close tag after a complete element
+        "text<x/><y a=1 b>", "<x>&nope;</x>",
         "<x/></benchmark>",   // closing the node the load went under
         "<x/>\x01",
     };
@@ -80,7 +79,8 @@ TEST(XmlParserLoadInto, LoadUnderAnElementAppendsAfterItsChildren)
     EXPECT_STREQ(XmlGetMainElement(pDoc)->pszName, "benchmark");
     // A second top-level element is still refused when loading under the root itself.
     EXPECT_EQ(XmlLoadString(pDoc, XmlGetRoot(pDoc), "<!-- note --><other/>"), nullptr);
-    EXPECT_EQ(recorder.Texts(Box::Error), std::vector<std::string>{"<other> cannot be a second root node after <benchmark>"});
+    EXPECT_EQ(recorder.Texts(Box::Error),
+              std::vector<std::string>{"<other> cannot be a second root node after <benchmark>"});
     EXPECT_NE(XmlLoadString(pDoc, XmlGetRoot(pDoc), "<!-- note -->"), nullptr);
     EXPECT_STREQ(pDoc->root.pLastChild->pszName, "!-- note --");
     XmlDeleteDocument(pDoc);
@@ -171,7 +171,7 @@ TEST(XmlParserHostile, LongNamesAndValuesGrowTheBuffers)
     XmlDeleteDocument(pDoc);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -260,4 +260,4 @@ TEST(XmlRoundTrip, SavedFileLoadsBackToTheSameFile)
     XmlDeleteDocument(pDoc);
 }
 
-} // namespace
+}   // namespace

@@ -1,7 +1,7 @@
 #include "XmlParserSupport.h"
 
-#include "tests/support/TempDir.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TempDir.h"
 #include "xml/Xml.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ namespace {
 
 using Box = CMessageRecorder::Box;
 
-struct FileCase {
+struct FileCase
+{
     const char* pszName;
     std::string bytes;
     const char* pszTree;      // null when the load fails
@@ -121,4 +122,4 @@ TEST(XmlParserFiles, FileLongerThanOneReadChunk)
     CheckFiles({{"5000 values", bytes, expected.c_str(), nullptr}});
 }
 
-} // namespace
+}   // namespace

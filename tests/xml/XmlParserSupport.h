@@ -68,4 +68,4 @@ inline std::string Utf16Bytes(const std::u16string& units, bool bBigEndian)
     return bytes;
 }
 
-} // namespace xmltest
+}   // namespace xmltest

@@ -16,7 +16,8 @@ namespace {
 
 using Box = CMessageRecorder::Box;
 
-struct LoadCase {
+struct LoadCase
+{
     const char* pszInput;
     const char* pszExpected;   // the tree, or the one message of a failed load
 };
@@ -28,29 +29,29 @@ TEST(XmlParser, BuildsTheTreeTheTextDescribes)
         {"<a>&#65;</a>", "a=\"A\""},
         {"<a>&#x41;</a>", "a=\"A\""},
         {"<a>&amp;</a>", "a=\"&\""},
-        {"<a>&#65abc;</a>", "a=\"A\""},  // digits end at the first other character
+        {"<a>&#65abc;</a>", "a=\"A\""},   // digits end at the first other character
         {"<a>&lt;&gt;&quot;&apos;&Alpha;&alpha;</a>", "a=\"<>\"'\xCE\x91\xCE\xB1\""},
         {"<a/>", "a"},
         {"<a></a>", "a"},
         {"<a>\n  <b>x</b>\n  <c/>\n</a>\n", "a[b=\"x\",c]"},
-        {"<a>x<b/>y</a>", "a=\"y\"[b]"},  // a later text of the same element replaces the earlier
+        {"<a>x<b/>y</a>", "a=\"y\"[b]"},   // a later text of the same element replaces the earlier
         {"<a >x</a >", "a=\"x\""},
         {"<a&#66;>x</a&#66;>", "aB=\"x\""},
         {"<a.b-c_1:d>x</a.b-c_1:d>", "a.b-c_1:d=\"x\""},
         {"<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>", "a=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-        {"\xEF\xBB\xBF<a>x\xEF\xBB\xBFy</a>", "a=\"xy\""},  // byte order marks are skipped anywhere
-        {"<a/>\xE9x", "a"},  // the bad sequence after the main element just ends the input
+        {"\xEF\xBB\xBF<a>x\xEF\xBB\xBFy</a>", "a=\"xy\""},   // byte order marks are skipped anywhere
+        {"<a/>\xE9x", "a"},   // the bad sequence after the main element just ends the input
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE r>\n<!-- c -->\n<r><![CDATA[ <x> ]]></r>\n",
          "?xml version=\"1.0\" encoding=\"utf-8\"?,!DOCTYPE r,!-- c --,r[![CDATA[ <x> ]]]"},
         {"<?pi?><a/><!-- after -->", "?pi?,a,!-- after --"},
-        {"<!DOCTYPE a [&lt;]><a/>", "!DOCTYPE a [<],a"},  // entities are decoded in declarations
+        {"<!DOCTYPE a [&lt;]><a/>", "!DOCTYPE a [<],a"},   // entities are decoded in declarations
         {"<!-- x --->y --><a/>", "!-- x --->y --,a"},      // "--" after "-" does not close a comment
         {"<a><!-- in --></a>", "a[!-- in --]"},
         {"<a b=\"1\" c='2' d=3 'e f'=\"4\" g = \"x&amp;y\" h=\"it's\"/>", "a{b=1,c=2,d=3,'e f'=4,g=x&y,h=it's}"},
         {"<a b=\"1\"?>x</a>", "a{b=1}=\"x\""},
         {"<a b=1/>", "a{b=1}"},
         {"<a b=\"<>\"></a>", "a{b=<>}"},
-        {"<a>x\r\ny</a>", "a=\"x\r\ny\""},  // a string is not a text-mode file
+        {"<a>x\r\ny</a>", "a=\"x\r\ny\""},   // a string is not a text-mode file
     };
     for (const LoadCase& c : aCases) {
         SCOPED_TRACE(c.pszInput);
@@ -132,17 +133,18 @@ TEST(XmlParser, FailsWithItsOneMessageAndKeepsNothing)
 TEST(XmlParser, FailsWithoutMessageWhereTheInputCannotBeATag)
 {
     const char* apszInputs[] = {
-        "<a$>",                 // a name character below "0" that is no name character
+        "<a$>",   // a name character below "0" that is no name character
         "<a\"b\"/>",
-        "<a b='1' b='2'/>",     // an attribute name twice
-        "<a b='1",              // end of input inside the attributes
+        "<a b='1' b='2'/>",   // an attribute name twice
+        "<a b='1",            // end of input inside the attributes
         "<a b=1",
         "<a 'b",
         "<a ",
-        "<a/",                  // cut after "/"
-        "<a>\xFE" "A</a>",      // neither byte order
-        "<a>\xC3</a>",          // a sequence cut short
-        "<a>\x80</a>",          // a continuation byte without a lead byte
+        "<a/",   // cut after "/"
+        "<a>\xFE"
+        "A</a>",         // neither byte order
+        "<a>\xC3</a>",   // a sequence cut short
+        "<a>\x80</a>",   // a continuation byte without a lead byte
     };
     for (const char* pszInput : apszInputs) {
         SCOPED_TRACE(pszInput);
@@ -212,7 +214,8 @@ int32_t AnswerCustom(XmlDocument*, XmlNode*)
 
 TEST(XmlParser, TypeCallbackDecidesWhatTextBecomes)
 {
-    struct Case {
+    struct Case
+    {
         XmlTypeCallback pfnType;
         const char* pszInput;
         const char* pszExpected;
@@ -284,4 +287,4 @@ TEST(XmlParser, MessagesAreCutAtTheReportersLength)
     XmlDeleteDocument(pDoc);
 }
 
-} // namespace
+}   // namespace

@@ -18,7 +18,8 @@ namespace {
 //       c
 //   #text
 //   e
-struct Tree {
+struct Tree
+{
     Document doc = NewDocument();
     XmlNode* pMain = nullptr;
     XmlNode* pA1 = nullptr;
@@ -50,7 +51,7 @@ struct Tree {
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(XmlSearch, NextAndPrevWalkInDocumentOrderWithinTheTop)
 {
@@ -83,7 +84,8 @@ TEST(XmlSearch, NextAndPrevWalkInDocumentOrderWithinTheTop)
 TEST(XmlSearch, FindNodeByNameAndAttribute)
 {
     Tree t;
-    struct Case {
+    struct Case
+    {
         const char* pszTrace;
         XmlNode* pFrom;
         XmlNode* pTop;
@@ -122,7 +124,8 @@ TEST(XmlSearch, PathStepsThroughChildrenOrAnyDepth)
     std::string longStep(256, 'n');
     std::string longestStep(255, 'n');
     XmlNode* pLong = XmlAddElement(t.pE, longestStep.c_str());
-    struct Case {
+    struct Case
+    {
         const char* pszTrace;
         XmlNode* pFrom;
         std::string path;
@@ -166,7 +169,7 @@ TEST(XmlSearch, IndexSortsByTheAttributeAndFindsByBinarySearch)
     }
     XmlNode* pNested = XmlAddElement(XmlAddElement(pMain, "group"), "item");
     XmlSetAttribute(pNested, "id", "n");
-    XmlAddElement(pMain, "item");                         // no id: left out
+    XmlAddElement(pMain, "item");                                   // no id: left out
     XmlSetAttribute(XmlAddElement(pMain, "item"), "id", nullptr);   // bare id: left out
     XmlSetAttribute(XmlAddElement(pMain, "other"), "id", "b");      // another name
 

@@ -10,7 +10,8 @@
 
 namespace xmltree {
 
-struct DocumentDeleter {
+struct DocumentDeleter
+{
     void operator()(XmlDocument* pDoc) const { XmlDeleteDocument(pDoc); }
 };
 using Document = std::unique_ptr<XmlDocument, DocumentDeleter>;
@@ -33,4 +34,4 @@ inline std::string SavedText(XmlDocument* pDoc)
 
 inline const char* const DECLARATION = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-} // namespace xmltree
+}   // namespace xmltree

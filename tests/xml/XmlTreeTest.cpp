@@ -56,7 +56,7 @@ int ResolveNothing(XmlDocument*, const char*)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 TEST(XmlTree, NewDocumentHasTheRootAndTheDefaults)
 {
@@ -111,7 +111,8 @@ TEST(XmlTree, SettersKeepTheirRules)
 
 TEST(XmlTree, NewXmlAddsTheDeclarationAndTheMainElement)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszVersion;
         const char* pszDeclaration;
     };
@@ -473,7 +474,8 @@ TEST(XmlTree, ReportingAddersSayWhatFailed)
     XmlNode* pMain = XmlNewXml(doc.get(), nullptr, "benchmark");
     XmlNode* pText = XmlAddText(pMain, "t");
     const unsigned char abBytes[] = {1};
-    struct Case {
+    struct Case
+    {
         bool bFailed;
         const char* pszMessage;
     };

@@ -18,12 +18,21 @@ using namespace xmltree;
 
 namespace {
 
-enum class Width { Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, UInt64 };
+enum class Width
+{
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    UInt8,
+    UInt16,
+    UInt32,
+    UInt64
+};
 
 const char* WidthName(Width width)
 {
-    static const char* const s_apszNames[] = {"int8", "int16", "int32", "int64",
-                                             "uint8", "uint16", "uint32", "uint64"};
+    static const char* const s_apszNames[] = {"int8", "int16", "int32", "int64", "uint8", "uint16", "uint32", "uint64"};
     return s_apszNames[static_cast<int>(width)];
 }
 
@@ -91,11 +100,12 @@ bool GetInteger(XmlNode* pNode, Width width, long double* pValue)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 TEST(XmlValues, IntegerGettersTrimPickTheBaseAndCheckTheRange)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszText;
         Width width;
         bool bOk;
@@ -119,7 +129,7 @@ TEST(XmlValues, IntegerGettersTrimPickTheBaseAndCheckTheRange)
         {"x10", Width::Int32, false, 0},
         {"-", Width::Int32, false, 0},
         {"+5", Width::Int32, true, 5},
-        {"010", Width::Int32, true, 10},      // base 10: a leading zero is no octal
+        {"010", Width::Int32, true, 10},   // base 10: a leading zero is no octal
         {"2147483647", Width::Int32, true, 2147483647.0L},
         {"2147483648", Width::Int32, false, 0},
         {"-2147483648", Width::Int32, true, -2147483648.0L},
@@ -193,15 +203,16 @@ TEST(XmlValues, GettersFailOnAMissingOrNonValueNode)
 
 TEST(XmlValues, BoolIsTrueOrFalseInAnyCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszText;
         bool bOk;
         int32_t nValue;
     };
     const Case aCases[] = {
-        {"true", true, 1}, {"TRUE", true, 1}, {"tRuE", true, 1}, {"false", true, 0}, {"False", true, 0},
-        {"1", false, 0},   {"0", false, 0},   {"", false, 0},    {"yes", false, 0},  {"truex", false, 0},
-        {"tru", false, 0},
+        {"true", true, 1},  {"TRUE", true, 1},   {"tRuE", true, 1}, {"false", true, 0},
+        {"False", true, 0}, {"1", false, 0},     {"0", false, 0},   {"", false, 0},
+        {"yes", false, 0},  {"truex", false, 0}, {"tru", false, 0},
     };
     Document doc = NewDocument();
     XmlNode* pMain = XmlNewXml(doc.get(), nullptr, "r");
@@ -216,7 +227,8 @@ TEST(XmlValues, BoolIsTrueOrFalseInAnyCase)
 
 TEST(XmlValues, RealTakesTheWholeTrimmedText)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszText;
         bool bOk;
         double dValue;
@@ -241,7 +253,8 @@ TEST(XmlValues, AddersWriteThePrintfForms)
     Document doc = NewDocument();
     XmlNode* pMain = XmlNewXml(doc.get(), nullptr, "r");
     const unsigned char abBytes[] = {0x00, 0xAB, 0x7F, 0x0C};
-    struct Case {
+    struct Case
+    {
         XmlNode* pNode;
         const char* pszText;
     };
@@ -304,7 +317,8 @@ TEST(XmlValues, TypedValuesReadBackWhatWasAdded)
 
 TEST(XmlValues, HexTakesPairsUpToTheDestinationSize)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszText;
         std::size_t nSize;
         bool bOk;
@@ -317,7 +331,7 @@ TEST(XmlValues, HexTakesPairsUpToTheDestinationSize)
         {" 0A0B ", 8, true, 2, "\x0A\x0B"},
         {"0A0B0C", 2, true, 2, "\x0A\x0B"},   // stops where the destination ends
         {"", 8, true, 0, ""},
-        {"0AB", 8, false, 0, ""},             // half a pair
+        {"0AB", 8, false, 0, ""},   // half a pair
         {"0G", 8, false, 0, ""},
         {"0A 0B", 8, false, 0, ""},
     };

@@ -1,8 +1,8 @@
 #include "XmlTreeSupport.h"
 
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ char* SaveText(XmlDocument*, XmlNode* pNode)
     return pszData ? strdup(pszData) : nullptr;
 }
 
-} // namespace
+}   // namespace
 
 TEST(XmlWriter, TheFiveLineDocument)
 {
@@ -40,16 +40,16 @@ TEST(XmlWriter, TheFiveLineDocument)
     XmlNode* pMain = NewMain(doc);
     XmlAddValue(pMain, "b", const_cast<char*>("x<y"), 1);
     XmlAddElement(pMain, "c");
-    EXPECT_EQ(SavedText(doc.get()), std::string(DECLARATION) +
-                                        "<a>\n"
-                                        "  <b>x&lt;y</b>\n"
-                                        "  <c/>\n"
-                                        "</a>\n");
+    EXPECT_EQ(SavedText(doc.get()), std::string(DECLARATION) + "<a>\n"
+                                                               "  <b>x&lt;y</b>\n"
+                                                               "  <c/>\n"
+                                                               "</a>\n");
 }
 
 TEST(XmlWriter, LayoutByTheTree)
 {
-    struct Case {
+    struct Case
+    {
         const char* pszTrace;
         void (*pfnBuild)(XmlNode* pMain);
         const char* pszBody;   // after the declaration
@@ -66,10 +66,9 @@ TEST(XmlWriter, LayoutByTheTree)
         {"other bytes are written unchanged",
          [](XmlNode* p) { XmlAddValue(p, "b", const_cast<char*>("\x01\t\xE9\xFF"), 1); },
          "<a>\n  <b>\x01\t\xE9\xFF</b>\n</a>\n"},
-        {"an empty value", [](XmlNode* p) { XmlAddValue(p, "b", const_cast<char*>(""), 1); },
-         "<a>\n  <b></b>\n</a>\n"},
-        {"grandchildren are indented four spaces",
-         [](XmlNode* p) { XmlAddInt(XmlAddElement(p, "g"), "v", 7); }, "<a>\n  <g>\n    <v>7</v>\n  </g>\n</a>\n"},
+        {"an empty value", [](XmlNode* p) { XmlAddValue(p, "b", const_cast<char*>(""), 1); }, "<a>\n  <b></b>\n</a>\n"},
+        {"grandchildren are indented four spaces", [](XmlNode* p) { XmlAddInt(XmlAddElement(p, "g"), "v", 7); },
+         "<a>\n  <g>\n    <v>7</v>\n  </g>\n</a>\n"},
         {"attributes in list order, bare ones as the name, values escaped",
          [](XmlNode* p) {
              XmlSetAttribute(p, "z", "1");
@@ -105,8 +104,8 @@ TEST(XmlWriter, LayoutByTheTree)
              XmlSetAttribute(pE, "'k&'tail", "v");
          },
          "<a>\n  <\"x&lt;y\" 'k&amp;'=\"v\"/>\n</a>\n"},
-        {"a quoted name without its closing quote gets one",
-         [](XmlNode* p) { XmlAddElement(p, "'open"); }, "<a>\n  <'open'/>\n</a>\n"},
+        {"a quoted name without its closing quote gets one", [](XmlNode* p) { XmlAddElement(p, "'open"); },
+         "<a>\n  <'open'/>\n</a>\n"},
         {"a Custom node without a save callback has empty content",
          [](XmlNode* p) { XmlAddCustom(p, "c", nullptr, nullptr); }, "<a>\n  <c></c>\n</a>\n"},
     };
@@ -124,15 +123,14 @@ TEST(XmlWriter, AttributesWrapPastTheMargin)
     // "<r" ends at column 2; " alpha=" + 60 characters + quotes would end at column 71 (length 68, 2 + 68 <= 72);
     // then "b" with value "1" has length 5, and 71 + 5 > 72 starts a new line.
     std::string sixty(60, 'v');
-    struct Case {
+    struct Case
+    {
         uint16_t nMargin;
         std::string body;
     };
     const Case aCases[] = {
-        {72, "<r alpha=\"" + sixty + "\"\nb=\"1\" c/>\n"},
-        {0, "<r alpha=\"" + sixty + "\" b=\"1\" c/>\n"},
-        {71, "<r alpha=\"" + sixty + "\"\nb=\"1\" c/>\n"},
-        {69, "<r\nalpha=\"" + sixty + "\"\nb=\"1\" c/>\n"},
+        {72, "<r alpha=\"" + sixty + "\"\nb=\"1\" c/>\n"}, {0, "<r alpha=\"" + sixty + "\" b=\"1\" c/>\n"},
+        {71, "<r alpha=\"" + sixty + "\"\nb=\"1\" c/>\n"}, {69, "<r\nalpha=\"" + sixty + "\"\nb=\"1\" c/>\n"},
         {76, "<r alpha=\"" + sixty + "\" b=\"1\"\nc/>\n"},
     };
     for (const Case& c : aCases) {
@@ -156,7 +154,8 @@ TEST(XmlWriter, ColumnCountsTabsToTheNextStop)
             s_columns.push_back(pDoc->nState);
         return XmlDefaultWhitespaceCallback(pDoc, pNode, nPosition, pszBuffer, nSize);
     };
-    struct Case {
+    struct Case
+    {
         uint16_t nTabWidth;
         const char* pszText;
         int nColumn;
@@ -272,7 +271,8 @@ TEST(XmlWriter, FileStoresEveryLineFeedAsCrLf)
         old << std::string(5000, 'o');   // an existing longer file is truncated
     }
     ASSERT_EQ(XmlSaveFile(doc.get(), path.c_str()), 1);
-    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\r\n  <b>x\r\ny</b>\r\n  <c/>\r\n</a>\r\n");
+    EXPECT_EQ(ReadFile(path),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\r\n  <b>x\r\ny</b>\r\n  <c/>\r\n</a>\r\n");
 
     // A stream gets the same bytes; the caller closes it.
     std::filesystem::path streamPath = dir.Path() / "stream.bmk";
@@ -297,7 +297,9 @@ TEST(XmlWriter, FailedSavesGiveZero)
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(XmlSaveFile(doc.get(), dir.Path().c_str()), 0);   // a directory
     std::filesystem::path untouched = dir.Path() / "untouched.bmk";
-    { std::ofstream(untouched) << "keep"; }
+    {
+        std::ofstream(untouched) << "keep";
+    }
     EXPECT_EQ(XmlSaveFile(nullptr, untouched.c_str()), 0);
     EXPECT_EQ(ReadFile(untouched), "keep");
     EXPECT_EQ(XmlSaveFile(doc.get(), nullptr), 0);

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
