@@ -196,34 +196,27 @@ void CBenchView::ConnectControls()
 
 void CBenchView::OnFirstSizeChange()
 {
-    if (m_nUpdating > 0)
-        return;
-    CBenchDoc& doc = *m_pDocument;
-    doc.iosize1 = Combo(IDC_IOSIZE1)->currentIndex();
-    if (doc.iosize2 < doc.iosize1) {
-        doc.iosize2 = doc.iosize1;
-        Combo(IDC_IOSIZE2)->setCurrentIndex(doc.iosize2);
-    }
-    if (doc.filesize < g_TransferSizes[doc.iosize1].bytes) {
-        GrowFileSizeTo(doc.filesize, g_TransferSizes[doc.iosize1].bytes);
-        Combo(IDC_FILESIZE)->setCurrentIndex(FileSizePosition(doc.filesize));
-    }
-    RedrawChart();
-    m_Chart.FitScaleToRange();
+    OnSizeChange(m_pDocument->iosize1, IDC_IOSIZE1, m_pDocument->iosize2, IDC_IOSIZE2, false);
 }
 
 void CBenchView::OnLastSizeChange()
 {
+    OnSizeChange(m_pDocument->iosize2, IDC_IOSIZE2, m_pDocument->iosize1, IDC_IOSIZE1, true);
+}
+
+void CBenchView::OnSizeChange(int32_t& nChanged, int nChangedId, int32_t& nOther, int nOtherId, bool bChangedIsLast)
+{
     if (m_nUpdating > 0)
         return;
     CBenchDoc& doc = *m_pDocument;
-    doc.iosize2 = Combo(IDC_IOSIZE2)->currentIndex();
-    if (doc.iosize2 < doc.iosize1) {
-        doc.iosize1 = doc.iosize2;
-        Combo(IDC_IOSIZE1)->setCurrentIndex(doc.iosize1);
+    nChanged = Combo(nChangedId)->currentIndex();
+    // The other end follows, so the range never turns around.
+    if (bChangedIsLast ? nChanged < nOther : nOther < nChanged) {
+        nOther = nChanged;
+        Combo(nOtherId)->setCurrentIndex(nOther);
     }
-    if (doc.filesize < g_TransferSizes[doc.iosize2].bytes) {
-        GrowFileSizeTo(doc.filesize, g_TransferSizes[doc.iosize2].bytes);
+    if (doc.filesize < g_TransferSizes[nChanged].bytes) {
+        GrowFileSizeTo(doc.filesize, g_TransferSizes[nChanged].bytes);
         Combo(IDC_FILESIZE)->setCurrentIndex(FileSizePosition(doc.filesize));
     }
     RedrawChart();

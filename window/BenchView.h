@@ -116,6 +116,8 @@ private:
     void OnDriveChange();
     void OnFirstSizeChange();
     void OnLastSizeChange();
+    // Either end of the size range chosen: the other end and the file size follow.
+    void OnSizeChange(int32_t& nChanged, int nChangedId, int32_t& nOther, int nOtherId, bool bChangedIsLast);
     void OnFileSizeChange();
     void OnQueueDepthChange();
     void OnPatternChange();
