@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -132,25 +133,55 @@ std::string FormatErrorDialogLine(const DataErrorRecord& record)
     return line;
 }
 
+namespace {
+
+// Appended to, never truncated; a link planted at the name is not followed.
+// Opened without blocking so that a FIFO at the name cannot hang the run (or
+// the window); anything but a regular file is refused. -1 when refused.
+int OpenLogFile(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // The writes of a regular file are ordinary blocking ones again.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}
+
 bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
 {
     const std::string name = LogFileName(doc);
-    // Appended to, never truncated; a link planted at the name is not followed.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const int fd = OpenLogFile(name);
+    const bool bOpened = fd >= 0;
+    if (!bOpened)
         AfxMessageBox("Could not open log file.", MB_ICONERROR);
-        return false;
-    }
     std::string entry = FormatLogTimeLine(now);
     if (pszText)
         entry += FormatLogMessage(doc.GetTitle(), pszText);
     else
         entry += FormatLogErrorList(doc.GetTitle(), doc.drive, g_DataErrors, g_nDataErrors);
-    const bool bWritten = WriteAll(fd, entry.data(), entry.size());
-    ::close(fd);
+    bool bWritten = false;
+    if (bOpened) {
+        bWritten = WriteAll(fd, entry.data(), entry.size());
+        ::close(fd);
+    }
 
     if (IsUnattended()) {
-        // Without a display the console is where a scripted run is watched.
+        // Without a display the console is where a scripted run is watched,
+        // so it gets every entry even when the log file took none.
         for (size_t pos = 0; pos < entry.size();) {
             size_t end = entry.find("\r\n", pos);
             if (end == std::string::npos)
@@ -160,7 +191,7 @@ bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
             pos = end + 2;
         }
         std::fflush(stdout);
-    } else {
+    } else if (bOpened) {
         char message[ENTRY_BUFFER];
         std::snprintf(message, sizeof message, "Errors have been logged to\r\n%s", name.c_str());
         AfxMessageBox(message, MB_ICONINFORMATION);

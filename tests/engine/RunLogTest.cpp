@@ -10,12 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -31,6 +39,24 @@ struct OptionsScope
     OptionsScope() { g_pCommandLineOptions = &options; }
     ~OptionsScope() { g_pCommandLineOptions = old; }
 };
+
+// WriteLog on a thread of its own, so that an open that blocks on the FIFO at
+// fifo fails the test instead of hanging it. A blocked thread cannot be
+// cancelled: a reader opened here releases it before the test goes on.
+// Empty when WriteLog did not return in time.
+std::optional<bool> WriteLogOrRelease(const CBenchDoc& doc, const char* pszText, const fs::path& fifo)
+{
+    auto result = std::async(std::launch::async, [&doc, pszText] { return WriteLog(doc, pszText, 1772701620); });
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return result.get();
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    result.wait();
+    if (reader >= 0)
+        ::close(reader);
+    return std::nullopt;
+}
+
+constexpr const char* CONSOLE_LINES = "Running Untitled....\nTesting completed sucessfully.\n";
 
 }
 
@@ -206,4 +232,156 @@ TEST(RunLog, ExistingLogIsNeverTruncated)
     const std::string text = ReadFile(dir.Path() / "DataError.log");
     EXPECT_EQ(text.rfind("earlier entry\r\n", 0), 0u);
     EXPECT_NE(text.find("later\r\n"), std::string::npos);
+}
+
+// A FIFO planted at the log's name must neither stall the run (or the window)
+// nor take the entry; the console copy of an unattended run still appears.
+TEST(RunLog, AFifoAtTheLogsNameIsRefusedWithoutWaiting)
+{
+    for (bool bUnattended : {true, false}) {
+        SCOPED_TRACE(bUnattended ? "unattended" : "with a window");
+        OptionsScope scope;
+        scope.options.bUnattended = bUnattended;
+        CMessageBoxRecorder boxes;
+        CTempDir dir;
+        const fs::path fifo = dir.Path() / "DataError.log";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+        CBenchDoc doc;
+        doc.drive = dir.Path().string();
+
+        testing::internal::CaptureStdout();
+        const std::optional<bool> written = WriteLogOrRelease(doc, "Testing completed sucessfully.", fifo);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(written.has_value()) << "WriteLog waited for a reader of the FIFO";
+        EXPECT_FALSE(*written);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Could not open log file.");
+        EXPECT_EQ(boxes[0].type, unsigned{MB_ICONERROR});
+        if (bUnattended)
+            EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
+        else
+            EXPECT_EQ(out.find("Testing completed"), std::string::npos) << out;
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"DataError.log"}) << "nothing was created beside it";
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+}
+
+// With a reader at the other end the FIFO opens at once: it is still not a
+// log file, and nothing is written into it.
+TEST(RunLog, AFifoWithAReaderIsRefusedToo)
+{
+    OptionsScope scope;
+    scope.options.bUnattended = 1;
+    CMessageBoxRecorder boxes;
+    CTempDir dir;
+    const fs::path fifo = dir.Path() / "DataError.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    CBenchDoc doc;
+    doc.drive = dir.Path().string();
+
+    testing::internal::CaptureStdout();
+    const std::optional<bool> written = WriteLogOrRelease(doc, "Testing completed sucessfully.", fifo);
+    const std::string out = testing::internal::GetCapturedStdout();
+    char byte;
+    const ssize_t nRead = ::read(reader, &byte, 1);   // 0 (no writer left) or -1 EAGAIN: empty
+    ::close(reader);
+    ASSERT_TRUE(written.has_value()) << "WriteLog did not return";
+    EXPECT_FALSE(*written);
+    EXPECT_LE(nRead, 0) << "the entry went into the FIFO";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not open log file.");
+    EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
+}
+
+TEST(RunLog, ADirectoryAtTheLogsNameIsRefusedAndTheConsoleStillGetsTheLines)
+{
+    OptionsScope scope;
+    scope.options.bUnattended = 1;
+    CMessageBoxRecorder boxes;
+    CTempDir dir;
+    ASSERT_TRUE(fs::create_directory(dir.Path() / "DataError.log"));
+    CBenchDoc doc;
+    doc.drive = dir.Path().string();
+
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteLog(doc, "Testing completed sucessfully.", 1772701620);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(bWritten);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not open log file.");
+    EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "DataError.log"));
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "DataError.log"));
+}
+
+TEST(RunLog, AFolderThatCannotBeWrittenStillLeavesTheLinesOnTheConsole)
+{
+    OptionsScope scope;
+    scope.options.bUnattended = 1;
+    CMessageBoxRecorder boxes;
+    CTempDir dir;
+    const fs::path folder = dir.Path() / "target";
+    ASSERT_TRUE(fs::create_directory(folder));
+    CBenchDoc doc;
+    doc.drive = folder.string();
+
+    bool bMounted = false;
+    if (geteuid() == 0) {
+        // Root writes anywhere a mode would forbid; a read-only mount refuses it too.
+        if (mount("tarnwick", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            GTEST_SKIP() << "running as root and mounting a read-only tmpfs is not allowed: " << std::strerror(errno);
+        bMounted = true;
+    } else {
+        ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    }
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteLog(doc, "Testing completed sucessfully.", 1772701620);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const bool bCreated = fs::exists(folder / "DataError.log");
+    if (bMounted)
+        umount2(folder.c_str(), MNT_DETACH);
+    else
+        chmod(folder.c_str(), 0700);
+
+    EXPECT_FALSE(bWritten);
+    EXPECT_FALSE(bCreated);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not open log file.");
+    EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
+}
+
+// A log that opens but cannot take the entry (a full disk) keeps the console
+// copy too.
+TEST(RunLog, ALogThatCannotBeWrittenStillLeavesTheLinesOnTheConsole)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a size-limited tmpfs needs root";
+    OptionsScope scope;
+    scope.options.bUnattended = 1;
+    CMessageBoxRecorder boxes;
+    CTempDir dir;
+    const fs::path folder = dir.Path() / "target";
+    ASSERT_TRUE(fs::create_directory(folder));
+    if (mount("tarnwick", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << std::strerror(errno);
+    {
+        // Fill the disk to its last byte.
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    CBenchDoc doc;
+    doc.drive = folder.string();
+
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteLog(doc, "Testing completed sucessfully.", 1772701620);
+    const std::string out = testing::internal::GetCapturedStdout();
+    umount2(folder.c_str(), MNT_DETACH);
+
+    EXPECT_FALSE(bWritten);
+    EXPECT_TRUE(boxes.empty()) << "the file opened";
+    EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
 }
