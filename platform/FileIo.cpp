@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@ int CreateTestFile(const char* pszPath, bool bDirect, bool bSync)
 {
     if (!pszPath || !*pszPath)
         return -ENOENT;
-    int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    // No O_TRUNC: the file is emptied only once it is held, so a file another
+    // run is using is left as it is.
+    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
     if (bDirect)
         flags |= O_DIRECT;
     if (bSync)
@@ -26,6 +29,22 @@ int CreateTestFile(const char* pszPath, bool bDirect, bool bSync)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -EINVAL;
+    }
+    // Two runs on one kept file would each read the other's pattern as data
+    // errors. Only a lock held elsewhere refuses the file: a file system
+    // that cannot lock at all still gets its run.
+    int nLock;
+    do
+        nLock = flock(fd, LOCK_EX | LOCK_NB);
+    while (nLock != 0 && errno == EINTR);
+    if (nLock != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        return -EWOULDBLOCK;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return -error;
     }
     return fd;
 }

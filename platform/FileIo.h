@@ -6,8 +6,10 @@
 // convention: a value >= 0, or -errno naming why the call failed.
 
 // Creates the file at pszPath anew (an existing one is truncated), read and
-// write, mode 0600. A symbolic link at the path is refused (-ELOOP), never
-// followed; anything but a regular file there is refused too. bDirect adds
+// write, mode 0600, and holds it exclusively (flock) until the descriptor is
+// closed. A symbolic link at the path is refused (-ELOOP), never followed;
+// anything but a regular file there is refused too; so is a file another
+// descriptor holds (-EWOULDBLOCK), which is left untouched. bDirect adds
 // O_DIRECT, bSync O_DSYNC. The descriptor, or -errno.
 int CreateTestFile(const char* pszPath, bool bDirect, bool bSync);
 
