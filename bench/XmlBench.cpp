@@ -1,5 +1,6 @@
 // Throughput of the XML library's writer and parser on a document of about 10 MB shaped like
-// a result file: one main element holding many rate elements of Value children.
+// a result file: one main element holding many rate elements of Value children. Also the parser
+// on one element with very many attributes, where a per-attribute search would be quadratic.
 
 #include "xml/Xml.h"
 
@@ -119,6 +120,30 @@ void BM_XmlLoadString(benchmark::State& state)
     SetThroughput(state, text.size());
 }
 BENCHMARK(BM_XmlLoadString)->Unit(benchmark::kMillisecond);
+
+// One start tag with the given number of attributes.
+std::string ManyAttributesText(int nAttributes)
+{
+    std::string text = "<many";
+    for (int i = 0; i < nAttributes; ++i)
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i % 10) + "\"";
+    return text + "/>";
+}
+
+void BM_XmlLoadManyAttributes(benchmark::State& state)
+{
+    const std::string text = ManyAttributesText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        XmlDocument* pDoc = XmlNewDocument();
+        if (!XmlLoadString(pDoc, nullptr, text.c_str()))
+            state.SkipWithError("the parser failed");
+        state.PauseTiming();
+        XmlDeleteDocument(pDoc);
+        state.ResumeTiming();
+    }
+    SetThroughput(state, text.size());
+}
+BENCHMARK(BM_XmlLoadManyAttributes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_XmlDeleteDocument(benchmark::State& state)
 {

@@ -31,37 +31,37 @@ const char* XmlGetAttribute(XmlNode* pNode, const char* pszName)
     return pAttribute ? pAttribute->pszValue : nullptr;
 }
 
-int XmlSetAttribute(XmlNode* pNode, const char* pszName, const char* pszValue)
+namespace {
+
+// A copy of the value for the attribute (null stays null); false when out of memory.
+bool CopyValue(const char* pszName, const char* pszValue, char** ppszCopy)
 {
-    if (!HasTag(pNode) || !pszName)
-        return 0;
-    char* pszValueCopy = nullptr;
-    if (pszValue) {
-        pszValueCopy = XmlCopyText(pszValue);
-        if (!pszValueCopy) {
-            ShowMessage(MESSAGE_KIND_ERROR, "Unable to allocate attribute '%s' value!", pszName);
-            return 0;
-        }
+    *ppszCopy = nullptr;
+    if (!pszValue)
+        return true;
+    *ppszCopy = XmlCopyText(pszValue);
+    if (!*ppszCopy) {
+        ShowMessage(MESSAGE_KIND_ERROR, "Unable to allocate attribute '%s' value!", pszName);
+        return false;
     }
-    // Replacing keeps the attribute's place in the list.
-    XmlAttribute* pAttribute = XmlFindAttribute(pNode, pszName);
-    if (pAttribute) {
-        std::free(pAttribute->pszValue);
-        pAttribute->pszValue = pszValueCopy;
-        return 1;
-    }
-    pAttribute = static_cast<XmlAttribute*>(std::calloc(1, sizeof(XmlAttribute)));
+    return true;
+}
+
+// Appends a new attribute that takes over the value's copy (freed on failure).
+XmlAttribute* Append(XmlNode* pNode, const char* pszName, char* pszValueCopy)
+{
+    XmlAttribute* pAttribute = static_cast<XmlAttribute*>(std::calloc(1, sizeof(XmlAttribute)));
     if (!pAttribute) {
         ShowMessage(MESSAGE_KIND_ERROR, "Unable to allocate attribute '%s'!", pszName);
         std::free(pszValueCopy);
-        return 0;
+        return nullptr;
     }
     pAttribute->pszName = XmlCopyText(pszName);
     if (!pAttribute->pszName) {
         ShowMessage(MESSAGE_KIND_ERROR, "Unable to allocate attribute '%s' name!", pszName);
         std::free(pszValueCopy);
         std::free(pAttribute);
-        return 0;
+        return nullptr;
     }
     pAttribute->pszValue = pszValueCopy;
     pAttribute->pPrev = pNode->pLastAttribute;
@@ -70,7 +70,36 @@ int XmlSetAttribute(XmlNode* pNode, const char* pszName, const char* pszValue)
     else
         pNode->pFirstAttribute = pAttribute;
     pNode->pLastAttribute = pAttribute;
-    return 1;
+    return pAttribute;
+}
+
+}   // namespace
+
+int XmlSetAttribute(XmlNode* pNode, const char* pszName, const char* pszValue)
+{
+    if (!HasTag(pNode) || !pszName)
+        return 0;
+    char* pszValueCopy;
+    if (!CopyValue(pszName, pszValue, &pszValueCopy))
+        return 0;
+    // Replacing keeps the attribute's place in the list.
+    XmlAttribute* pAttribute = XmlFindAttribute(pNode, pszName);
+    if (pAttribute) {
+        std::free(pAttribute->pszValue);
+        pAttribute->pszValue = pszValueCopy;
+        return 1;
+    }
+    return Append(pNode, pszName, pszValueCopy) ? 1 : 0;
+}
+
+XmlAttribute* XmlAppendAttribute(XmlNode* pNode, const char* pszName, const char* pszValue)
+{
+    if (!HasTag(pNode) || !pszName)
+        return nullptr;
+    char* pszValueCopy;
+    if (!CopyValue(pszName, pszValue, &pszValueCopy))
+        return nullptr;
+    return Append(pNode, pszName, pszValueCopy);
 }
 
 int XmlDeleteAttribute(XmlNode* pNode, const char* pszName)

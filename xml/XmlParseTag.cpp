@@ -1,6 +1,9 @@
 #include "util/Messages.h"
 #include "xml/XmlParse.h"
+#include "xml/XmlTree.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 // The loader's tags: the name after "<", then comments, CDATA sections, processing
@@ -221,6 +224,101 @@ bool ReadQuoted(XmlParser* pParser, XmlBuffer* pBuffer, int nQuote, bool bKeepQu
     }
 }
 
+// The attribute names of the element being read, for the duplicate check. A search of the
+// node's list would make an element with many attributes quadratic; past a few names an
+// open-addressing hash set of the names the attributes own answers in constant time. When the
+// set cannot get memory the list is searched instead: slower, but the load ends the same.
+constexpr std::size_t LIST_SEARCH_LIMIT = 16;
+constexpr std::size_t FIRST_SLOTS = 64;
+
+struct NameSet
+{
+    const char** apszSlots;   // names owned by the node's attributes; null marks a free slot
+    std::size_t nSlots;       // a power of two, or 0 while the list is searched
+    std::size_t nNames;
+    bool bFailed;   // out of memory once: the list is searched from then on
+};
+
+// FNV-1a over the bytes before the NUL: the names compare as C strings.
+std::size_t HashName(const char* pszName)
+{
+    uint64_t nHash = 14695981039346656037ull;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
+        nHash ^= *p;
+        nHash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(nHash ^ (nHash >> 32));
+}
+
+// The slot holding the name, or the free slot where it would go; the set is never full.
+const char** FindSlot(const NameSet& names, const char* pszName)
+{
+    std::size_t nMask = names.nSlots - 1;
+    for (std::size_t i = HashName(pszName) & nMask;; i = (i + 1) & nMask) {
+        const char** ppszSlot = &names.apszSlots[i];
+        if (!*ppszSlot || std::strcmp(*ppszSlot, pszName) == 0)
+            return ppszSlot;
+    }
+}
+
+void DropNameSet(NameSet* pNames)
+{
+    std::free(pNames->apszSlots);
+    pNames->apszSlots = nullptr;
+    pNames->nSlots = 0;
+    pNames->nNames = 0;
+}
+
+// Moves the names into a table of nSlots; on failure the set is dropped for the list search.
+bool GrowNameSet(NameSet* pNames, std::size_t nSlots)
+{
+    const char** apszOld = pNames->apszSlots;
+    std::size_t nOld = pNames->nSlots;
+    const char** apszNew = static_cast<const char**>(std::calloc(nSlots, sizeof(const char*)));
+    if (!apszNew) {
+        DropNameSet(pNames);
+        pNames->bFailed = true;
+        return false;
+    }
+    pNames->apszSlots = apszNew;
+    pNames->nSlots = nSlots;
+    for (std::size_t i = 0; i < nOld; ++i) {
+        if (apszOld[i])
+            *FindSlot(*pNames, apszOld[i]) = apszOld[i];
+    }
+    std::free(apszOld);
+    return true;
+}
+
+bool HasName(const NameSet& names, XmlNode* pNode, const char* pszName)
+{
+    if (names.nSlots == 0)
+        return XmlFindAttribute(pNode, pszName) != nullptr;
+    return *FindSlot(names, pszName) != nullptr;
+}
+
+// Records the name of the attribute just appended to the node.
+void AddName(NameSet* pNames, XmlNode* pNode, const char* pszName)
+{
+    if (pNames->bFailed)
+        return;
+    ++pNames->nNames;
+    if (pNames->nSlots == 0) {
+        if (pNames->nNames <= LIST_SEARCH_LIMIT)
+            return;
+        // The list has grown long enough: its names move into the set.
+        if (!GrowNameSet(pNames, FIRST_SLOTS))
+            return;
+        for (XmlAttribute* pAttribute = pNode->pFirstAttribute; pAttribute; pAttribute = pAttribute->pNext)
+            *FindSlot(*pNames, pAttribute->pszName) = pAttribute->pszName;
+        return;
+    }
+    // At most half full, so that a probe ends soon.
+    if (pNames->nNames * 2 > pNames->nSlots && !GrowNameSet(pNames, pNames->nSlots * 2))
+        return;
+    *FindSlot(*pNames, pszName) = pszName;
+}
+
 // "/" and "?" end a tag only together with ">".
 int CheckTagEnd(XmlParser* pParser, XmlNode* pNode, int c)
 {
@@ -234,7 +332,7 @@ int CheckTagEnd(XmlParser* pParser, XmlNode* pNode, int c)
 }
 
 // Returns the character that ended the tag ('>', '/' or '?') or XML_PARSE_FAILED.
-int ReadAttributeList(XmlParser* pParser, XmlNode* pNode, XmlBuffer* pName, XmlBuffer* pValue)
+int ReadAttributeList(XmlParser* pParser, XmlNode* pNode, XmlBuffer* pName, XmlBuffer* pValue, NameSet* pNames)
 {
     for (;;) {
         int c = Next(pParser);
@@ -262,7 +360,7 @@ int ReadAttributeList(XmlParser* pParser, XmlNode* pNode, XmlBuffer* pName, XmlB
             if (c == XML_PARSE_FAILED || c == XML_INPUT_END)
                 return XML_PARSE_FAILED;
         }
-        if (XmlFindAttribute(pNode, pName->pText))
+        if (HasName(*pNames, pNode, pName->pText))
             return XML_PARSE_FAILED;
 
         while (IsSpace(c))
@@ -289,8 +387,11 @@ int ReadAttributeList(XmlParser* pParser, XmlNode* pNode, XmlBuffer* pName, XmlB
             if (nEnd == XML_PARSE_FAILED || nEnd == XML_INPUT_END)
                 return XML_PARSE_FAILED;
         }
-        if (!XmlSetAttribute(pNode, pName->pText, pValue->pText))
+        // The name is new to the node (checked above): no search of the list.
+        XmlAttribute* pAttribute = XmlAppendAttribute(pNode, pName->pText, pValue->pText);
+        if (!pAttribute)
             return XML_PARSE_FAILED;
+        AddName(pNames, pNode, pAttribute->pszName);
         if (nEnd == '/')
             return CheckTagEnd(pParser, pNode, nEnd);
         if (nEnd == '>')
@@ -308,7 +409,9 @@ int ReadAttributes(XmlParser* pParser, XmlNode* pNode)
         XmlBufferFree(&name);
         return XML_PARSE_FAILED;
     }
-    int nEnd = ReadAttributeList(pParser, pNode, &name, &value);
+    NameSet names{};
+    int nEnd = ReadAttributeList(pParser, pNode, &name, &value, &names);
+    DropNameSet(&names);
     XmlBufferFree(&name);
     XmlBufferFree(&value);
     return nEnd;

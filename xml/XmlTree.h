@@ -27,3 +27,8 @@ bool XmlIsCDataNode(const XmlNode* pNode);
 
 // The name for messages: "(null)" when there is none.
 const char* XmlNameOrNull(const char* pszName);
+
+// XmlSetAttribute for a name the node is known not to have yet: appends without searching the
+// list, so a loader that checks names itself stays linear. The new attribute, or null on failure
+// (reported as XmlSetAttribute reports it).
+XmlAttribute* XmlAppendAttribute(XmlNode* pNode, const char* pszName, const char* pszValue);

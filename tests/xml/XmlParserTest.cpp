@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,6 +156,71 @@ TEST(XmlParser, FailsWithoutMessageWhereTheInputCannotBeATag)
         for (const std::string& text : recorder.Texts(Box::Error))
             EXPECT_EQ(text, "Missing close tag </a> under parent <*ROOT*>!");
         EXPECT_EQ(pDoc->root.pFirstChild, nullptr);
+        XmlDeleteDocument(pDoc);
+    }
+}
+
+// An element "a" with nCount attributes named n0, n1, ...; the one at nRepeat (when below
+// nCount) takes the name of the one at nFirst instead, and pszRepeatTail follows its name.
+std::string ManyAttributes(int nCount, int nFirst, int nRepeat, const char* pszRepeatTail)
+{
+    std::string text = "<a";
+    for (int i = 0; i < nCount; ++i) {
+        if (i == nRepeat) {
+            text += " n" + std::to_string(nFirst) + pszRepeatTail;
+            return text;
+        }
+        text += " n" + std::to_string(i) + "='" + std::to_string(i % 10) + "'";
+    }
+    return text + "/>";
+}
+
+TEST(XmlParser, RefusesARepeatedNameFarFromTheFirst)
+{
+    struct RepeatCase
+    {
+        int nFirst;
+        int nRepeat;
+    };
+    // Near and far apart, and on both sides of where a long list stops being searched name by name.
+    const RepeatCase aCases[] = {{0, 49999}, {0, 1}, {15, 16}, {16, 17}, {3, 17}, {17, 18}, {40, 41}, {1000, 4999}};
+    for (const RepeatCase& c : aCases) {
+        // A repeat with a value, and one without: the name alone refuses it, before the
+        // missing value is noticed.
+        for (const char* pszTail : {"='2'/>", ">"}) {
+            std::string text = ManyAttributes(50000, c.nFirst, c.nRepeat, pszTail);
+            SCOPED_TRACE(text.substr(text.size() - std::min<std::size_t>(text.size(), 40)));
+            CMessageRecorder recorder;
+            XmlDocument* pDoc = XmlNewDocument();
+            ASSERT_NE(pDoc, nullptr);
+            EXPECT_EQ(XmlLoadString(pDoc, nullptr, text.c_str()), nullptr);
+            EXPECT_TRUE(recorder.Messages().empty());
+            EXPECT_EQ(pDoc->root.pFirstChild, nullptr);
+            EXPECT_EQ(XmlGetMainElement(pDoc), nullptr);
+            XmlDeleteDocument(pDoc);
+        }
+    }
+}
+
+TEST(XmlParser, KeepsManyAttributesInTheirOrder)
+{
+    for (int nCount : {16, 17, 50000}) {
+        SCOPED_TRACE(nCount);
+        std::string text = ManyAttributes(nCount, 0, nCount, "");
+        CMessageRecorder recorder;
+        XmlDocument* pDoc = XmlNewDocument();
+        ASSERT_NE(pDoc, nullptr);
+        XmlNode* pNode = XmlLoadString(pDoc, nullptr, text.c_str());
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_TRUE(recorder.Messages().empty());
+        int i = 0;
+        for (XmlAttribute* pAttribute = pNode->pFirstAttribute; pAttribute; pAttribute = pAttribute->pNext, ++i) {
+            ASSERT_STREQ(pAttribute->pszName, ("n" + std::to_string(i)).c_str());
+            ASSERT_STREQ(pAttribute->pszValue, std::to_string(i % 10).c_str());
+        }
+        EXPECT_EQ(i, nCount);
+        EXPECT_STREQ(XmlGetAttribute(pNode, ("n" + std::to_string(nCount - 1)).c_str()),
+                     std::to_string((nCount - 1) % 10).c_str());
         XmlDeleteDocument(pDoc);
     }
 }
