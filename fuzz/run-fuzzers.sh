@@ -19,7 +19,9 @@ for fuzzer in "$build"/fuzz/Fuzz*; do
     cp -f "$root/tests/fuzz-corpus/$name"/* "$corpus"/ 2>/dev/null || true
   fi
   echo "== $name for $seconds s (corpus $corpus)"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+  # New inputs stay small even though one seed is a megabyte of attributes:
+  # libFuzzer would otherwise take the largest seed's size as its limit.
+  if ! "$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts/" "$corpus"; then
     echo "== $name found a problem; the input is in $artifacts/"
     status=1
