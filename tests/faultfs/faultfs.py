@@ -2,9 +2,11 @@
 """A pass-through FUSE file system that injects faults, for the tests.
 
     /usr/bin/python3 faultfs.py BACKING MOUNTPOINT CONTROL [--log LOG]
+                                [--die-with-parent]
 
 Serves BACKING at MOUNTPOINT in the foreground until SIGTERM (or SIGINT),
-then unmounts. Every open file is served with direct_io, so each read and
+then unmounts; with --die-with-parent also when the thread that started it
+ends, so a test program that is killed leaves no mount behind. Every open file is served with direct_io, so each read and
 write the program makes reaches this process instead of the page cache.
 
 CONTROL is a text file of `key=value` lines (blank lines and lines starting
@@ -35,8 +37,10 @@ read or write, 0 for other successes, or -ERRNAME for a failure. Paths are
 the ones the file was opened by, even after it was unlinked.
 """
 
+import ctypes
 import errno
 import os
+import signal
 import sys
 import time
 
@@ -325,8 +329,12 @@ def main(argv):
             sys.exit("--log needs a file name")
         log_path = args[i + 1]
         del args[i : i + 2]
+    if "--die-with-parent" in args:
+        args.remove("--die-with-parent")
+        PR_SET_PDEATHSIG = 1
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
     if len(args) != 3:
-        sys.exit("usage: faultfs.py BACKING MOUNTPOINT CONTROL [--log LOG]")
+        sys.exit("usage: faultfs.py BACKING MOUNTPOINT CONTROL [--log LOG] [--die-with-parent]")
     backing, mountpoint, control = args
     # Single-threaded: the counters need no locking, and SIGTERM ends the
     # loop cleanly (libfuse's handler) so the library unmounts on the way out.

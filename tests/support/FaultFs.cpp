@@ -167,7 +167,7 @@ bool CFaultFs::Available(std::string& why)
 bool CFaultFs::Start()
 {
     m_pid = Spawn({PYTHON, ScriptPath(), m_backingDir.string(), m_mountDir.string(), m_controlPath.string(), "--log",
-                   m_logPath.string()},
+                   m_logPath.string(), "--die-with-parent"},
                   m_outputPath.string());
     if (m_pid < 0) {
         m_error = std::string("cannot start ") + PYTHON;
@@ -291,11 +291,22 @@ std::vector<FaultFsRequest> CFaultFs::Requests() const
 
 bool CFaultFs::WaitForRequest(const std::string& op, int nTimeoutSeconds) const
 {
+    // The log grows by megabytes a second under a running benchmark: read
+    // only what was added since the last look, from the last line's start.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
+    std::streamoff nDone = 0;
+    const std::string want = op + "\t";
     do {
-        const std::string log = Log();
-        if (log.rfind(op + "\t", 0) == 0 || log.find("\n" + op + "\t") != std::string::npos)
-            return true;
+        std::ifstream in(m_logPath, std::ios::binary);
+        in.seekg(nDone);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof())
+                break;   // a line still being written: looked at again next time
+            if (line.rfind(want, 0) == 0)
+                return true;
+            nDone += static_cast<std::streamoff>(line.size()) + 1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

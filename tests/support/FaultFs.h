@@ -29,7 +29,9 @@ struct FaultFsRequest
 class CFaultFs
 {
 public:
-    // Mounts at once; Mounted() and Error() tell how it went.
+    // Mounts at once; Mounted() and Error() tell how it went. The file system
+    // ends with the thread that made the object, so make it on the thread
+    // that runs the test.
     CFaultFs();
     // Unmounts, stops the process and removes the scratch directories.
     ~CFaultFs();
