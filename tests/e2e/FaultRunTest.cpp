@@ -1,0 +1,256 @@
+// tarnwick -f test.bmk -x against a file system that fails on purpose
+// (tests/faultfs/faultfs.py, mounted by CFaultFs): what the run log says,
+// what is saved, and that the run ends.
+#include "ProgramRunner.h"
+
+#include "tests/support/FaultFs.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+#define SKIP_WITHOUT_FAULTFS()                                                                                         \
+    do {                                                                                                               \
+        std::string why;                                                                                               \
+        if (!CFaultFs::Available(why))                                                                                 \
+            GTEST_SKIP() << why;                                                                                       \
+    } while (0)
+
+// Generous: a run of these small tests takes seconds; this only turns a hang
+// into a failure.
+constexpr int RUN_TIMEOUT_SECONDS = 180;
+
+using Switches = std::vector<std::pair<std::string, std::string>>;
+
+// The <rate> element of the saved result file for one transfer size, or
+// empty when none was saved for it.
+std::string SavedRow(const std::string& saved, uint32_t nSize)
+{
+    const size_t start = saved.find("<iosize>" + std::to_string(nSize) + "</iosize>");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = saved.find("</rate>", start);
+    return saved.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool Served(const CFaultFs& fs, const std::string& op, const std::string& result)
+{
+    for (const FaultFsRequest& request : fs.Requests())
+        if (request.op == op && request.path == "/benchtst.$$$" && request.result == result)
+            return true;
+    return false;
+}
+
+// Runs t.bmk, kept outside the mount so only the test file meets the faults.
+// With a trigger, the switches in late are set once the file system has
+// served a request of that operation, while the program goes on.
+ProgramResult RunOnFaultFs(CFaultFs& fs, const CTempDir& dir, const std::string& trigger, const Switches& late)
+{
+    auto running = std::async(std::launch::async, [&] {
+        return RunProgram({"-f", (dir.Path() / "t.bmk").string(), "-x"}, dir.Path(), RUN_TIMEOUT_SECONDS);
+    });
+    if (!trigger.empty()) {
+        EXPECT_TRUE(fs.WaitForRequest(trigger, RUN_TIMEOUT_SECONDS)) << "no " << trigger << " request was served";
+        for (const auto& [key, value] : late)
+            fs.Set(key, value);
+    }
+    return running.get();
+}
+
+}
+
+// An I/O error in a phase ends the run: the log has the program's error text
+// with the code, the rates measured before it are saved, the phase that
+// failed saves nothing, and the status is 0. The write faults are switched
+// on once the first size's read phase has started, so that size is measured
+// in full first; the read fault is on from the start, after the write phase
+// of the only size.
+TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
+{
+    SKIP_WITHOUT_FAULTFS();
+    struct Case
+    {
+        const char* name;
+        unsigned queuedepth;
+        uint32_t iosize2;
+        Switches early;
+        std::string trigger;
+        Switches late;
+        const char* op;       // the operation that fails
+        const char* served;   // the failure the file system reports serving
+        const char* logLine;
+        bool bFirstRead;   // the first size's read rates are saved
+    };
+    const std::vector<Case> cases = {
+        {"EIO on write, depth 1",
+         1,
+         8192,
+         {},
+         "read",
+         {{"write_error", "EIO"}},
+         "write",
+         "-EIO",
+         "Error(s) on write file, code 5 (0x00000005).\r\n",
+         true},
+        {"EIO on write, depth 4",
+         4,
+         8192,
+         {},
+         "read",
+         {{"write_error", "EIO"}},
+         "write",
+         "-EIO",
+         "Error(s) on write file, code 5 (0x00000005).\r\n",
+         true},
+        {"ENOSPC on write, depth 1",
+         1,
+         8192,
+         {},
+         "read",
+         {{"write_error", "ENOSPC"}},
+         "write",
+         "-ENOSPC",
+         "Error(s) on write file, code 28 (0x0000001c).\r\n",
+         true},
+        {"ENOSPC on write, depth 4",
+         4,
+         8192,
+         {},
+         "read",
+         {{"write_error", "ENOSPC"}},
+         "write",
+         "-ENOSPC",
+         "Error(s) on write file, code 28 (0x0000001c).\r\n",
+         true},
+        {"EIO on read, depth 1",
+         1,
+         4096,
+         {{"read_error", "EIO"}},
+         "",
+         {},
+         "read",
+         "-EIO",
+         "Error(s) on read file, code 5 (0x00000005).\r\n",
+         false},
+        {"EIO on read, depth 4",
+         4,
+         4096,
+         {{"read_error", "EIO"}},
+         "",
+         {},
+         "read",
+         "-EIO",
+         "Error(s) on read file, code 5 (0x00000005).\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        for (const auto& [key, value] : c.early)
+            fs.Set(key, value);
+        fs.Set("match", "benchtst");
+
+        CTempDir dir;
+        BmkSettings settings;
+        settings.drive = fs.MountDir().string();
+        settings.iosize2 = c.iosize2;
+        settings.queuedepth = c.queuedepth;
+        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+
+        const ProgramResult run = RunOnFaultFs(fs, dir, c.trigger, c.late);
+        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_TRUE(Served(fs, c.op, c.served)) << "the fault was never served";
+
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logLine)), std::string::npos) << log;
+        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+
+        const std::string saved = ReadFile(dir.Path() / "t.bmk");
+        const std::string first = SavedRow(saved, 4096);
+        EXPECT_NE(first.find("<writebps>"), std::string::npos) << saved;
+        EXPECT_NE(first.find("<writeiops>"), std::string::npos) << saved;
+        EXPECT_EQ(first.find("<readbps>") != std::string::npos, c.bFirstRead) << saved;
+        EXPECT_EQ(SavedRow(saved, 8192), "") << saved;
+    }
+}
+
+// A byte turned in every 50th read, with Verify Data on, at depth 1 (where
+// the reads are compared): the run completes, the log lists the mismatches
+// under its header with the transfer size and buffer index, and the
+// results are saved; it is not called a success.
+TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
+{
+    SKIP_WITHOUT_FAULTFS();
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    fs.Set("match", "benchtst");
+    fs.Set("corrupt_every", "50");
+
+    CTempDir dir;
+    BmkSettings settings;
+    settings.drive = fs.MountDir().string();
+    settings.verifydata = true;
+    WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+
+    const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
+    ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+
+    const std::string log = ReadFile(dir.Path() / "t.log");
+    const std::string opening = "Running t.bmk....\r\nTarnwick logged ";
+    const size_t at = log.find(opening);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int nLogged = std::atoi(log.c_str() + at + opening.size());
+    EXPECT_GT(nLogged, 0) << log;
+    EXPECT_NE(log.find(" errors for drive (" + settings.drive +
+                       ")\r\n\r\n"
+                       "Transfer Size:\tBuffer Index:\tExpected Value:\tActual Value:\r\n4 KB"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+
+    const std::string row = SavedRow(ReadFile(dir.Path() / "t.bmk"), 4096);
+    EXPECT_NE(row.find("<writebps>"), std::string::npos);
+    EXPECT_NE(row.find("<readbps>"), std::string::npos);
+}
+
+// A file system that refuses O_DIRECT opens, with Direct I/O on: the test
+// file cannot be opened, the log says so, the result file stays as it was
+// and the status is 0.
+TEST(FaultRun, RefusedDirectOpenIsLoggedAndNothingSaved)
+{
+    SKIP_WITHOUT_FAULTFS();
+    for (const unsigned nDepth : {1u, 4u}) {
+        SCOPED_TRACE("queue depth " + std::to_string(nDepth));
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        fs.Set("refuse_direct", "1");
+
+        CTempDir dir;
+        BmkSettings settings;
+        settings.drive = fs.MountDir().string();
+        settings.directio = true;
+        settings.queuedepth = nDepth;
+        const std::string original = BmkText(settings);
+        WriteFile(dir.Path() / "t.bmk", original);
+
+        const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
+        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_TRUE(Served(fs, "create", "-EINVAL")) << fs.Log();
+
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        EXPECT_NE(log.find("Running t.bmk....\r\nCannot open file benchtst.$$$.\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(dir.Path() / "t.bmk"), original);
+    }
+}
