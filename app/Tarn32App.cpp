@@ -3,10 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "document/BenchDoc.h"
+#include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
+#include "platform/qt/StopSignals.h"
 #include "util/CommandLineOptions.h"
 #include "util/MessageOutput.h"
 #include "window/BenchView.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -20,6 +24,7 @@ CTarn32App::~CTarn32App()
 {
     // The frame and its form window go before the document they show.
     m_pFrame.reset();
+    m_pStopSignals.reset();
 }
 
 bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
@@ -46,11 +51,34 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         return false;
     }
     m_pFrame->show();
+    if (IsUnattended())
+        m_pStopSignals = std::make_unique<CStopSignals>([this](int nSignal) { OnStopSignal(nSignal); });
     return true;
+}
+
+void CTarn32App::OnStopSignal(int nSignal)
+{
+    m_nStopSignal = nSignal;
+    CBenchView* pView = m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+    if (pView && pView->IsRunning()) {
+        // The worker logs "Testing stopped by user.", and Save and Exit follow.
+        pView->Run().Stop();
+        return;
+    }
+    // Nothing under way: the run has not started, or it has ended and its
+    // Save may still be on its way to the frame, ahead of this Exit.
+    if (pView)
+        pView->Run().RefuseStarts();
+    if (m_pFrame)
+        PostCommand(m_pFrame.get(), ID_APP_EXIT);
+    else
+        QCoreApplication::exit(0);
 }
 
 int CTarn32App::ExitCode() const
 {
+    if (m_nStopSignal != 0)
+        return 128 + m_nStopSignal;
     if (m_pFrame && m_pFrame->ExitCode() != 0)
         return m_pFrame->ExitCode();
     return m_nExitCode;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class CStopSignals;
+
 class CBenchDoc;
 class CMainFrame;
 class CRecentFileList;
@@ -22,17 +24,24 @@ public:
     // unattended run (-f FILE -x) may go on.
     bool InitInstance(int argc, const char* const* argv, bool bDisplay);
 
-    // The process's exit status once InitInstance failed or the frame closed.
+    // The process's exit status once InitInstance failed or the frame closed;
+    // 128 + the signal's number after SIGINT or SIGTERM ended an unattended run.
     int ExitCode() const;
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CBenchDoc& Document() const { return *m_pDoc; }
 
 private:
+    // SIGINT or SIGTERM during an unattended run: Cancel, so that the results
+    // so far are saved and the log says the run was stopped.
+    void OnStopSignal(int nSignal);
+
     std::unique_ptr<CBenchDoc> m_pDoc;
     std::unique_ptr<CRecentFileList> m_pRecent;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CStopSignals> m_pStopSignals;
     int m_nExitCode = 0;
+    int m_nStopSignal = 0;
 };
 
 // What is printed when there is no display and no unattended run.

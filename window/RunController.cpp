@@ -49,7 +49,7 @@ void CRunController::OnStart()
     // While the test file is prepared the button is greyed, and while a run
     // stops a second press must not start another beside it: a posted Start
     // then has nothing to do.
-    if (m_state == RunState::Idle)
+    if (m_state == RunState::Idle && !m_bRefuseStarts)
         Start();
     else if (m_state == RunState::Measuring)
         Stop();

@@ -87,6 +87,8 @@ public:
     // Cancel: the stop flag set and the button greyed; the worker's end
     // brings the form back to idle.
     void Stop();
+    // The program is ending: a Start that is still on its way starts nothing.
+    void RefuseStarts() { m_bRefuseStarts = true; }
 
     RunState State() const { return m_state; }
     // From Start until the form is idle again; the frame refuses to close meanwhile.
@@ -115,6 +117,7 @@ private:
     CBenchDoc* m_pDoc = nullptr;
     QObject* m_pMainFrame = nullptr;
     RunState m_state = RunState::Idle;
+    bool m_bRefuseStarts = false;
 
     CTestFile m_TestFile;
     BenchRun m_run;                            // what the worker of the current run reads

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -32,6 +33,7 @@ struct ProgramResult
 {
     bool bEnded = false;   // false: it did not end in time and was killed
     int nStatus = -1;      // exit status when it exited normally
+    int nSignal = 0;       // the signal that ended it, when one did
     std::string out;
     std::string err;
 };
@@ -43,8 +45,10 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
 }
 
 // Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
+// onStarted, when given, is called with the running program's process id
+// (to send it signals) before the wait begins.
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                                int nTimeoutSeconds = 120)
+                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {})
 {
     ProgramResult result;
     const std::string outPath = (dir / "stdout.txt").string();
@@ -84,6 +88,8 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
         return result;
     }
 
+    if (onStarted)
+        onStarted(pid);
     // Wait on the process's descriptor, with a limit, so a hung program
     // fails the test instead of stalling it.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -97,6 +103,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
     waitpid(pid, &status, 0);
     result.bEnded = WIFEXITED(status);
     result.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.nSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

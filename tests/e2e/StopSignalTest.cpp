@@ -1,0 +1,88 @@
+// SIGINT and SIGTERM during an unattended run: Cancel, with the results so
+// far saved; a second signal ends the program at once.
+#include "ProgramRunner.h"
+
+#include "tests/support/FaultFs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <signal.h>
+#include <thread>
+
+using namespace e2e;
+
+namespace {
+
+// Two sizes of about eight seconds each: a signal six seconds in arrives
+// during the first size's read phase, after its write phase was measured.
+BmkSettings TwoSizes(const std::filesystem::path& dir)
+{
+    BmkSettings settings;
+    settings.drive = dir.string();
+    settings.iosize1 = 4096;
+    settings.iosize2 = 8192;
+    settings.filesize = 1048576;
+    return settings;
+}
+
+TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
+{
+    struct Case
+    {
+        int nSignal;
+        int nStatus;
+    };
+    for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+        SCOPED_TRACE(c.nSignal);
+        CTempDir dir;
+        const auto bmk = dir.Path() / "t.bmk";
+        WriteFile(bmk, BmkText(TwoSizes(dir.Path())));
+        const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 60, [&](pid_t pid) {
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            kill(pid, c.nSignal);
+        });
+        ASSERT_TRUE(run.bEnded) << "ended by signal " << run.nSignal << "\n" << run.err;
+        EXPECT_EQ(run.nStatus, c.nStatus) << run.err;
+
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        EXPECT_NE(log.find("Running t.bmk....\r\nTesting stopped by user.\r\n"), std::string::npos) << log;
+        const std::string saved = ReadFile(bmk);
+        EXPECT_NE(saved.find("<iosize>4096</iosize>\r\n      <writebps>"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("<iosize>8192</iosize>"), std::string::npos) << saved;
+        EXPECT_NE(run.out.find("Testing stopped by user."), std::string::npos) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "benchtst.$$$"));
+    }
+}
+
+// The first signal asks the run to stop while the worker waits on a request
+// that takes three seconds (the fault file system's delay); the second one,
+// meanwhile, ends the program at once, saving nothing.
+TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
+{
+    std::string why;
+    if (!CFaultFs::Available(why))
+        GTEST_SKIP() << why;
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    fs.Set("match", "benchtst");
+    CTempDir dir;
+    const auto bmk = dir.Path() / "t.bmk";
+    WriteFile(bmk, BmkText(TwoSizes(fs.MountDir())));
+    const std::string before = ReadFile(bmk);
+    bool bSlow = false;
+    const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 60, [&](pid_t pid) {
+        bSlow = fs.WaitForRequest("write", 30);
+        fs.Set("delay_ms", "3000");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_TRUE(bSlow) << fs.Output();
+    EXPECT_FALSE(run.bEnded);
+    EXPECT_EQ(run.nSignal, SIGTERM) << run.err;
+    EXPECT_EQ(ReadFile(bmk), before);
+}
+
+}
