@@ -14,13 +14,16 @@ namespace {
 // user_data of a submission that failed after it was already in the ring:
 // it is turned into a no-op whose completion is dropped.
 constexpr uint64_t IGNORED_COMPLETION = ~0ull;
+// How often a request that moves no byte is asked again before it fails.
+constexpr uint32_t MAX_RETRIES_WITHOUT_PROGRESS = 16;
 
 struct Slot
 {
     uint8_t* pBuffer = nullptr;
     uint64_t nOffset = 0;
     uint32_t nBytes = 0;
-    uint32_t nDone = 0;   // bytes already transferred by earlier completions
+    uint32_t nDone = 0;      // bytes already transferred by earlier completions
+    uint32_t nRetries = 0;   // EAGAIN or EINTR completions in a row without progress
     int64_t nResult = 0;
     bool bWrite = false;
     bool bInFlight = false;
@@ -157,6 +160,7 @@ private:
         slot.nOffset = nOffset;
         slot.nBytes = nBytes;
         slot.nDone = 0;
+        slot.nRetries = 0;
         slot.nResult = 0;
         slot.bWrite = bWrite;
         int ret = Queue(nSlot);
@@ -258,7 +262,13 @@ private:
         if (!slot.bInFlight)
             return;
         if (res == -EAGAIN || res == -EINTR) {
-            Resubmit(static_cast<unsigned>(tag));
+            // Asked again only while it makes progress: a file system that
+            // answers EAGAIN for ever (or transfers nothing, which the ring
+            // reports as EAGAIN) must end the request, not spin on it.
+            if (++slot.nRetries > MAX_RETRIES_WITHOUT_PROGRESS)
+                Complete(slot, res);
+            else
+                Resubmit(static_cast<unsigned>(tag));
             return;
         }
         if (res < 0) {
@@ -266,6 +276,8 @@ private:
             return;
         }
         slot.nDone += static_cast<uint32_t>(res);
+        if (res > 0)
+            slot.nRetries = 0;
         if (slot.bWrite && slot.nDone < slot.nBytes) {
             // A short write is continued, so a full disk shows as ENOSPC
             // instead of a file that silently lacks its end.

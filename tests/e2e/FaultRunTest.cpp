@@ -254,3 +254,46 @@ TEST(FaultRun, RefusedDirectOpenIsLoggedAndNothingSaved)
         EXPECT_EQ(ReadFile(dir.Path() / "t.bmk"), original);
     }
 }
+
+// Faults the ring used to ask again for ever at depth 4: EAGAIN every time,
+// and writes that move nothing. Each request now fails after a bounded
+// number of tries without progress, and the phase ends with the error text.
+TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
+{
+    SKIP_WITHOUT_FAULTFS();
+    struct Case
+    {
+        const char* name;
+        Switches early;
+        std::string trigger;
+        Switches late;
+        const char* logStart;
+    };
+    const std::vector<Case> cases = {
+        {"EAGAIN on write", {}, "read", {{"write_error", "EAGAIN"}}, "Error(s) on write file, code "},
+        {"zero-length writes", {}, "read", {{"write_zero", "1"}}, "Error(s) on write file, code "},
+        {"EAGAIN on read", {{"read_error", "EAGAIN"}}, "", {}, "Error(s) on read file, code "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        for (const auto& [key, value] : c.early)
+            fs.Set(key, value);
+        fs.Set("match", "benchtst");
+
+        CTempDir dir;
+        BmkSettings settings;
+        settings.drive = fs.MountDir().string();
+        settings.iosize2 = 8192;
+        settings.queuedepth = 4;
+        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+
+        const ProgramResult run = RunOnFaultFs(fs, dir, c.trigger, c.late);
+        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logStart)), std::string::npos) << log;
+        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+    }
+}
