@@ -159,8 +159,13 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
         }
         // The read count is kept by the run loop after Read returns, so this
         // read's number in the phase is one more than it.
-        if (!bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount)
+        if (!bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount) {
+            // What a short or empty read did not deliver must not pass for
+            // the pattern an earlier read left in the buffer.
+            for (uint32_t i = static_cast<uint32_t>(n); i < nSize; ++i)
+                m_pReadBuffer[i] = static_cast<uint8_t>(~m_pWriteBuffer[i]);
             CompareBuffers();
+        }
         return true;
     }
 

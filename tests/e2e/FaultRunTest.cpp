@@ -297,3 +297,34 @@ TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
         EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
     }
 }
+
+// Reads that deliver half or none of what was asked, with Verify Data on at
+// depth 1: the bytes that never arrived are data errors, not the pattern an
+// earlier read left in the buffer, and the run is not called a success.
+TEST(FaultRun, ShortAndEmptyReadsShowAsDataErrors)
+{
+    SKIP_WITHOUT_FAULTFS();
+    for (const char* pszSwitch : {"read_zero", "read_short"}) {
+        SCOPED_TRACE(pszSwitch);
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        fs.Set("match", "benchtst");
+        fs.Set(pszSwitch, "1");
+
+        CTempDir dir;
+        BmkSettings settings;
+        settings.drive = fs.MountDir().string();
+        settings.verifydata = true;
+        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+
+        const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
+        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        const std::string opening = "Running t.bmk....\r\nTarnwick logged ";
+        const size_t at = log.find(opening);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_GT(std::atoi(log.c_str() + at + opening.size()), 0) << log;
+        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+    }
+}
