@@ -15,7 +15,7 @@ SANITIZE_BUILD ?= build-sanitize
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz install clean
+.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz fuzz-long install clean
 
 all: build
 
@@ -83,6 +83,10 @@ fuzz: deps deps-fuzz
 	  -DTARNWICK_FUZZ=ON -DTARNWICK_GUI=OFF -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The same, ten minutes per fuzzer: for a reader that has changed.
+fuzz-long:
+	$(MAKE) fuzz FUZZ_SECONDS=600
 
 clean:
 	rm -rf $(BUILD)
