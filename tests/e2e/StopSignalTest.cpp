@@ -14,8 +14,10 @@ using namespace e2e;
 
 namespace {
 
-// Two sizes of about eight seconds each: a signal six seconds in arrives
-// during the first size's read phase, after its write phase was measured.
+// Two sizes of about eight seconds each: a signal seven and a half seconds
+// in arrives after the first size's write phase was measured (it ends about
+// five seconds after the start) and well before the second size's (about
+// thirteen), whatever the start-up takes.
 BmkSettings TwoSizes(const std::filesystem::path& dir)
 {
     BmkSettings settings;
@@ -39,7 +41,7 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
         const auto bmk = dir.Path() / "t.bmk";
         WriteFile(bmk, BmkText(TwoSizes(dir.Path())));
         const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 60, [&](pid_t pid) {
-            std::this_thread::sleep_for(std::chrono::seconds(6));
+            std::this_thread::sleep_for(std::chrono::milliseconds(7500));
             kill(pid, c.nSignal);
         });
         ASSERT_TRUE(run.bEnded) << "ended by signal " << run.nSignal << "\n" << run.err;
