@@ -64,6 +64,38 @@ ProgramResult RunOnFaultFs(CFaultFs& fs, const CTempDir& dir, const std::string&
     return running.get();
 }
 
+// What one run on the fault file system left: the program's outcome, its
+// log and the result file.
+struct CaseOutcome
+{
+    ProgramResult run;
+    std::string log;
+    std::string saved;
+};
+
+// t.bmk with these settings and the mount as its target, run unattended; the
+// early switches are set first, the faults only ever meet the test file, and
+// the late switches come once trigger has been served.
+CaseOutcome RunCase(CFaultFs& fs, BmkSettings settings, const Switches& early, const std::string& trigger = {},
+                    const Switches& late = {})
+{
+    for (const auto& [key, value] : early)
+        fs.Set(key, value);
+    fs.Set("match", "benchtst");
+    CTempDir dir;
+    settings.drive = fs.MountDir().string();
+    WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+    CaseOutcome out;
+    out.run = RunOnFaultFs(fs, dir, trigger, late);
+    out.log = ReadFile(dir.Path() / "t.log");
+    out.saved = ReadFile(dir.Path() / "t.bmk");
+    return out;
+}
+
+#define ASSERT_RUN_ENDED(out)                                                                                          \
+    ASSERT_TRUE((out).run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";                     \
+    EXPECT_EQ((out).run.nStatus, 0) << (out).run.err
+
 }
 
 // An I/O error in a phase ends the run: the log has the program's error text
@@ -154,27 +186,18 @@ TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
         SCOPED_TRACE(c.name);
         CFaultFs fs;
         ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        for (const auto& [key, value] : c.early)
-            fs.Set(key, value);
-        fs.Set("match", "benchtst");
-
-        CTempDir dir;
         BmkSettings settings;
-        settings.drive = fs.MountDir().string();
         settings.iosize2 = c.iosize2;
         settings.queuedepth = c.queuedepth;
-        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
-
-        const ProgramResult run = RunOnFaultFs(fs, dir, c.trigger, c.late);
-        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const CaseOutcome out = RunCase(fs, settings, c.early, c.trigger, c.late);
+        ASSERT_RUN_ENDED(out);
         EXPECT_TRUE(Served(fs, c.op, c.served)) << "the fault was never served";
 
-        const std::string log = ReadFile(dir.Path() / "t.log");
+        const std::string& log = out.log;
         EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logLine)), std::string::npos) << log;
         EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
 
-        const std::string saved = ReadFile(dir.Path() / "t.bmk");
+        const std::string& saved = out.saved;
         const std::string first = SavedRow(saved, 4096);
         EXPECT_NE(first.find("<writebps>"), std::string::npos) << saved;
         EXPECT_NE(first.find("<writeiops>"), std::string::npos) << saved;
@@ -192,20 +215,13 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
-    fs.Set("match", "benchtst");
-    fs.Set("corrupt_every", "50");
-
-    CTempDir dir;
     BmkSettings settings;
     settings.drive = fs.MountDir().string();
     settings.verifydata = true;
-    WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+    const CaseOutcome out = RunCase(fs, settings, {{"corrupt_every", "50"}});
+    ASSERT_RUN_ENDED(out);
 
-    const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
-    ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-    EXPECT_EQ(run.nStatus, 0) << run.err;
-
-    const std::string log = ReadFile(dir.Path() / "t.log");
+    const std::string& log = out.log;
     const std::string opening = "Running t.bmk....\r\nTarnwick logged ";
     const size_t at = log.find(opening);
     ASSERT_NE(at, std::string::npos) << log;
@@ -218,7 +234,7 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
         << log;
     EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
 
-    const std::string row = SavedRow(ReadFile(dir.Path() / "t.bmk"), 4096);
+    const std::string row = SavedRow(out.saved, 4096);
     EXPECT_NE(row.find("<writebps>"), std::string::npos);
     EXPECT_NE(row.find("<readbps>"), std::string::npos);
 }
@@ -233,25 +249,18 @@ TEST(FaultRun, RefusedDirectOpenIsLoggedAndNothingSaved)
         SCOPED_TRACE("queue depth " + std::to_string(nDepth));
         CFaultFs fs;
         ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        fs.Set("refuse_direct", "1");
-
-        CTempDir dir;
         BmkSettings settings;
         settings.drive = fs.MountDir().string();
         settings.directio = true;
         settings.queuedepth = nDepth;
-        const std::string original = BmkText(settings);
-        WriteFile(dir.Path() / "t.bmk", original);
-
-        const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
-        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const CaseOutcome out = RunCase(fs, settings, {{"refuse_direct", "1"}});
+        ASSERT_RUN_ENDED(out);
         EXPECT_TRUE(Served(fs, "create", "-EINVAL")) << fs.Log();
 
-        const std::string log = ReadFile(dir.Path() / "t.log");
+        const std::string& log = out.log;
         EXPECT_NE(log.find("Running t.bmk....\r\nCannot open file benchtst.$$$.\r\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
-        EXPECT_EQ(ReadFile(dir.Path() / "t.bmk"), original);
+        EXPECT_EQ(out.saved, BmkText(settings));
     }
 }
 
@@ -278,21 +287,12 @@ TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
         SCOPED_TRACE(c.name);
         CFaultFs fs;
         ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        for (const auto& [key, value] : c.early)
-            fs.Set(key, value);
-        fs.Set("match", "benchtst");
-
-        CTempDir dir;
         BmkSettings settings;
-        settings.drive = fs.MountDir().string();
         settings.iosize2 = 8192;
         settings.queuedepth = 4;
-        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
-
-        const ProgramResult run = RunOnFaultFs(fs, dir, c.trigger, c.late);
-        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-        EXPECT_EQ(run.nStatus, 0) << run.err;
-        const std::string log = ReadFile(dir.Path() / "t.log");
+        const CaseOutcome out = RunCase(fs, settings, c.early, c.trigger, c.late);
+        ASSERT_RUN_ENDED(out);
+        const std::string& log = out.log;
         EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logStart)), std::string::npos) << log;
         EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
     }
@@ -308,19 +308,11 @@ TEST(FaultRun, ShortAndEmptyReadsShowAsDataErrors)
         SCOPED_TRACE(pszSwitch);
         CFaultFs fs;
         ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        fs.Set("match", "benchtst");
-        fs.Set(pszSwitch, "1");
-
-        CTempDir dir;
         BmkSettings settings;
-        settings.drive = fs.MountDir().string();
         settings.verifydata = true;
-        WriteFile(dir.Path() / "t.bmk", BmkText(settings));
-
-        const ProgramResult run = RunOnFaultFs(fs, dir, "", {});
-        ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-        EXPECT_EQ(run.nStatus, 0) << run.err;
-        const std::string log = ReadFile(dir.Path() / "t.log");
+        const CaseOutcome out = RunCase(fs, settings, {{pszSwitch, "1"}});
+        ASSERT_RUN_ENDED(out);
+        const std::string& log = out.log;
         const std::string opening = "Running t.bmk....\r\nTarnwick logged ";
         const size_t at = log.find(opening);
         ASSERT_NE(at, std::string::npos) << log;
