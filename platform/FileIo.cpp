@@ -23,9 +23,7 @@ int CreateTestFile(const char* pszPath, bool bDirect, bool bSync)
     if (fd < 0)
         return -errno;
     // A device node or a FIFO planted at the name is not a test file.
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -EINVAL;

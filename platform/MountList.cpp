@@ -137,9 +137,7 @@ std::string ResolvedPath(const std::string& path)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }

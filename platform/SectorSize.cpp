@@ -31,9 +31,7 @@ uint32_t ReadNumber(const std::string& path)
 
 uint32_t StatxAlignment(const char* pszFile)
 {
-    struct statx stx
-    {
-    };
+    struct statx stx = {};
     if (statx(AT_FDCWD, pszFile, AT_SYMLINK_NOFOLLOW, STATX_DIOALIGN, &stx) != 0)
         return 0;
     if (!(stx.stx_mask & STATX_DIOALIGN) || !S_ISREG(stx.stx_mode))
@@ -54,9 +52,7 @@ uint32_t BlockDeviceSectorSize(unsigned nMajor, unsigned nMinor)
 
 uint32_t DirectIoAlignment(const char* pszTarget)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (stat(pszTarget, &st) != 0)
         return 0;
     if (S_ISREG(st.st_mode))
@@ -85,9 +81,7 @@ uint32_t GetSectorSize(const char* pszTarget)
 {
     if (!pszTarget || !*pszTarget)
         return DEFAULT_SECTOR_SIZE;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (stat(pszTarget, &st) == 0 && major(st.st_dev) != 0) {
         if (uint32_t n = BlockDeviceSectorSize(major(st.st_dev), minor(st.st_dev)))
             return n;

@@ -80,9 +80,7 @@ TEST(TestFileRing, QueueDepthOneIsSynchronousAndMovesTheFilePosition)
     ASSERT_TRUE(f.file.Write(4 * KiB));
     ASSERT_TRUE(f.file.Write(4 * KiB));   // at 8 KiB: the file grows past its size
     EXPECT_TRUE(f.file.WaitAll());
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat(f.dir.TestFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12 * KiB);
     f.file.Seek(0);

@@ -23,9 +23,7 @@ TEST(SectorSize, MachinesOwnFileSystemsGivePlausibleSizes)
 {
     for (const char* target : {"/", "/tmp", "/dev/shm", "/proc", ".", "/etc/hostname"}) {
         SCOPED_TRACE(target);
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (stat(target, &st) != 0)
             continue;
         EXPECT_TRUE(PowerOfTwoSector(GetSectorSize(target))) << GetSectorSize(target);
@@ -34,9 +32,7 @@ TEST(SectorSize, MachinesOwnFileSystemsGivePlausibleSizes)
 
 TEST(SectorSize, BlockDeviceAnswersWithItsLogicalBlockSize)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat("/", &st), 0);
     if (major(st.st_dev) == 0)
         GTEST_SKIP() << "the root file system is not on a block device here";
