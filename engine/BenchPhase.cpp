@@ -86,7 +86,8 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
         ReportIoError(window, bRead, file.GetError());
         return PhaseResult::IoError;
     }
-    if (result == PhaseResult::Stopped || g_bStopTest.load(std::memory_order_relaxed))
+    // A cancelled request ends its phase like the stop that asked for it.
+    if (result == PhaseResult::Stopped || g_bStopTest.load(std::memory_order_relaxed) || file.Cancelled())
         return PhaseResult::Stopped;
 
     const ClockReading end = clock.Now();

@@ -4,6 +4,7 @@
 #include "engine/BenchMessages.h"
 #include "platform/FileIo.h"
 #include "platform/IoBuffer.h"
+#include "platform/IoDrain.h"
 #include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
@@ -31,6 +32,9 @@ void CTestFile::Reset()
     m_nError = 0;
     m_nWriteCount = 0;
     m_nReadCount = 0;
+    std::lock_guard lock(m_cancelMutex);
+    m_bFilled = false;
+    m_bCancelled.store(false);
 }
 
 bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
@@ -82,13 +86,11 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     SeekFile(m_fd, 0);
 
     if (m_bOverlapped) {
-        m_pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
-        if (!m_pQueue)
+        std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
+        if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
             return Fail(pWindow, "CreateEvent failed.");
-        if (m_pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0) {
-            m_pQueue.reset();
-            return Fail(pWindow, "CreateEvent failed.");
-        }
+        std::lock_guard lock(m_cancelMutex);
+        m_pQueue = std::move(pQueue);
     }
 
     for (uint64_t nOffset = 0; nOffset < settings.nFileSize; nOffset += nBufferSize) {
@@ -99,24 +101,49 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     }
     if (!WaitAll())
         return Fail(pWindow, "Unable to write file.");
+
+    std::lock_guard lock(m_cancelMutex);
+    m_bFilled = true;
+    if (m_bCancelled.load() && m_pQueue)
+        m_pQueue->RequestCancel();
     return true;
+}
+
+void CTestFile::RequestCancel()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_bCancelled.store(true);
+    if (m_bFilled && m_pQueue)
+        m_pQueue->RequestCancel();
 }
 
 void CTestFile::Close()
 {
     WaitAll();
-    if (m_pQueue) {
-        m_pQueue->Teardown();
-        m_pQueue.reset();
+    std::unique_ptr<CIoQueue> pQueue;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        pQueue = std::move(m_pQueue);
+        m_bFilled = false;
     }
-    FreeBuffer(m_pWriteBuffer, m_nBufferSize);
-    FreeBuffer(m_pReadBuffer, m_nBufferSize);
+    if (pQueue && Cancelled()) {
+        // Requests the cancel gave up on may still use the buffers and the
+        // file: they are released when the last of them completes, while
+        // the run ends now.
+        DrainInBackground({.pQueue = std::move(pQueue),
+                           .pBuffers = {m_pWriteBuffer, m_pReadBuffer},
+                           .nBufferBytes = m_nBufferSize,
+                           .fd = m_fd});
+    } else {
+        if (pQueue)
+            pQueue->Teardown();
+        FreeBuffer(m_pWriteBuffer, m_nBufferSize);
+        FreeBuffer(m_pReadBuffer, m_nBufferSize);
+        CloseFile(m_fd);
+    }
     m_pWriteBuffer = nullptr;
     m_pReadBuffer = nullptr;
-    if (m_fd >= 0) {
-        CloseFile(m_fd);
-        m_fd = -1;
-    }
+    m_fd = -1;
     // Nothing is outstanding any more; a later WaitAll must not wait for
     // slots of a queue that is gone.
     m_nTail = m_nHead;
@@ -184,7 +211,8 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
         // The slot was never started: give it back. The offset stays
         // advanced; the next Seek sets it again.
         ReleaseRequest();
-        SetError(static_cast<uint32_t>(-ret));
+        if (!(ret == -ECANCELED && Cancelled()))
+            SetError(static_cast<uint32_t>(-ret));
         return false;
     }
     return true;
@@ -230,6 +258,8 @@ bool CTestFile::WaitRequest(int nSlot)
         return m_nError == 0;
     // The transferred count is not examined: a short transfer is done.
     const int64_t n = m_pQueue->Wait(static_cast<unsigned>(nSlot));
+    if (n == -ECANCELED && Cancelled())
+        return false;   // cut short by the cancel: its completion, not a failure
     if (n < 0) {
         SetError(static_cast<uint32_t>(-n));
         return false;

@@ -3,9 +3,11 @@
 #include "engine/EngineGlobals.h"
 #include "platform/IoQueue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class IBenchWindow;
 
@@ -47,6 +49,14 @@ public:
     bool Read(uint32_t nSize);
     bool WaitAll();
     uint32_t GetError() const { return m_nError; }
+
+    // Safe from any thread while a run is under way: the requests in flight
+    // are cancelled, so a stopped run ends without waiting for all of them.
+    // The fill is not cut short; a cancel asked for during it applies as
+    // soon as it is done. A request cut short is not an error: it fails the
+    // Write or Read that waited for it and leaves GetError() at 0.
+    void RequestCancel();
+    bool Cancelled() const { return m_bCancelled.load(std::memory_order_relaxed); }
 
     // Fills the write buffer with pattern nPattern (0..12); false for any other index.
     bool LoadPattern(int32_t nPattern, uint32_t nSize);
@@ -90,4 +100,9 @@ private:
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
     uint32_t m_nError = 0;
+    // Guards m_pQueue's lifetime and m_bFilled against RequestCancel from
+    // another thread; never taken per request.
+    std::mutex m_cancelMutex;
+    bool m_bFilled = false;
+    std::atomic<bool> m_bCancelled{false};
 };

@@ -45,6 +45,12 @@ public:
             m_pActive->Teardown();
     }
 
+    void RequestCancel() override
+    {
+        if (m_pActive)
+            m_pActive->RequestCancel();
+    }
+
 private:
     std::unique_ptr<CIoQueue> m_pActive;
 };

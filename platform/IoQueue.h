@@ -28,6 +28,12 @@ public:
     virtual int64_t Wait(unsigned nSlot) = 0;
     // Waits for anything still in flight and releases the backend's resources.
     virtual void Teardown() = 0;
+    // Safe from any thread, at any time between Setup and Teardown: every
+    // request in flight is cancelled where the system still can, so the
+    // owner's next Wait returns soon, with -ECANCELED for a request that was
+    // cut short. A request the device already has completes as usual. From
+    // then on until the next Setup nothing new is submitted (-ECANCELED).
+    virtual void RequestCancel() = 0;
 };
 
 enum class IoBackend

@@ -3,6 +3,7 @@
 #include "platform/IoQueueBackends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -27,10 +28,14 @@ struct Slot
     bool bUnclaimed = false;   // done or not, its result awaits a Wait
 };
 
-int64_t RunRequest(int fd, const Slot& slot)
+// A cancel is looked at between the parts of a request: a part the kernel
+// has started is its to finish.
+int64_t RunRequest(int fd, const Slot& slot, const std::atomic<bool>& bCancelled)
 {
     uint32_t done = 0;
     for (;;) {
+        if (bCancelled.load(std::memory_order_relaxed))
+            return -ECANCELED;
         ssize_t n = slot.bWrite
                         ? pwrite(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done))
                         : pread(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done));
@@ -73,6 +78,7 @@ public:
         m_nFirst = 0;
         m_nCount = 0;
         m_bStop = false;
+        m_bCancelled.store(false);
         int ret = 0;
         for (m_nThreads = 0; m_nThreads < nThreads; ++m_nThreads) {
             ret = pthread_create(&m_pThreads[m_nThreads], nullptr, &CThreadIoQueue::ThreadMain, this);
@@ -103,7 +109,13 @@ public:
             return -EINVAL;
         std::unique_lock lock(m_mutex);
         Slot& slot = m_pSlots[nSlot];
-        m_cvDone.wait(lock, [&] { return !slot.bInFlight; });
+        m_cvDone.wait(lock, [&] { return !slot.bInFlight || m_bCancelled.load(); });
+        // A request a thread is running is given up on after the grace; its
+        // thread finishes it before Teardown returns.
+        if (slot.bInFlight && !m_cvDone.wait_until(lock, m_cancelDeadline, [&] { return !slot.bInFlight; })) {
+            slot.bUnclaimed = false;
+            return -ECANCELED;
+        }
         slot.bUnclaimed = false;
         return slot.nResult;
     }
@@ -123,6 +135,25 @@ public:
         Release();
     }
 
+    void RequestCancel() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_nThreads)
+                return;
+            m_bCancelled.store(true);
+            m_cancelDeadline = std::chrono::steady_clock::now() + CANCEL_GRACE;
+            // Requests no thread has taken yet end here, unstarted.
+            for (; m_nCount > 0; --m_nCount) {
+                Slot& slot = m_pSlots[m_pPending[m_nFirst]];
+                slot.nResult = -ECANCELED;
+                slot.bInFlight = false;
+                m_nFirst = (m_nFirst + 1) % m_nDepth;
+            }
+        }
+        m_cvDone.notify_all();
+    }
+
 private:
     int Start(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite)
     {
@@ -132,6 +163,8 @@ private:
             return -EINVAL;
         {
             std::lock_guard lock(m_mutex);
+            if (m_bCancelled.load())
+                return -ECANCELED;
             Slot& slot = m_pSlots[nSlot];
             // A finished request still holds its slot until Wait takes the result.
             if (slot.bInFlight || slot.bUnclaimed)
@@ -169,7 +202,7 @@ private:
             --m_nCount;
             const Slot request = m_pSlots[nSlot];
             lock.unlock();
-            const int64_t nResult = RunRequest(m_fd, request);
+            const int64_t nResult = RunRequest(m_fd, request, m_bCancelled);
             lock.lock();
             m_pSlots[nSlot].nResult = nResult;
             m_pSlots[nSlot].bInFlight = false;
@@ -200,6 +233,8 @@ private:
     unsigned m_nFirst = 0;
     unsigned m_nCount = 0;
     bool m_bStop = false;
+    std::atomic<bool> m_bCancelled{false};
+    std::chrono::steady_clock::time_point m_cancelDeadline;
     int m_fd = -1;
 };
 

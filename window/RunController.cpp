@@ -37,9 +37,10 @@ CRunController::~CRunController()
 {
     // The worker only posts, so it can be joined without serving it; what it
     // posted meanwhile goes with this object. Then the test file closes.
-    if (m_pWorkerThread && m_pWorkerThread->joinable()) {
+    if (m_pWorkerThread) {
         g_bStopTest = true;
-        m_pWorkerThread->join();
+        m_TestFile.RequestCancel();
+        JoinWorker();
     }
     m_TestFile.Close();
 }
@@ -107,9 +108,12 @@ void CRunController::Start()
     IBenchWindow* pPoster = m_pPoster.get();
     const BenchRun* pRun = &m_run;
     try {
-        m_pWorkerThread = std::make_unique<std::thread>([pRun, pPoster, nSerial] {
+        auto pReturned = std::make_shared<std::promise<void>>();
+        m_workerReturned = pReturned->get_future();
+        m_pWorkerThread = std::make_unique<std::thread>([pRun, pPoster, nSerial, pReturned] {
             BenchmarkThread(*pRun);
             pPoster->PostWorkerEnded(nSerial);
+            pReturned->set_value();
         });
     } catch (const std::system_error&) {
         // No thread: back to idle, without a message.
@@ -122,14 +126,25 @@ void CRunController::Stop()
 {
     m_state = RunState::Stopping;
     g_bStopTest = true;
+    // Requests in flight are cut short instead of waited for, so a slow
+    // target at a deep queue still stops at once.
+    m_TestFile.RequestCancel();
     // The greyed button shows that the run is stopping; it cannot be pressed twice.
     m_form.SetStartButton(nullptr, false);
 }
 
 void CRunController::JoinWorker()
 {
-    if (m_pWorkerThread && m_pWorkerThread->joinable())
-        m_pWorkerThread->join();
+    if (!m_pWorkerThread)
+        return;
+    // Waits for the worker to return, not for its thread to end: a thread
+    // that submitted requests leaves the kernel only once all of them are
+    // complete, and a cancelled run on a slow target leaves some behind on
+    // purpose. After returning it touches nothing of ours.
+    if (m_workerReturned.valid())
+        m_workerReturned.wait();
+    if (m_pWorkerThread->joinable())
+        m_pWorkerThread->detach();
     m_pWorkerThread.reset();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -123,7 +124,8 @@ private:
     BenchRun m_run;                            // what the worker of the current run reads
     std::unique_ptr<IBenchWindow> m_pPoster;   // posts the worker's messages to this object
     std::unique_ptr<std::thread> m_pWorkerThread;
-    int32_t m_nRunSerial = 0;   // tells this run's end from an earlier worker's
+    std::future<void> m_workerReturned;   // ready once the worker has returned
+    int32_t m_nRunSerial = 0;             // tells this run's end from an earlier worker's
     SectorSizeLookup m_pfnSectorSize;
     CClock* m_pRunClock = nullptr;
 };

@@ -153,6 +153,8 @@ public:
         return nSlot < m_results.size() ? m_results[nSlot] : -22;
     }
     void Teardown() override {}
+    // Every request completes at once: there is never one to cut short.
+    void RequestCancel() override {}
 
 private:
     int Submit(unsigned nSlot, bool bRead, uint32_t nBytes, uint64_t nOffset)

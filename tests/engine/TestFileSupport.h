@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,7 @@ struct QueueLog
     int nCorruptRead = -1;
     uint32_t nCorruptWord = 0;
     int nReads = 0;
+    std::atomic<int> nCancelRequests{0};
 };
 
 class CQueueRecorder final : public CIoQueue
@@ -130,6 +132,7 @@ public:
         return m_results[nSlot];
     }
     void Teardown() override { EXPECT_EQ(m_pLog->nInFlight, 0u) << "torn down with requests in flight"; }
+    void RequestCancel() override { ++m_pLog->nCancelRequests; }
 
 private:
     int Start(unsigned nSlot, void* p, uint32_t n, uint64_t off, bool bWrite)
