@@ -103,4 +103,6 @@ public:
 
 private:
     void SetDefaults();
+    // The XML form, or the archive form for the names that may hold it.
+    bool ReadDocumentFile(const char* pszPath);
 };

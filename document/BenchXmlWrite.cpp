@@ -97,7 +97,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     return bOk;
 }
 
-bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName)
+bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected, FileIdentity* pWritten)
 {
     std::string strText;
     if (!BuildXmlText(doc, strText))
@@ -111,5 +111,5 @@ bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName)
             bytes += '\r';
         bytes += c;
     }
-    return WriteFileReplacing(pszPathName, bytes);
+    return WriteFileReplacing(pszPathName, bytes, pExpected, pWritten);
 }
