@@ -68,6 +68,12 @@ public:
     void ChooseQueueDepth(uint16_t nDepth);
 
     static std::string DefaultDrive();
+    // The target an archive's drive letter byte stands for: "Q:" for a
+    // printable one, upper-cased; otherwise its code, "0x07:", so that no
+    // control character reaches a text or a log line.
+    static std::string ArchiveDriveText(uint8_t nLetter);
+    // Whether the target is a code that ArchiveDriveText made.
+    static bool IsArchiveDriveCode(const std::string& strTarget);
 
     // Called first by OnSaveDocument: the window installs it to copy the texts
     // of its description box (1017) and minutes box (1023) into description

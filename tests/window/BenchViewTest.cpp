@@ -234,6 +234,9 @@ TEST_F(BenchViewTest, MissingTargetIsAppendedWithItsNotice)
     };
     const Case cases[] = {
         {"Q:", "Drive (Q:) not found.\n Information will be loaded."},
+        {"0x00:", "Drive (0x00:) not found.\n Information will be loaded."},   // letter byte 0 of an archive
+        {"0xFF:", "Drive (0xFF:) not found.\n Information will be loaded."},
+        {"0x41:", "Path 0x41: not found.\n Information will be loaded."},   // 'A' would be a letter
         {"\\\\srv\\share\\deep", "\\\\srv\\share\\deep is not a network share. Information will be loaded."},
         {"/no/such/dir", "Path /no/such/dir not found.\n Information will be loaded."},
         {"\\\\srv\\share", nullptr},   // a server share is taken on trust
