@@ -88,7 +88,10 @@ public:
     ArchiveResult Serialize(CArchiveReader& ar);
 
     std::string drive;
-    int32_t pattern = 0;
+    // An index into the pattern list. A file may hold one the list does not
+    // have: it is kept, and saved back, until the user chooses a pattern, and
+    // a run that verifies cannot load it.
+    int64_t pattern = 0;
     int32_t iosize1 = 0;
     int32_t iosize2 = NUM_TRANSFER_SIZES - 1;
     int32_t runiosize1 = 0;

@@ -48,8 +48,7 @@ bool AddSettings(XmlNode* pMain, const CBenchDoc& doc)
            XmlAddBool(pMain, "verifydata", doc.verifydata) && XmlAddBool(pMain, "directio", doc.directio) &&
            XmlAddBool(pMain, "bypasswritecache", doc.bypasswritecache) &&
            XmlAddBool(pMain, "continuousio", doc.continuousio) && AddText(pMain, "ioruntime", doc.ioruntime) &&
-           XmlAddUInt(pMain, "queuedepth", doc.queuedepth) &&
-           XmlAddUInt(pMain, "pattern", static_cast<uint32_t>(doc.pattern)) &&
+           XmlAddUInt(pMain, "queuedepth", doc.queuedepth) && XmlAddInt64(pMain, "pattern", doc.pattern) &&
            XmlAddUInt(pMain, "iosize1", doc.rates[doc.runiosize1].iosize) &&
            XmlAddUInt(pMain, "iosize2", doc.rates[doc.runiosize2].iosize) &&
            XmlAddUInt64(pMain, "filesize", doc.filesize);

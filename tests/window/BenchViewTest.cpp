@@ -332,6 +332,42 @@ TEST_F(BenchViewTest, PaintOfAnOpenedFileShowsItsFirstMeasuredRowInSlotZero)
     }
 }
 
+// A pattern the list does not have shows as none chosen; working the form
+// leaves it in the document, and so in the saved file, until the user
+// chooses a pattern.
+TEST_F(BenchViewTest, PatternTheListDoesNotHaveStaysUntilOneIsChosen)
+{
+    struct Case
+    {
+        int64_t pattern;
+        int index;   // the list's selection
+    } const cases[] = {{13, -1}, {-1, -1}, {1000, -1}, {4294967296, -1}, {-4294967296, -1}, {12, 12}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pattern));
+        m_doc.OnNewDocument();
+        m_doc.pattern = c.pattern;
+        m_view.OnInitialUpdate();
+        EXPECT_EQ(Combo(IDC_PATTERN)->currentIndex(), c.index);
+        Check(IDC_VERIFY)->click();
+        Choose(IDC_FILESIZE, 0);
+        Check(IDC_VERIFY)->click();
+        m_view.OnUpdate();
+        EXPECT_EQ(Combo(IDC_PATTERN)->currentIndex(), c.index);
+        EXPECT_EQ(m_doc.pattern, c.pattern);
+
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.filePath(QStringLiteral("p.bmk")).toStdString();
+        ASSERT_TRUE(m_doc.OnSaveDocument(path.c_str()));
+        CBenchDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(opened.pattern, c.pattern);
+
+        Choose(IDC_PATTERN, 3);
+        EXPECT_EQ(m_doc.pattern, 3);
+    }
+}
+
 TEST_F(BenchViewTest, LabelsFitTheirPlaces)
 {
     m_view.OnInitialUpdate();
