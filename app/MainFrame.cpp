@@ -5,6 +5,7 @@
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
+#include "engine/RunLog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
 #include "util/CommandLineOptions.h"
@@ -145,8 +146,11 @@ void CMainFrame::OnCommand(uint32_t nId)
         m_flow.FileOpen();
         break;
     case ID_FILE_SAVE:
-        if (!m_flow.FileSave() && IsUnattended())
+        // Nobody sees the box of an unattended run: its log tells of the failure.
+        if (!m_flow.FileSave() && IsUnattended()) {
+            WriteLog(m_doc, "Failed to save results.");
             m_nExitCode = 1;
+        }
         break;
     case ID_FILE_SAVE_AS:
         m_flow.FileSaveAs();

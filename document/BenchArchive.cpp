@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,36 @@ int RowOfSectors(const CBenchDoc& doc, uint32_t nSectors)
 }
 }
 
+namespace {
+bool IsPrintableLetter(uint8_t nLetter)
+{
+    return nLetter >= 0x20 && nLetter < 0x7F;
+}
+}
+
+std::string CBenchDoc::ArchiveDriveText(uint8_t nLetter)
+{
+    if (IsPrintableLetter(nLetter))
+        return std::string(1, static_cast<char>(std::toupper(nLetter))) + ":";
+    char szCode[8];
+    std::snprintf(szCode, sizeof szCode, "0x%02X:", nLetter);
+    return szCode;
+}
+
+bool CBenchDoc::IsArchiveDriveCode(const std::string& strTarget)
+{
+    if (strTarget.size() != 5 || strTarget.compare(0, 2, "0x") != 0 || strTarget[4] != ':')
+        return false;
+    unsigned nCode = 0;
+    for (const char c : strTarget.substr(2, 2)) {
+        const int nDigit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (nDigit < 0)
+            return false;
+        nCode = nCode * 16 + static_cast<unsigned>(nDigit);
+    }
+    return !IsPrintableLetter(static_cast<uint8_t>(nCode));
+}
+
 ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
 {
     const bool bFullLayout = EndsWithNoCase(ar.GetPathName(), "bmk");
@@ -72,7 +103,7 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
     uint8_t nLetter;
     if (!ar.ReadByte(nLetter))
         return FromReader(ar);
-    drive = AnsiToUtf8(std::string(1, static_cast<char>(std::toupper(nLetter))) + ":");
+    drive = ArchiveDriveText(nLetter);
 
     uint16_t nOptions;
     if (!ar.Skip(2 + 2 + 4) || !ar.ReadWord(nOptions))

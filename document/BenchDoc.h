@@ -68,6 +68,12 @@ public:
     void ChooseQueueDepth(uint16_t nDepth);
 
     static std::string DefaultDrive();
+    // The target an archive's drive letter byte stands for: "Q:" for a
+    // printable one, upper-cased; otherwise its code, "0x07:", so that no
+    // control character reaches a text or a log line.
+    static std::string ArchiveDriveText(uint8_t nLetter);
+    // Whether the target is a code that ArchiveDriveText made.
+    static bool IsArchiveDriveCode(const std::string& strTarget);
 
     // Called first by OnSaveDocument: the window installs it to copy the texts
     // of its description box (1017) and minutes box (1023) into description
@@ -82,7 +88,10 @@ public:
     ArchiveResult Serialize(CArchiveReader& ar);
 
     std::string drive;
-    int32_t pattern = 0;
+    // An index into the pattern list. A file may hold one the list does not
+    // have: it is kept, and saved back, until the user chooses a pattern, and
+    // a run that verifies cannot load it.
+    int64_t pattern = 0;
     int32_t iosize1 = 0;
     int32_t iosize2 = NUM_TRANSFER_SIZES - 1;
     int32_t runiosize1 = 0;
@@ -103,4 +112,6 @@ public:
 
 private:
     void SetDefaults();
+    // The XML form, or the archive form for the names that may hold it.
+    bool ReadDocumentFile(const char* pszPath);
 };

@@ -1,8 +1,11 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBox.h"
 #include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
+
+#include <utility>
 
 bool CBenchDoc::OnSaveDocument(const char* pszPathName)
 {
@@ -14,10 +17,17 @@ bool CBenchDoc::OnSaveDocument(const char* pszPathName)
         AfxMessageBox("Please save test results as\nBenchmark Results (*.bmk)", MB_ICONERROR);
         return false;
     }
-    if (!WriteXmlForm(*this, pszPath)) {
+    // Over the file that was opened or last saved, the name must still lead
+    // to it: a run may save minutes after the open, into a directory others
+    // can write to. Any other name is taken as the save finds it.
+    const FileIdentity& opened = GetFileIdentity();
+    const FileIdentity* pExpected = !opened.strPath.empty() && opened.strPath == pszPath ? &opened : nullptr;
+    FileIdentity written;
+    if (!WriteXmlForm(*this, pszPath, pExpected, &written)) {
         AfxMessageBox("Failed to save results.", MB_ICONERROR);
         return false;
     }
+    SetFileIdentity(std::move(written));
     SetModifiedFlag(false);
     return true;
 }
@@ -26,6 +36,19 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
 {
     const char* pszPath = pszPathName ? pszPathName : "";
     ResetRates();
+    // Taken before reading, so that it is the file read that a later save
+    // expects to find.
+    FileIdentity identity = TakeFileIdentity(pszPath);
+    if (!ReadDocumentFile(pszPath)) {
+        SetFileIdentity(FileIdentity());
+        return false;
+    }
+    SetFileIdentity(std::move(identity));
+    return true;
+}
+
+bool CBenchDoc::ReadDocumentFile(const char* pszPath)
+{
     switch (ReadXmlForm(*this, pszPath)) {
     case XML_READ_OK:
         return true;

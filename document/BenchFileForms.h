@@ -5,6 +5,7 @@
 #include <string>
 
 class CBenchDoc;
+struct FileIdentity;
 
 // The document's file routines, shared by its open and save overrides and the
 // tests. Not part of the document's interface to the window.
@@ -23,8 +24,10 @@ int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile);
 // The XML form as text with LF line ends; false if the tree could not be built.
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText);
 
-// Writes the XML form (CR LF line ends) with WriteFileReplacing.
-bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName);
+// Writes the XML form (CR LF line ends) with WriteFileReplacing, which
+// checks the name against pExpected and records the saved file in pWritten.
+bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected = nullptr,
+                  FileIdentity* pWritten = nullptr);
 
 // Opens the file as an archive and reads it with Serialize, showing the
 // framework's texts for a damaged file. False when the open failed.

@@ -79,15 +79,17 @@ bool ReadSettings(CBenchDoc& doc, XmlNode* pMain)
         !ReadBool(pMain, "continuousio", doc.continuousio))
         return false;
 
-    // A depth the request ring cannot hold, or a pattern the list does not
-    // have, would index past them later: such a file is damaged.
+    // A depth the request ring cannot hold would index past it later: such a
+    // file is damaged.
     uint16_t nDepth;
     if (!XmlGetUInt16(XmlFindChild(pMain, "queuedepth"), &nDepth) || nDepth < 1 || nDepth > MAX_QUEUE_DEPTH)
         return false;
     doc.queuedepth = nDepth;
 
-    int32_t nPattern;
-    if (!XmlGetInt(XmlFindChild(pMain, "pattern"), &nPattern) || nPattern < 0 || nPattern >= NUM_PATTERNS)
+    // Any number: a pattern the list does not have fails only the run that
+    // needs it, so the file's results can still be seen.
+    int64_t nPattern;
+    if (!XmlGetInt64(XmlFindChild(pMain, "pattern"), &nPattern))
         return false;
     doc.pattern = nPattern;
 

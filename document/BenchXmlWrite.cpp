@@ -48,8 +48,7 @@ bool AddSettings(XmlNode* pMain, const CBenchDoc& doc)
            XmlAddBool(pMain, "verifydata", doc.verifydata) && XmlAddBool(pMain, "directio", doc.directio) &&
            XmlAddBool(pMain, "bypasswritecache", doc.bypasswritecache) &&
            XmlAddBool(pMain, "continuousio", doc.continuousio) && AddText(pMain, "ioruntime", doc.ioruntime) &&
-           XmlAddUInt(pMain, "queuedepth", doc.queuedepth) &&
-           XmlAddUInt(pMain, "pattern", static_cast<uint32_t>(doc.pattern)) &&
+           XmlAddUInt(pMain, "queuedepth", doc.queuedepth) && XmlAddInt64(pMain, "pattern", doc.pattern) &&
            XmlAddUInt(pMain, "iosize1", doc.rates[doc.runiosize1].iosize) &&
            XmlAddUInt(pMain, "iosize2", doc.rates[doc.runiosize2].iosize) &&
            XmlAddUInt64(pMain, "filesize", doc.filesize);
@@ -97,7 +96,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     return bOk;
 }
 
-bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName)
+bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected, FileIdentity* pWritten)
 {
     std::string strText;
     if (!BuildXmlText(doc, strText))
@@ -111,5 +110,5 @@ bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName)
             bytes += '\r';
         bytes += c;
     }
-    return WriteFileReplacing(pszPathName, bytes);
+    return WriteFileReplacing(pszPathName, bytes, pExpected, pWritten);
 }

@@ -73,14 +73,14 @@ void RecordDataErrors(const uint8_t* pExpected, const uint8_t* pActual, uint32_t
     }
 }
 
-bool CTestFile::LoadPattern(int32_t nPattern, uint32_t nSize)
+bool CTestFile::LoadPattern(int64_t nPattern, uint32_t nSize)
 {
     if (nPattern < 0 || nPattern >= PATTERN_COUNT)
         return false;
     // Never past the buffer that was allocated.
     if (!m_pWriteBuffer)
         return true;
-    return FillPattern(nPattern, m_pWriteBuffer, nSize < m_nBufferSize ? nSize : m_nBufferSize);
+    return FillPattern(static_cast<int32_t>(nPattern), m_pWriteBuffer, nSize < m_nBufferSize ? nSize : m_nBufferSize);
 }
 
 void CTestFile::CompareBuffers()

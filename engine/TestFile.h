@@ -18,7 +18,7 @@ struct TestFileSettings
     uint64_t nFileSize = 0;          // written in full before the first phase
     uint32_t nBufferSize = 0;        // each of the two buffers, the largest request
     uint16_t nQueueDepth = 1;        // 0 counts as 1; beyond the ring's slots, as many as it has
-    int32_t nPattern = 0;            // the write buffer's pattern when verifying
+    int64_t nPattern = 0;            // the write buffer's pattern when verifying
     bool bDirectIo = false;          // past the page cache
     bool bWriteThrough = false;      // each write on the device before it completes
     bool bVerify = false;            // reads are compared with the write buffer
@@ -59,7 +59,7 @@ public:
     bool Cancelled() const { return m_bCancelled.load(std::memory_order_relaxed); }
 
     // Fills the write buffer with pattern nPattern (0..12); false for any other index.
-    bool LoadPattern(int32_t nPattern, uint32_t nSize);
+    bool LoadPattern(int64_t nPattern, uint32_t nSize);
     // Compares the first g_dwTransferSize bytes of the read buffer with the write buffer.
     void CompareBuffers();
 

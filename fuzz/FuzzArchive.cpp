@@ -6,6 +6,7 @@
 #include "fuzz/FuzzTargets.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -61,7 +62,10 @@ bool FuzzArchive(const uint8_t* pData, size_t nSize)
     }
     const bool bIndices = IsRow(doc.iosize1) && IsRow(doc.iosize2) && IsRow(doc.runiosize1) && IsRow(doc.runiosize2);
     const bool bPattern = doc.pattern >= 0 && doc.pattern < NUM_PATTERNS;
+    // The drive letter reaches texts and log lines: no control character in it.
+    const bool bDrive = std::none_of(doc.drive.begin(), doc.drive.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     const bool bDepth = doc.queuedepth >= 1 && doc.queuedepth <= 10 && doc.chosenqueuedepth == doc.queuedepth;
-    return bIndices && bPattern && (result != ArchiveResult::Loaded || bDepth) && IsValidUtf8(doc.description) &&
-           IsValidUtf8(doc.drive) && IsValidUtf8(doc.ioruntime);
+    return bIndices && bPattern && bDrive && (result != ArchiveResult::Loaded || bDepth) &&
+           IsValidUtf8(doc.description) && IsValidUtf8(doc.drive) && IsValidUtf8(doc.ioruntime);
 }

@@ -52,8 +52,9 @@ bool FuzzResultXml(const uint8_t* pData, size_t nSize)
     const int nResult = ReadBytes(doc, pData, nSize);
     if (nResult < XML_READ_OK || nResult > XML_READ_NOT_XML)
         return false;
+    // Any pattern number may be read: it only has to survive the round trip below.
     if (!IsRow(doc.iosize1) || !IsRow(doc.iosize2) || !IsRow(doc.runiosize1) || !IsRow(doc.runiosize2) ||
-        doc.pattern < 0 || doc.pattern >= NUM_PATTERNS || doc.queuedepth < 1 || doc.queuedepth > 256)
+        doc.queuedepth < 1 || doc.queuedepth > 256)
         return false;
     if (nResult != XML_READ_OK)
         return true;

@@ -7,6 +7,7 @@ CDocumentBase::~CDocumentBase() = default;
 bool CDocumentBase::OnNewDocument()
 {
     m_strPathName.clear();
+    m_fileIdentity = FileIdentity();
     SetTitle("Untitled");
     SetModifiedFlag(false);
     return true;

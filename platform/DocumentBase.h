@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -28,6 +30,12 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(const std::string& strTitle);
 
+    // What the document's file name stood for when it was opened or last
+    // saved; a save over the same name is checked against it. Cleared by
+    // OnNewDocument.
+    const FileIdentity& GetFileIdentity() const { return m_fileIdentity; }
+    void SetFileIdentity(FileIdentity identity) { m_fileIdentity = std::move(identity); }
+
     // The worker thread marks the document modified at the end of a run.
     bool IsModified() const { return m_bModified.load(std::memory_order_acquire); }
     void SetModifiedFlag(bool bModified = true) { m_bModified.store(bModified, std::memory_order_release); }
@@ -40,5 +48,6 @@ private:
     std::function<void()> m_onTitleChanged;
     std::string m_strPathName;
     std::string m_strTitle;
+    FileIdentity m_fileIdentity;
     std::atomic<bool> m_bModified{false};
 };

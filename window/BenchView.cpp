@@ -348,7 +348,10 @@ void CBenchView::OnUpdate()
     Combo(IDC_IOSIZE1)->setCurrentIndex(doc.iosize1);
     Combo(IDC_IOSIZE2)->setCurrentIndex(doc.iosize2);
     Combo(IDC_FILESIZE)->setCurrentIndex(FileSizePosition(doc.filesize));
-    Combo(IDC_PATTERN)->setCurrentIndex(doc.pattern);
+    // A pattern the list does not have shows as none chosen; the document
+    // keeps it until the user chooses one.
+    const bool bListed = doc.pattern >= 0 && doc.pattern < Combo(IDC_PATTERN)->count();
+    Combo(IDC_PATTERN)->setCurrentIndex(bListed ? static_cast<int>(doc.pattern) : -1);
     SetDlgItemText(IDC_DESCRIPTION, doc.description);
     SetDlgItemText(IDC_RUNTIME, doc.ioruntime);
     Check(IDC_DIRECTIO)->setChecked(doc.directio != 0);

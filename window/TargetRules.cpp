@@ -1,5 +1,7 @@
 #include "window/TargetRules.h"
 
+#include "document/BenchDoc.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ bool CanWriteInto(const std::string& strDirectory)
 
 std::string MissingTargetText(const std::string& strTarget)
 {
-    if (strTarget.size() == 2 && strTarget[1] == ':')
+    if ((strTarget.size() == 2 && strTarget[1] == ':') || CBenchDoc::IsArchiveDriveCode(strTarget))
         return "Drive (" + strTarget + ") not found.\n";
     if (strTarget.size() >= 2 && strTarget[0] == '\\' && strTarget[1] == '\\')
         return strTarget + " is not a network share.";

@@ -110,13 +110,13 @@ int main(int argc, char** argv)
     CConsoleWindow window(doc, options.bMachine);
     window.SetOnInProgress([&]() {
         if (!options.bMachine)
-            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %d\n", g_szTestFile.c_str(),
+            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
                         static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
                         doc.queuedepth == 1 ? "synchronous"
                         : pQueue            ? pQueue->Name()
                                             : "no queue",
                         doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
-                        doc.verifydata ? ", verify" : "", doc.pattern);
+                        doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
         window.PrintHeader();
     });
     InstallInterruptHandler();

@@ -282,6 +282,35 @@ TEST(ArchiveForm, FileEndingInsideAnyFieldIsAnUnexpectedFormat)
     }
 }
 
+// A letter byte that is no printable character is kept as its code, so no
+// control character gets into the target and from there into a text.
+TEST(ArchiveForm, DriveLetterThatIsNotPrintableBecomesItsCode)
+{
+    struct Case
+    {
+        uint8_t letter;
+        const char* drive;
+        bool bCode;
+    } const cases[] = {
+        {'Q', "Q:", false},    {'q', "Q:", false},    {' ', " :", false},    {'~', "~:", false},
+        {0x00, "0x00:", true}, {0x07, "0x07:", true}, {0x1F, "0x1F:", true}, {0x7F, "0x7F:", true},
+        {0x80, "0x80:", true}, {0xFF, "0xFF:", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "letter 0x" << std::hex << unsigned{c.letter});
+        Fields f;
+        f.letter = c.letter;
+        CBenchDoc doc;
+        ASSERT_EQ(ReadBytes(doc, Build(f, false).Bytes(), "/x/old.tst"), ArchiveResult::Loaded);
+        EXPECT_EQ(doc.drive, c.drive);
+        EXPECT_EQ(CBenchDoc::IsArchiveDriveCode(doc.drive), c.bCode);
+        EXPECT_EQ(doc.description, "old disk");   // what follows is read as before
+    }
+    // Only the codes of letters that are not printable count as such.
+    for (const char* target : {"0x41:", "0x0g:", "0x7f:", "0x00", "0x000:", "Q:"})
+        EXPECT_FALSE(CBenchDoc::IsArchiveDriveCode(target)) << target;
+}
+
 TEST(ArchiveForm, WhatWasReadBeforeTheEndStaysInTheDocument)
 {
     const ArchiveBytes full = Build(Fields{});

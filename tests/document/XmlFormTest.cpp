@@ -344,8 +344,9 @@ TEST(XmlForm, OpeningToleratesWhatTheFormAllowsAndRefusesTheRest)
         {"queue depth past 65535", File(Settings("queuedepth", "  <queuedepth>65536</queuedepth>\n"), ""), false},
         {"queue depth 0", File(Settings("queuedepth", "  <queuedepth>0</queuedepth>\n"), ""), false},
         {"queue depth past the ring", File(Settings("queuedepth", "  <queuedepth>257</queuedepth>\n"), ""), false},
-        {"pattern past the list", File(Settings("pattern", "  <pattern>13</pattern>\n"), ""), false},
-        {"negative pattern", File(Settings("pattern", "  <pattern>-1</pattern>\n"), ""), false},
+        // A pattern the list does not have fails only a run that needs it.
+        {"pattern past the list", File(Settings("pattern", "  <pattern>13</pattern>\n"), ""), true},
+        {"negative pattern", File(Settings("pattern", "  <pattern>-1</pattern>\n"), ""), true},
         {"file size not a number", File(Settings("filesize", "  <filesize>big</filesize>\n"), ""), false},
         {"iosize1 not a table size", File(Settings("iosize1", "  <iosize1>3000</iosize1>\n"), ""), false},
         {"iosize2 not a table size", File(Settings("iosize2", "  <iosize2>0</iosize2>\n"), ""), false},
@@ -357,6 +358,52 @@ TEST(XmlForm, OpeningToleratesWhatTheFormAllowsAndRefusesTheRest)
         CMessageBoxRecorder boxes;
         CBenchDoc doc;
         ExpectOpens(c, doc, boxes);
+    }
+}
+
+// Any whole number opens as the pattern and is saved back as it was; only
+// what is no number (or none this form can hold) makes the file damaged.
+TEST(XmlForm, PatternTheListDoesNotHaveIsKeptAndSavedBack)
+{
+    struct Case
+    {
+        const char* text;
+        bool bOpens;
+        int64_t pattern;
+    } const cases[] = {
+        {"0", true, 0},
+        {"12", true, 12},
+        {"13", true, 13},
+        {"1000", true, 1000},
+        {"-1", true, -1},
+        {"2147483648", true, 2147483648},
+        {"4294967296", true, 4294967296},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"five", false, 0},
+        {"", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string pattern = std::string("  <pattern>") + c.text + "</pattern>\r\n";
+        std::string original = EXAMPLE;
+        original.replace(original.find("  <pattern>0</pattern>\r\n"), 24, pattern);
+        CTempDir dir;
+        const std::string path = dir.Write("pattern.bmk", original);
+        CMessageBoxRecorder boxes;
+        CBenchDoc doc;
+        ASSERT_EQ(doc.OnOpenDocument(path.c_str()), c.bOpens);
+        if (!c.bOpens) {
+            EXPECT_EQ(boxes.Only(), UNEXPECTED);
+            continue;
+        }
+        EXPECT_EQ(doc.pattern, c.pattern);
+        EXPECT_EQ(doc.description, "<< Description >>");   // the rest is read as usual
+        EXPECT_EQ(doc.rates[0].readiops, 40960u);
+        ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+        EXPECT_EQ(ReadFile(path), original);
+        EXPECT_TRUE(boxes.Boxes().empty());
     }
 }
 
@@ -429,8 +476,10 @@ TEST(XmlForm, OpeningKeepsALargerMaxIopsAndTakesMaxBpsFromTheFileAlone)
         {"maxiops equal to the largest", File(Settings(), rates), 5, 70000, true, 8192000, 70000},
         {"no rates", File(Settings(), ""), 123456789012, 1000000, true, 0, 1000000},
         {"only incomplete pairs", File(Settings(), incomplete), 123456789012, 1000000, true, 0, 1000000},
-        // Refused while reading the settings: neither maximum is touched.
         {"pattern past the list", File(Settings("pattern", "  <pattern>13</pattern>\n"), rates), 123456789012, 1000000,
+         true, 8192000, 1000000},
+        // Refused while reading the settings: neither maximum is touched.
+        {"queue depth 0", File(Settings("queuedepth", "  <queuedepth>0</queuedepth>\n"), rates), 123456789012, 1000000,
          false, 123456789012, 1000000},
     };
     for (const Case& c : cases) {

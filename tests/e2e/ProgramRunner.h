@@ -119,6 +119,7 @@ struct BmkSettings
     unsigned queuedepth = 1;
     bool directio = false;
     bool verifydata = false;
+    std::string pattern = "0";
 };
 
 inline std::string BmkText(const BmkSettings& s)
@@ -157,7 +158,7 @@ inline std::string BmkText(const BmkSettings& s)
         "  <continuousio>false</continuousio>",
         "  <ioruntime>30</ioruntime>",
         "  <queuedepth>" + std::to_string(s.queuedepth) + "</queuedepth>",
-        "  <pattern>0</pattern>",
+        "  <pattern>" + s.pattern + "</pattern>",
         "  <iosize1>" + std::to_string(s.iosize1) + "</iosize1>",
         "  <iosize2>" + std::to_string(s.iosize2) + "</iosize2>",
         "  <filesize>" + std::to_string(s.filesize) + "</filesize>",

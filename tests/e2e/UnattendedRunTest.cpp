@@ -95,6 +95,51 @@ TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
     }
 }
 
+// A result file may name a pattern the list does not have: a run that
+// verifies cannot start ("Unable to load test pattern.", nothing saved,
+// status 0 as for any run that cannot start); one that does not verify runs
+// and saves the pattern back as it was.
+TEST(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
+{
+    struct Case
+    {
+        const char* pattern;
+        bool bVerify;
+    } const cases[] = {
+        {"13", true},
+        {"-1", true},
+        {"4294967296", true},
+        {"1000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + (c.bVerify ? " verify" : ""));
+        CTempDir dir;
+        const auto bmk = dir.Path() / "t.bmk";
+        BmkSettings settings;
+        settings.drive = dir.Path().string();
+        settings.verifydata = c.bVerify;
+        settings.pattern = c.pattern;
+        const std::string original = BmkText(settings);
+        WriteFile(bmk, original);
+
+        const ProgramResult run = RunProgram({"-f", "t.bmk", "-x"}, dir.Path());
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const std::string log = ReadFile(dir.Path() / "t.log");
+        const std::string saved = ReadFile(bmk);
+        if (c.bVerify) {
+            EXPECT_NE(log.find("Running t.bmk....\r\nUnable to load test pattern.\r\n"), std::string::npos) << log;
+            EXPECT_NE(run.out.find("Unable to load test pattern."), std::string::npos) << run.out;
+            EXPECT_EQ(saved, original);
+        } else {
+            EXPECT_NE(log.find("Testing completed sucessfully."), std::string::npos) << log;
+            EXPECT_NE(saved.find(std::string("<pattern>") + c.pattern + "</pattern>"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("<writebps>"), std::string::npos) << saved;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "benchtst.$$$"));
+    }
+}
+
 // -g names the log; the result file is still saved.
 TEST(UnattendedRun, LogOptionNamesTheLog)
 {

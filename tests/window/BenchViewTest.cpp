@@ -234,6 +234,9 @@ TEST_F(BenchViewTest, MissingTargetIsAppendedWithItsNotice)
     };
     const Case cases[] = {
         {"Q:", "Drive (Q:) not found.\n Information will be loaded."},
+        {"0x00:", "Drive (0x00:) not found.\n Information will be loaded."},   // letter byte 0 of an archive
+        {"0xFF:", "Drive (0xFF:) not found.\n Information will be loaded."},
+        {"0x41:", "Path 0x41: not found.\n Information will be loaded."},   // 'A' would be a letter
         {"\\\\srv\\share\\deep", "\\\\srv\\share\\deep is not a network share. Information will be loaded."},
         {"/no/such/dir", "Path /no/such/dir not found.\n Information will be loaded."},
         {"\\\\srv\\share", nullptr},   // a server share is taken on trust
@@ -326,6 +329,42 @@ TEST_F(BenchViewTest, PaintOfAnOpenedFileShowsItsFirstMeasuredRowInSlotZero)
         EXPECT_TRUE(m_boxes.empty());
         ExpectFirstMeasuredRowInSlotZero();
         m_view.SetDocument(&m_doc);
+    }
+}
+
+// A pattern the list does not have shows as none chosen; working the form
+// leaves it in the document, and so in the saved file, until the user
+// chooses a pattern.
+TEST_F(BenchViewTest, PatternTheListDoesNotHaveStaysUntilOneIsChosen)
+{
+    struct Case
+    {
+        int64_t pattern;
+        int index;   // the list's selection
+    } const cases[] = {{13, -1}, {-1, -1}, {1000, -1}, {4294967296, -1}, {-4294967296, -1}, {12, 12}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pattern));
+        m_doc.OnNewDocument();
+        m_doc.pattern = c.pattern;
+        m_view.OnInitialUpdate();
+        EXPECT_EQ(Combo(IDC_PATTERN)->currentIndex(), c.index);
+        Check(IDC_VERIFY)->click();
+        Choose(IDC_FILESIZE, 0);
+        Check(IDC_VERIFY)->click();
+        m_view.OnUpdate();
+        EXPECT_EQ(Combo(IDC_PATTERN)->currentIndex(), c.index);
+        EXPECT_EQ(m_doc.pattern, c.pattern);
+
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string path = dir.filePath(QStringLiteral("p.bmk")).toStdString();
+        ASSERT_TRUE(m_doc.OnSaveDocument(path.c_str()));
+        CBenchDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(opened.pattern, c.pattern);
+
+        Choose(IDC_PATTERN, 3);
+        EXPECT_EQ(m_doc.pattern, 3);
     }
 }
 
