@@ -171,6 +171,9 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
 {
     if (m_nError != 0)
         return false;
+    // Nothing new starts once a cancel applies; the fill is never cut short.
+    if (m_bFilled && Cancelled())
+        return false;
     // Every request starts at the start of its buffer; one larger than the
     // buffer would reach past it, so it fails as an invalid argument.
     if (nSize > m_nBufferSize || !m_pWriteBuffer || !m_pReadBuffer) {

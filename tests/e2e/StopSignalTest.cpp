@@ -57,6 +57,42 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
     }
 }
 
+// A slow target at a deep queue: 255 requests of 1 MiB in flight, each
+// taking 1.6 s of the fault file system's time (eight parts of 200 ms), so
+// waiting for them all would take seven minutes. The signal ends the run
+// without waiting: the log says it was stopped, the file is saved and the
+// status is the signal's.
+TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
+{
+    std::string why;
+    if (!CFaultFs::Available(why))
+        GTEST_SKIP() << why;
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    CTempDir dir;
+    const auto bmk = dir.Path() / "t.bmk";
+    BmkSettings settings;
+    settings.drive = fs.MountDir().string();
+    settings.iosize1 = settings.iosize2 = settings.filesize = 1048576;
+    settings.queuedepth = 256;
+    WriteFile(bmk, BmkText(settings));
+    bool bFilled = false;
+    const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 120, [&](pid_t pid) {
+        // The fill is served at full speed; the requests measured after it are slow.
+        bFilled = fs.WaitForRequest("write", 30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        fs.Set("delay_ms", "200");
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_TRUE(bFilled) << fs.Output();
+    ASSERT_TRUE(run.bEnded) << "the run waited for its queue\n" << run.err;
+    EXPECT_EQ(run.nStatus, 143) << run.err;
+    EXPECT_NE(ReadFile(dir.Path() / "t.log").find("Testing stopped by user.\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(bmk).find("<description>end-to-end test</description>"), std::string::npos);
+    fs.Clear();
+}
+
 // The first signal asks the run to stop while the worker waits on a request
 // that takes three seconds (the fault file system's delay); the second one,
 // meanwhile, ends the program at once, saving nothing.

@@ -3,6 +3,7 @@
 #include "TestFileSupport.h"
 
 #include "engine/TestFile.h"
+#include "platform/IoDrain.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,37 @@ TEST(TestFileRing, AFailedCompletionIsStickyUntilSeek)
     EXPECT_TRUE(f.file.Write(4 * KiB));
     EXPECT_TRUE(f.file.WaitAll());
     f.file.Close();
+}
+
+// A request that ends cancelled is an error like any other, unless the run
+// asked for the cancel: then it is how that request ended, not a failure, so
+// the phase ends as stopped rather than failed. After the cancel nothing new
+// reaches the queue, and the queue is left to drain in the background.
+TEST(TestFileRing, ACancelledRequestIsAnErrorOnlyWhenNobodyAskedForTheCancel)
+{
+    for (bool bAsked : {false, true}) {
+        SCOPED_TRACE(bAsked ? "cancel asked for" : "no cancel asked for");
+        RingFixture f;
+        ASSERT_TRUE(f.Open(4 * KiB, 4 * KiB, 4));
+        f.file.Seek(0);
+        const size_t first = f.pLog->submitted.size();
+        f.pLog->nFailCompletion = static_cast<int>(first + 1);
+        f.pLog->nCompletionErrno = ECANCELED;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(f.file.Write(4 * KiB));
+        if (bAsked)
+            f.file.RequestCancel();
+        EXPECT_EQ(f.pLog->nCancelRequests.load(), bAsked ? 1 : 0);
+        EXPECT_EQ(f.file.Cancelled(), bAsked);
+
+        EXPECT_EQ(f.file.Write(4 * KiB), !bAsked);
+        EXPECT_EQ(f.pLog->submitted.size(), first + (bAsked ? 3 : 4));
+        EXPECT_EQ(f.file.WaitAll(), bAsked);
+        EXPECT_EQ(f.file.GetError(), bAsked ? 0u : uint32_t(ECANCELED));
+        f.file.Close();
+        WaitForDrains();
+        EXPECT_EQ(f.pLog->nInFlight, 0u);
+    }
 }
 
 TEST(TestFileRing, ARefusedSubmissionGivesItsSlotBack)

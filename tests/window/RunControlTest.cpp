@@ -2,6 +2,8 @@
 
 #include "document/BenchTables.h"
 #include "engine/EngineGlobals.h"
+#include "platform/IoDrain.h"
+#include "tests/support/FaultFs.h"
 #include "window/ResultsTable.h"
 
 #include <QAbstractButton>
@@ -167,6 +169,42 @@ TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
     ClickStart();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_doc.rates[3].flags, 15);
+}
+
+// Cancel on a slow target at a deep queue: 255 requests of 1 MiB are in
+// flight on a file system that takes 1.6 s for each (eight parts of 200 ms),
+// so waiting for them would take seven minutes. Cancel cuts them short or
+// leaves them to finish in the background, and the window is idle again
+// well within the bound; the next run can start.
+TEST_F(RunControlTest, CancelOnASlowTargetDoesNotWaitForTheQueue)
+{
+    std::string why;
+    if (!CFaultFs::Available(why))
+        GTEST_SKIP() << why;
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    fs.Set("match", "benchtst");
+    m_doc.drive = fs.MountDir().string();
+    m_doc.iosize1 = m_doc.iosize2 = 11;   // 1 MiB
+    m_doc.filesize = 1048576;
+    m_doc.ChooseQueueDepth(256);
+    m_view.Run().SetRunClock(nullptr);   // real phases of four seconds
+    m_view.OnInitialUpdate();
+
+    ClickStart();
+    ASSERT_TRUE(WaitMeasuring());
+    fs.Set("delay_ms", "200");
+    PumpUntil([] { return false; }, 1500);
+    ASSERT_TRUE(m_view.IsRunning());
+    ClickStart();   // "Cancel"
+    ASSERT_TRUE(WaitIdle()) << "the window waited for the queue";
+    EXPECT_EQ(Text(IDC_START), "Start");
+    EXPECT_TRUE(Item(IDC_START)->isEnabled());
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+    for (const RateEntry& row : m_doc.rates)
+        EXPECT_EQ(row.flags, 0);
+    fs.Clear();
+    WaitForDrains();
 }
 
 // Stopped while its file is prepared (the frame's tear-down or a test's can
