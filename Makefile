@@ -67,6 +67,7 @@ test-sanitize: deps
 
 bench: build
 	bench/run-bench.sh $(BUILD)
+	bench/cancel-time.sh $(BUILD)
 
 run: build
 	scripts/run-quick.sh $(BUILD)
