@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace runtest;
@@ -52,6 +54,30 @@ std::string Hex8(uint32_t n)
     return sz;
 }
 
+// Once the write phase has issued its last request (two clock readings on
+// the worker thread see the same count) and before the read phase begins,
+// the first word of the kept test file changes on disk, so the read back
+// differs for real. nWritten gets the word that was written.
+void DamageFirstWordBeforeReading(CHookClock& clock, CTestFile& file, uint32_t& nWritten, bool& bDamaged)
+{
+    auto pLastCount = std::make_shared<uint32_t>(0);
+    clock.SetOnRead([&file, &nWritten, &bDamaged, pLastCount](const ClockReading&) {
+        const uint32_t nCount = file.m_nWriteCount;
+        const bool bWritesDone = nCount != 0 && nCount == *pLastCount && file.m_nReadCount == 0;
+        *pLastCount = nCount;
+        if (bDamaged || !bWritesDone)
+            return;
+        bDamaged = true;
+        nWritten = *reinterpret_cast<const uint32_t*>(file.WriteBuffer());
+        const uint32_t nWord = ~nWritten;
+        const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            EXPECT_EQ(pwrite(fd, &nWord, sizeof nWord, 0), static_cast<ssize_t>(sizeof nWord));
+            close(fd);
+        }
+    });
+}
+
 }
 
 // A verifying run that reads back damaged data: the dialog lists each record
@@ -66,28 +92,9 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     m_doc.pattern = 12;
     m_view.OnInitialUpdate();
 
-    // Once the write phase has issued its last request (two clock readings
-    // on the worker thread see the same count) and before the read phase
-    // begins, the first word on disk changes.
     uint32_t nWritten = 0;
-    uint32_t nLastCount = 0;
     bool bDamaged = false;
-    CTestFile& file = m_view.Run().TestFile();
-    m_clock.SetOnRead([&](const ClockReading&) {
-        const uint32_t nCount = file.m_nWriteCount;
-        const bool bWritesDone = nCount != 0 && nCount == nLastCount && file.m_nReadCount == 0;
-        nLastCount = nCount;
-        if (bDamaged || !bWritesDone)
-            return;
-        bDamaged = true;
-        nWritten = *reinterpret_cast<const uint32_t*>(file.WriteBuffer());
-        const uint32_t nWord = ~nWritten;
-        const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            EXPECT_EQ(pwrite(fd, &nWord, sizeof nWord, 0), static_cast<ssize_t>(sizeof nWord));
-            close(fd);
-        }
-    });
+    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), nWritten, bDamaged);
 
     DialogScript script;
     script.Arm("1068");
@@ -120,6 +127,40 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     for (size_t pos = text.find(szRow); pos != std::string::npos; pos = text.find(szRow, pos + 1))
         ++nRows;
     EXPECT_EQ(nRows, static_cast<size_t>(g_nDataErrors));
+    std::filesystem::remove(TestFilePath());
+}
+
+// A FIFO planted at the log's name in the tested folder: "&Log to File"
+// neither freezes the window (an open that waits for a reader would) nor
+// writes into it; the box says the log could not be opened and the window
+// is idle again.
+TEST_F(RunControlTest, LogToFileRefusesAFifoInTheTestedFolderWithoutFreezing)
+{
+    m_scope.options.bKeepTestFile = 1;
+    benchtest::SmallTest(m_doc, 3, 3);
+    m_doc.SetVerifyData(true);
+    m_view.OnInitialUpdate();
+    const std::filesystem::path log = m_scope.Dir() / "DataError.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    uint32_t nWritten = 0;
+    bool bDamaged = false;
+    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), nWritten, bDamaged);
+
+    DialogScript script;
+    script.Arm("1068");
+    ClickStart();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PumpUntil([&] { return m_boxes.size() == 1; })) << "the window froze on the FIFO";
+    ASSERT_TRUE(bDamaged);
+    EXPECT_TRUE(script.bSeen);
+    EXPECT_EQ(m_boxes[0].text, "Could not open log file.");
+    EXPECT_EQ(m_boxes[0].type, MB_ICONERROR);
+    // Nothing waits in the FIFO for a reader.
+    const int fd = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char c;
+    EXPECT_EQ(read(fd, &c, 1), 0);
+    close(fd);
     std::filesystem::remove(TestFilePath());
 }
 
