@@ -44,6 +44,8 @@ struct Slot
 // queue depth reaches. Handed to the ring's workers at once they stay
 // cancellable and run side by side. Other file systems either complete
 // without blocking or are handed to the workers by the kernel itself.
+constexpr unsigned FUSE_WORKERS = 4;
+
 bool ServedByDaemon(int fd)
 {
     constexpr uint32_t FUSE_MAGIC = 0x65735546;
@@ -108,6 +110,13 @@ public:
         // without it the plain descriptor works the same.
         m_bFixedFile = io_uring_register_files(&m_ring, &fd, 1) == 0;
         m_bAlwaysAsync = ServedByDaemon(fd);
+        if (m_bAlwaysAsync) {
+            // Few workers: a request waiting for a worker can still be
+            // cancelled, one a worker has handed to the daemon cannot; and
+            // the daemon serves its file one request at a time anyway.
+            unsigned aWorkers[2] = {FUSE_WORKERS, FUSE_WORKERS};
+            io_uring_register_iowq_max_workers(&m_ring, aWorkers);
+        }
         m_bCancelRequested.store(false);
         m_bCancelling = false;
         m_bCancelledEach = false;
