@@ -10,9 +10,20 @@
 
 namespace {
 
-std::mutex g_drainMutex;
-std::condition_variable g_cvDrained;
-unsigned g_nDrains = 0;
+// Never destroyed: a drain may still be under way while the program's
+// statics are torn down at exit.
+struct DrainCount
+{
+    std::mutex mutex;
+    std::condition_variable cvDrained;
+    unsigned nDrains = 0;
+};
+
+DrainCount& Drains()
+{
+    static DrainCount* s_pDrains = new DrainCount;
+    return *s_pDrains;
+}
 
 void Release(DrainedRequests& requests)
 {
@@ -30,11 +41,12 @@ void* DrainMain(void* pArg)
     std::unique_ptr<DrainedRequests> pRequests(static_cast<DrainedRequests*>(pArg));
     Release(*pRequests);
     pRequests.reset();
+    DrainCount& drains = Drains();
     {
-        std::lock_guard lock(g_drainMutex);
-        --g_nDrains;
+        std::lock_guard lock(drains.mutex);
+        --drains.nDrains;
     }
-    g_cvDrained.notify_all();
+    drains.cvDrained.notify_all();
     return nullptr;
 }
 
@@ -48,8 +60,8 @@ void DrainInBackground(DrainedRequests requests)
         return;
     }
     {
-        std::lock_guard lock(g_drainMutex);
-        ++g_nDrains;
+        std::lock_guard lock(Drains().mutex);
+        ++Drains().nDrains;
     }
     pthread_attr_t attr;
     pthread_t thread;
@@ -65,14 +77,9 @@ void DrainInBackground(DrainedRequests requests)
         DrainMain(pRequests);
 }
 
-unsigned DrainsUnderWay()
-{
-    std::lock_guard lock(g_drainMutex);
-    return g_nDrains;
-}
-
 void WaitForDrains()
 {
-    std::unique_lock lock(g_drainMutex);
-    g_cvDrained.wait(lock, [] { return g_nDrains == 0; });
+    DrainCount& drains = Drains();
+    std::unique_lock lock(drains.mutex);
+    drains.cvDrained.wait(lock, [&] { return drains.nDrains == 0; });
 }

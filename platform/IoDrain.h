@@ -20,7 +20,6 @@ struct DrainedRequests
 // once. Where no thread can be started the wait happens here.
 void DrainInBackground(DrainedRequests requests);
 
-// Drains still under way; WaitForDrains returns when there are none. For
-// the end of a test that must unmount the file system the requests go to.
-unsigned DrainsUnderWay();
+// Returns when no drain is under way any more: for the end of a test that
+// must unmount the file system the requests go to.
 void WaitForDrains();
