@@ -93,9 +93,10 @@ TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
     fs.Clear();
 }
 
-// The first signal asks the run to stop while the worker waits on a request
-// that takes three seconds (the fault file system's delay); the second one,
-// meanwhile, ends the program at once, saving nothing.
+// The first signal asks the run to stop while the worker prepares the test
+// file, where every request of the fault file system takes three seconds and
+// nothing is cut short; the second one, meanwhile, ends the program at once,
+// saving nothing.
 TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 {
     std::string why;
@@ -108,17 +109,18 @@ TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
     const auto bmk = dir.Path() / "t.bmk";
     WriteFile(bmk, BmkText(TwoSizes(fs.MountDir())));
     const std::string before = ReadFile(bmk);
+    fs.Set("delay_ms", "3000");
     bool bSlow = false;
     const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 60, [&](pid_t pid) {
-        bSlow = fs.WaitForRequest("write", 30);
-        fs.Set("delay_ms", "3000");
+        // Served after three seconds; the next request takes three more.
+        bSlow = fs.WaitForRequest("create", 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(pid, SIGTERM);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(pid, SIGTERM);
     });
     EXPECT_TRUE(bSlow) << fs.Output();
-    EXPECT_FALSE(run.bEnded);
+    EXPECT_FALSE(run.bEnded) << "status " << run.nStatus << "\n" << run.out << run.err;
     EXPECT_EQ(run.nSignal, SIGTERM) << run.err;
     EXPECT_EQ(ReadFile(bmk), before);
 }
