@@ -239,28 +239,44 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
     EXPECT_NE(row.find("<readbps>"), std::string::npos);
 }
 
-// A file system that refuses O_DIRECT opens, with Direct I/O on: the test
-// file cannot be opened, the log says so, the result file stays as it was
-// and the status is 0.
-TEST(FaultRun, RefusedDirectOpenIsLoggedAndNothingSaved)
+// Faults before anything is measured: a file system that refuses O_DIRECT
+// opens (with Direct I/O on), and a full disk while the test file is filled.
+// The log has the program's text, the result file stays as it was and the
+// status is 0.
+TEST(FaultRun, FaultsBeforeMeasuringAreLoggedAndNothingSaved)
 {
     SKIP_WITHOUT_FAULTFS();
-    for (const unsigned nDepth : {1u, 4u}) {
-        SCOPED_TRACE("queue depth " + std::to_string(nDepth));
-        CFaultFs fs;
-        ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        BmkSettings settings;
-        settings.drive = fs.MountDir().string();
-        settings.directio = true;
-        settings.queuedepth = nDepth;
-        const CaseOutcome out = RunCase(fs, settings, {{"refuse_direct", "1"}});
-        ASSERT_RUN_ENDED(out);
-        EXPECT_TRUE(Served(fs, "create", "-EINVAL")) << fs.Log();
+    struct Case
+    {
+        const char* name;
+        bool bDirect;
+        Switches early;
+        const char* op;       // the operation that fails
+        const char* served;   // the failure the file system reports serving
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"O_DIRECT refused", true, {{"refuse_direct", "1"}}, "create", "-EINVAL", "Cannot open file benchtst.$$$.\r\n"},
+        {"full disk in the fill", false, {{"write_error", "ENOSPC"}}, "write", "-ENOSPC", "Unable to write file.\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned nDepth : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", queue depth " + std::to_string(nDepth));
+            CFaultFs fs;
+            ASSERT_TRUE(fs.Mounted()) << fs.Error();
+            BmkSettings settings;
+            settings.drive = fs.MountDir().string();
+            settings.directio = c.bDirect;
+            settings.queuedepth = nDepth;
+            const CaseOutcome out = RunCase(fs, settings, c.early);
+            ASSERT_RUN_ENDED(out);
+            EXPECT_TRUE(Served(fs, c.op, c.served)) << fs.Log();
 
-        const std::string& log = out.log;
-        EXPECT_NE(log.find("Running t.bmk....\r\nCannot open file benchtst.$$$.\r\n"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
-        EXPECT_EQ(out.saved, BmkText(settings));
+            const std::string& log = out.log;
+            EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logLine)), std::string::npos) << log;
+            EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+            EXPECT_EQ(out.saved, BmkText(settings));
+        }
     }
 }
 
