@@ -29,6 +29,7 @@ void CTestFile::Reset()
     m_bOverlapped = false;
     m_bVerify = false;
     m_nOffset = 0;
+    m_nFileSizeBytes = 0;
     m_nError = 0;
     m_nWriteCount = 0;
     m_nReadCount = 0;
@@ -68,6 +69,7 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_nQueueDepth = nDepth;
     m_bVerify = settings.bVerify;
     m_bOverlapped = nDepth != 1;
+    m_nFileSizeBytes = settings.nFileSize;
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
@@ -181,17 +183,26 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
         return false;
     }
 
+    const uint64_t nOffset = m_nOffset;
+    m_nOffset += nSize;
+
     if (!m_bOverlapped) {
         const int64_t n = bWrite ? FileWrite(m_fd, m_pWriteBuffer, nSize) : FileRead(m_fd, m_pReadBuffer, nSize);
         if (n < 0) {
             SetError(static_cast<uint32_t>(-n));
             return false;
         }
+        // The file was filled, so it cannot end before its size: a read
+        // that finds its end earlier failed.
+        if (n < BytesDue(nOffset, nSize, bWrite)) {
+            SetError(EIO);
+            return false;
+        }
         // The read count is kept by the run loop after Read returns, so this
         // read's number in the phase is one more than it.
         if (!bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount) {
-            // What a short or empty read did not deliver must not pass for
-            // the pattern an earlier read left in the buffer.
+            // What a read past the end of the file did not deliver must not
+            // pass for the pattern an earlier read left in the buffer.
             for (uint32_t i = static_cast<uint32_t>(n); i < nSize; ++i)
                 m_pReadBuffer[i] = static_cast<uint8_t>(~m_pWriteBuffer[i]);
             CompareBuffers();
@@ -206,8 +217,7 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
     const int nSlot = NextRequest();
     if (nSlot < 0)
         return false;
-    const uint64_t nOffset = m_nOffset;
-    m_nOffset += nSize;
+    m_aBytesDue[static_cast<size_t>(nSlot)] = BytesDue(nOffset, nSize, bWrite);
     const int ret = bWrite ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer, nSize, nOffset)
                            : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer, nSize, nOffset);
     if (ret < 0) {
@@ -219,6 +229,16 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
         return false;
     }
     return true;
+}
+
+uint32_t CTestFile::BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) const
+{
+    if (bWrite)
+        return nSize;
+    if (nOffset >= m_nFileSizeBytes)
+        return 0;
+    const uint64_t nBeforeEnd = m_nFileSizeBytes - nOffset;
+    return nBeforeEnd < nSize ? static_cast<uint32_t>(nBeforeEnd) : nSize;
 }
 
 bool CTestFile::WaitAll()
@@ -259,12 +279,17 @@ bool CTestFile::WaitRequest(int nSlot)
 {
     if (!m_pQueue)
         return m_nError == 0;
-    // The transferred count is not examined: a short transfer is done.
     const int64_t n = m_pQueue->Wait(static_cast<unsigned>(nSlot));
     if (n == -ECANCELED && Cancelled())
         return false;   // cut short by the cancel: its completion, not a failure
     if (n < 0) {
         SetError(static_cast<uint32_t>(-n));
+        return false;
+    }
+    // The queue continues a short request until the file ends; the filled
+    // file cannot end before its size, so a read that found it earlier failed.
+    if (n < m_aBytesDue[static_cast<size_t>(nSlot)]) {
+        SetError(EIO);
         return false;
     }
     return true;

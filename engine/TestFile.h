@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document/BenchTables.h"
 #include "engine/EngineGlobals.h"
 #include "platform/IoQueue.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,7 +46,9 @@ public:
     void Seek(uint64_t nOffset);
     // One request of nSize bytes from the start of the buffer. A size beyond
     // the buffer fails with EINVAL, sticky like any other error, so no
-    // request ever reaches past its buffer.
+    // request ever reaches past its buffer. A read that ends before the
+    // file's size (the file system served less than the fill wrote) fails
+    // with EIO; past the size it may end short at the end of the file.
     bool Write(uint32_t nSize);
     bool Read(uint32_t nSize);
     bool WaitAll();
@@ -79,6 +83,9 @@ private:
     void ReleaseRequest();
     bool WaitRequest(int nSlot);
     bool Transfer(uint32_t nSize, bool bWrite);
+    // The least a request at nOffset must transfer: all of a write, and of a
+    // read all that lies before the end of the filled file.
+    uint32_t BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) const;
     // The first failure since the last Seek is the one reported.
     void SetError(uint32_t nError)
     {
@@ -99,6 +106,10 @@ private:
     bool m_bOverlapped = false;
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
+    uint64_t m_nFileSizeBytes = 0;
+    // Per slot, BytesDue of its request: the queue does not know where the
+    // file ends, so a read it ends short is judged here.
+    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aBytesDue{};
     uint32_t m_nError = 0;
     // Guards m_pQueue's lifetime and m_bFilled against RequestCancel from
     // another thread; never taken per request.

@@ -71,15 +71,22 @@ int64_t FileWrite(int fd, const void* pBuffer, uint32_t nBytes)
 
 int64_t FileRead(int fd, void* pBuffer, uint32_t nBytes)
 {
-    // A short read means the end of the file; asking again could only give
-    // 0, or EINVAL at an unaligned offset under O_DIRECT.
-    for (;;) {
-        ssize_t n = read(fd, pBuffer, nBytes);
-        if (n >= 0)
-            return n;
-        if (errno != EINTR)
+    // A file system may serve part of a read anywhere in the file; only one
+    // that serves nothing has reached the end.
+    auto* p = static_cast<uint8_t*>(pBuffer);
+    uint32_t nDone = 0;
+    while (nDone < nBytes) {
+        const ssize_t n = read(fd, p + nDone, nBytes - nDone);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             return -errno;
+        }
+        if (n == 0)
+            break;
+        nDone += static_cast<uint32_t>(n);
     }
+    return nDone;
 }
 
 void CloseFile(int fd)

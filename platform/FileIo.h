@@ -27,8 +27,10 @@ int SeekFile(int fd, uint64_t nOffset);
 // written (nBytes), or -errno.
 int64_t FileWrite(int fd, const void* pBuffer, uint32_t nBytes);
 
-// Reads up to nBytes at the file position; fewer at the end of the file.
-// Bytes read, or -errno.
+// Reads nBytes at the file position, continuing after a partial read; fewer
+// only where a read transfers nothing, at the end of the file. Bytes read,
+// or -errno (also when continuing is refused, as O_DIRECT does at an
+// unaligned offset).
 int64_t FileRead(int fd, void* pBuffer, uint32_t nBytes);
 
 // Closes a descriptor >= 0; others are ignored.

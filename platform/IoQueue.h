@@ -25,6 +25,10 @@ public:
     virtual int SubmitWrite(unsigned nSlot, const void* pBuffer, uint32_t nBytes, uint64_t nOffset) = 0;
     virtual int SubmitRead(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset) = 0;
     // Waits until the request of slot has completed and returns its result.
+    // A request that transfers part of its bytes is continued for the rest;
+    // a read is short only where a part transfers nothing (the end of the
+    // file: whether that end is early is for the owner to judge), and a
+    // write that transfers nothing fails with -EIO.
     virtual int64_t Wait(unsigned nSlot) = 0;
     // Waits for anything still in flight and releases the backend's resources.
     virtual void Teardown() = 0;

@@ -426,8 +426,8 @@ private:
         Slot& slot = m_pSlots[tag];
         if (!slot.bInFlight)
             return;
-        if (m_bCancelling && (res == -EAGAIN || res == -EINTR ||
-                              (res >= 0 && slot.bWrite && slot.nDone + static_cast<uint32_t>(res) < slot.nBytes))) {
+        if (m_bCancelling &&
+            (res == -EAGAIN || res == -EINTR || (res >= 0 && slot.nDone + static_cast<uint32_t>(res) < slot.nBytes))) {
             // Nothing is asked again once the run is being cancelled.
             Complete(slot, -ECANCELED);
             return;
@@ -449,17 +449,17 @@ private:
         slot.nDone += static_cast<uint32_t>(res);
         if (res > 0)
             slot.nRetries = 0;
-        if (slot.bWrite && slot.nDone < slot.nBytes) {
-            // A short write is continued, so a full disk shows as ENOSPC
-            // instead of a file that silently lacks its end.
-            if (res == 0)
-                Complete(slot, -EIO);
-            else
-                Resubmit(static_cast<unsigned>(tag));
+        if (slot.nDone < slot.nBytes && res > 0) {
+            // A short transfer is continued: a full disk then shows as ENOSPC
+            // instead of a file that silently lacks its end, and a file
+            // system that serves part of a read is asked for the rest.
+            Resubmit(static_cast<unsigned>(tag));
             return;
         }
-        // A short read ends at the end of the file and counts as done.
-        Complete(slot, slot.nDone);
+        // Only the end of the file transfers nothing. A write cannot end
+        // there, so it failed; a read ends short and its owner, who knows
+        // where the file ends, judges the count.
+        Complete(slot, slot.bWrite && slot.nDone < slot.nBytes ? -EIO : slot.nDone);
     }
 
     void Resubmit(unsigned nSlot)

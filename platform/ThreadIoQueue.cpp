@@ -45,11 +45,12 @@ int64_t RunRequest(int fd, const Slot& slot, const std::atomic<bool>& bCancelled
             return -errno;
         }
         done += static_cast<uint32_t>(n);
-        // Same rules as the ring: a short write goes on, a short read is done.
-        if (!slot.bWrite || done == slot.nBytes)
+        // Same rules as the ring: a short transfer goes on; one that moves
+        // nothing is a failed write, or a read at the end of the file.
+        if (done == slot.nBytes)
             return done;
         if (n == 0)
-            return -EIO;
+            return slot.bWrite ? -EIO : done;
     }
 }
 

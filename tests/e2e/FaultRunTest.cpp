@@ -314,25 +314,89 @@ TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
     }
 }
 
-// Reads that deliver half or none of what was asked, with Verify Data on at
-// depth 1: the bytes that never arrived are data errors, not the pattern an
-// earlier read left in the buffer, and the run is not called a success.
-TEST(FaultRun, ShortAndEmptyReadsShowAsDataErrors)
+// Reads that deliver nothing inside the filled file fail: at either depth,
+// Direct I/O or not, verified or not, the phase ends with the read error
+// text and its rates are not saved, the write rates measured before it
+// are, and the run ends like any other I/O error.
+TEST(FaultRun, EmptyReadsAreReadErrors)
 {
     SKIP_WITHOUT_FAULTFS();
-    for (const char* pszSwitch : {"read_zero", "read_short"}) {
-        SCOPED_TRACE(pszSwitch);
+    struct Case
+    {
+        const char* name;
+        unsigned queuedepth;
+        bool directio;
+        bool verifydata;
+    };
+    const Case cases[] = {
+        {"depth 1", 1, false, false}, {"depth 1, direct", 1, true, false}, {"depth 1, verified", 1, false, true},
+        {"depth 4", 4, false, false}, {"depth 4, direct", 4, true, false}, {"depth 4, verified", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CFaultFs fs;
         ASSERT_TRUE(fs.Mounted()) << fs.Error();
         BmkSettings settings;
-        settings.verifydata = true;
-        const CaseOutcome out = RunCase(fs, settings, {{pszSwitch, "1"}});
+        settings.queuedepth = c.queuedepth;
+        settings.directio = c.directio;
+        settings.verifydata = c.verifydata;
+        const CaseOutcome out = RunCase(fs, settings, {{"read_zero", "1"}});
         ASSERT_RUN_ENDED(out);
+        EXPECT_TRUE(Served(fs, "read", "0")) << "no read was served empty";
+
         const std::string& log = out.log;
-        const std::string opening = "Running t.bmk....\r\nTarnwick logged ";
-        const size_t at = log.find(opening);
-        ASSERT_NE(at, std::string::npos) << log;
-        EXPECT_GT(std::atoi(log.c_str() + at + opening.size()), 0) << log;
+        EXPECT_NE(log.find("Running t.bmk....\r\nError(s) on read file, code 5 (0x00000005).\r\n"), std::string::npos)
+            << log;
         EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Tarnwick logged"), std::string::npos) << log;
+
+        const std::string row = SavedRow(out.saved, 4096);
+        EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
+        EXPECT_NE(row.find("<writeiops>"), std::string::npos) << out.saved;
+        EXPECT_EQ(row.find("<readbps>"), std::string::npos) << out.saved;
+    }
+}
+
+// A file system that serves half of every read (rounded up) still serves all
+// of it when asked for the rest, which the run does: at either depth, Direct
+// I/O or not, verified or not, the run completes with every size measured,
+// and the verified one finds no data errors.
+TEST(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
+{
+    SKIP_WITHOUT_FAULTFS();
+    struct Case
+    {
+        const char* name;
+        unsigned queuedepth;
+        bool directio;
+        bool verifydata;
+    };
+    const Case cases[] = {
+        {"depth 1, verified", 1, false, true},
+        {"depth 1, direct", 1, true, false},
+        {"depth 4", 4, false, false},
+        {"depth 4, direct", 4, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        BmkSettings settings;
+        settings.queuedepth = c.queuedepth;
+        settings.directio = c.directio;
+        settings.verifydata = c.verifydata;
+        const CaseOutcome out = RunCase(fs, settings, {{"read_short", "1"}});
+        ASSERT_RUN_ENDED(out);
+        bool bServedInPart = false;
+        for (const FaultFsRequest& request : fs.Requests())
+            if (request.op == "read" && request.path == "/benchtst.$$$" && request.result != "0" &&
+                request.result[0] != '-' && std::stoull(request.result) < request.size)
+                bServedInPart = true;
+        EXPECT_TRUE(bServedInPart) << "no read was served in part";
+        EXPECT_NE(out.log.find("Running t.bmk....\r\nTesting completed sucessfully.\r\n"), std::string::npos)
+            << out.log;
+        const std::string row = SavedRow(out.saved, 4096);
+        EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
+        EXPECT_NE(row.find("<readbps>"), std::string::npos) << out.saved;
     }
 }

@@ -232,6 +232,58 @@ TEST(TestFileRing, FillIsOneStepAndOneWritePerBufferChunk)
     }
 }
 
+// The file is filled to its size before any read, so a read that finds its
+// end earlier (the file system served less than that) failed: EIO, at every
+// depth and with the real queue as with the double. A read that reaches past
+// the size may end short at the end of the file.
+TEST(TestFileRing, AReadThatEndsBeforeTheFilesSizeIsAnIoError)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t nFileSize;
+        uint32_t nTransfer;
+        uint64_t nCutTo;   // the file's length once filled; 0 leaves it
+        bool bOk;
+    } cases[] = {
+        {"whole reads", 16 * KiB, 4 * KiB, 0, true},
+        {"the last read ends short at the end of the file", 12 * KiB, 8 * KiB, 0, true},
+        {"a read ends in part before the size", 16 * KiB, 4 * KiB, 6 * KiB, false},
+        {"a read finds nothing before the size", 16 * KiB, 4 * KiB, 8 * KiB, false},
+        {"the last read ends in part before the size", 12 * KiB, 8 * KiB, 10 * KiB, false},
+    };
+    struct Queue
+    {
+        const char* what;
+        uint16_t nDepth;
+        bool bDouble;
+    } queues[] = {
+        {"depth 1", 1, false},
+        {"depth 4, the double", 4, true},
+        {"depth 4, the system's queue", 4, false},
+    };
+    for (const Queue& queue : queues) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(queue.what) + ": " + c.what);
+            RingFixture f(/*bKeep=*/true);
+            if (!queue.bDouble) {
+                f.file.SetQueueFactory({});
+            }
+            ASSERT_TRUE(f.Open(c.nFileSize, static_cast<uint32_t>(c.nFileSize), queue.nDepth));
+            if (c.nCutTo != 0) {
+                ASSERT_EQ(truncate(f.dir.TestFile().c_str(), static_cast<off_t>(c.nCutTo)), 0);
+            }
+            f.file.Seek(0);
+            bool bAccepted = true;
+            for (uint64_t nOffset = 0; nOffset < c.nFileSize && bAccepted; nOffset += c.nTransfer)
+                bAccepted = f.file.Read(c.nTransfer);
+            EXPECT_EQ(f.file.WaitAll(), c.bOk);
+            EXPECT_EQ(f.file.GetError(), c.bOk ? 0u : uint32_t(EIO));
+            f.file.Close();
+        }
+    }
+}
+
 TEST(TestFileRing, CloseIsHarmlessOnANeverOpenedObjectAndTwice)
 {
     CTestFile never;

@@ -1,7 +1,9 @@
 #include "platform/IoQueue.h"
 
+#include "platform/FileIo.h"
 #include "platform/IoBuffer.h"
 #include "platform/IoQueueBackends.h"
+#include "tests/support/FaultFs.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,11 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +153,224 @@ TEST_P(IoQueueBackendTest, ShortReadAtEndOfFileCountsAsDone)
     q->Teardown();
     FreeBuffer(p, 8192);
     close(fd);
+}
+
+// A file on the fault file system whose reads are served in part or not at
+// all: 64 KiB, byte k of it k * 7 mod 256, written past the faults.
+constexpr uint32_t FAULTY_FILE_BYTES = 64 * 1024;
+
+uint8_t FaultyFileByte(uint64_t nOffset)
+{
+    return static_cast<uint8_t>(nOffset * 7);
+}
+
+// The mounted fault file system with the file in it, opened through the
+// mount; Mount() fails or skips the calling test.
+struct FaultyFile
+{
+    CFaultFs fs;
+    int fd = -1;
+
+    ~FaultyFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Mount()
+    {
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        std::vector<uint8_t> data(FAULTY_FILE_BYTES);
+        for (uint32_t i = 0; i < FAULTY_FILE_BYTES; ++i)
+            data[i] = FaultyFileByte(i);
+        const std::string backing = (fs.BackingDir() / "data").string();
+        const int fdBacking = open(backing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fdBacking, 0);
+        ASSERT_EQ(pwrite(fdBacking, data.data(), data.size(), 0), ssize_t(data.size()));
+        close(fdBacking);
+        fd = open((fs.MountDir() / "data").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+    }
+    // Whether the file system served a read with fewer bytes than asked,
+    // but not none: the case the continuation is for.
+    bool ServedInPart() const
+    {
+        for (const FaultFsRequest& r : fs.Requests())
+            if (r.op == "read" && r.result != "0" && r.result[0] != '-' && std::stoull(r.result) < r.size)
+                return true;
+        return false;
+    }
+};
+
+#define SKIP_WITHOUT_FAULTFS()                                                                                         \
+    do {                                                                                                               \
+        std::string why;                                                                                               \
+        if (!CFaultFs::Available(why))                                                                                 \
+            GTEST_SKIP() << why;                                                                                       \
+    } while (0)
+
+struct PartialReadCase
+{
+    const char* what;
+    const char* fault;   // the fault file system's switch, set to 1
+    uint32_t nBytes;
+    uint64_t nOffset;
+    int64_t expected;   // what the request returns: bytes read
+};
+
+// Half of every read (rounded up) or nothing: a read served in part is asked
+// for the rest, also where it reaches past the end of the file; a read that
+// transfers nothing ends the request with what it has, for the owner to judge.
+const PartialReadCase PARTIAL_READ_CASES[] = {
+    {"half of every read, inside the file", "read_short", 16384, 8192, 16384},
+    {"half of every read, past the end", "read_short", 16384, FAULTY_FILE_BYTES - 4096, 4096},
+    {"half of every read, an odd count", "read_short", 4097, 3, 4097},
+    {"nothing served", "read_zero", 4096, 4096, 0},
+};
+
+void ExpectFaultyFileData(const uint8_t* p, uint64_t nOffset, int64_t nBytes)
+{
+    for (int64_t i = 0; i < nBytes; ++i)
+        if (p[i] != FaultyFileByte(nOffset + static_cast<uint64_t>(i))) {
+            ADD_FAILURE() << "byte " << nOffset + static_cast<uint64_t>(i) << " differs";
+            return;
+        }
+}
+
+TEST_P(IoQueueBackendTest, ReadsServedInPartAreContinuedUntilTheFileEnds)
+{
+    SKIP_WITHOUT_FAULTFS();
+    for (const PartialReadCase& c : PARTIAL_READ_CASES) {
+        SCOPED_TRACE(c.what);
+        FaultyFile file;
+        ASSERT_NO_FATAL_FAILURE(file.Mount());
+        file.fs.Set(c.fault, "1");
+        uint8_t* p = static_cast<uint8_t*>(AllocBuffer(c.nBytes));
+        auto q = Make();
+        ASSERT_EQ(q->Setup(file.fd, 2), 0);
+        ASSERT_EQ(q->SubmitRead(1, p, c.nBytes, c.nOffset), 0);
+        const int64_t n = q->Wait(1);
+        if (std::strcmp(q->Name(), "io_uring") == 0) {
+            // The kernel continues a part served by FUSE itself before the
+            // ring sees it, and (6.18) does so at the part's old offset: the
+            // count is whole but the data and a count past the end are not
+            // the file's. Only the count before the end is ours to check;
+            // the pipe test below checks the ring's own continuation.
+            EXPECT_GE(n, c.expected) << file.fs.Log();
+            EXPECT_LE(n, c.expected == 0 ? 0 : int64_t(c.nBytes)) << file.fs.Log();
+        } else {
+            EXPECT_EQ(n, c.expected) << file.fs.Log();
+            ExpectFaultyFileData(p, c.nOffset, c.expected);
+        }
+        if (c.expected > 0) {
+            EXPECT_TRUE(file.ServedInPart()) << file.fs.Log();
+        }
+        q->Teardown();
+        FreeBuffer(p, c.nBytes);
+    }
+}
+
+// The ring's own continuation, where the kernel hands back every part: a
+// pipe gives what it holds and a read of it waits for more, so a request
+// meets a part first and then either the rest or the end of the stream.
+TEST(IoUringQueue, APartialReadIsContinuedForTheRestOrEndsWithTheStream)
+{
+    if (!IoUringAvailable())
+        GTEST_SKIP() << "io_uring cannot be set up in this process (kernel, sysctl or seccomp)";
+    constexpr uint32_t BYTES = 4096;
+    constexpr uint32_t FIRST = 1000;
+    struct Case
+    {
+        const char* what;
+        bool bRestArrives;   // otherwise the writer closes its end
+        int64_t expected;
+    } cases[] = {
+        {"the rest arrives later", true, BYTES},
+        {"the stream ends after the part", false, FIRST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        std::vector<uint8_t> data(BYTES);
+        for (uint32_t i = 0; i < BYTES; ++i)
+            data[i] = FaultyFileByte(i);
+        ASSERT_EQ(write(fds[1], data.data(), FIRST), ssize_t(FIRST));
+        auto q = CreateIoQueue(IoBackend::IoUring);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Setup(fds[0], 2), 0);
+        uint8_t* p = static_cast<uint8_t*>(AllocBuffer(BYTES));
+        ASSERT_EQ(q->SubmitRead(0, p, BYTES, 0), 0);
+        // Once the part has been taken out of the pipe, the rest or the end.
+        std::thread writer([&] {
+            int nQueued = 1;
+            for (int i = 0; i < 10000 && nQueued > 0; ++i) {
+                if (ioctl(fds[0], FIONREAD, &nQueued) != 0)
+                    break;
+                if (nQueued > 0)
+                    usleep(1000);
+            }
+            EXPECT_EQ(nQueued, 0) << "the first part was never read";
+            if (c.bRestArrives) {
+                EXPECT_EQ(write(fds[1], data.data() + FIRST, BYTES - FIRST), ssize_t(BYTES - FIRST));
+            }
+            close(fds[1]);
+        });
+        EXPECT_EQ(q->Wait(0), c.expected);
+        writer.join();
+        EXPECT_EQ(std::memcmp(p, data.data(), static_cast<size_t>(c.expected)), 0);
+        q->Teardown();
+        FreeBuffer(p, BYTES);
+        close(fds[0]);
+    }
+}
+
+// Queue depth 1 reads at the file position with the same rules.
+TEST(SynchronousRead, ReadsServedInPartAreContinuedUntilTheFileEnds)
+{
+    SKIP_WITHOUT_FAULTFS();
+    for (const PartialReadCase& c : PARTIAL_READ_CASES) {
+        SCOPED_TRACE(c.what);
+        FaultyFile file;
+        ASSERT_NO_FATAL_FAILURE(file.Mount());
+        file.fs.Set(c.fault, "1");
+        std::vector<uint8_t> buffer(c.nBytes);
+        ASSERT_EQ(SeekFile(file.fd, c.nOffset), 0);
+        EXPECT_EQ(FileRead(file.fd, buffer.data(), c.nBytes), c.expected);
+        ExpectFaultyFileData(buffer.data(), c.nOffset, c.expected);
+        EXPECT_EQ(lseek(file.fd, 0, SEEK_CUR), off_t(c.nOffset) + c.expected) << "the position moved by what was read";
+        if (c.expected > 0) {
+            EXPECT_TRUE(file.ServedInPart()) << file.fs.Log();
+        }
+    }
+}
+
+// A request that a cancel meets between its parts is cut short: the owner
+// sees -ECANCELED, or the whole count where it finished first, never a part.
+TEST_P(IoQueueBackendTest, AReadServedInPartEndsCancelledWhenCancelled)
+{
+    SKIP_WITHOUT_FAULTFS();
+    FaultyFile file;
+    ASSERT_NO_FATAL_FAILURE(file.Mount());
+    file.fs.Set("read_short", "1");
+    file.fs.Set("delay_ms", "20");   // some fifteen parts take a while
+    constexpr uint32_t BYTES = 16384;
+    uint8_t* p = static_cast<uint8_t*>(AllocBuffer(BYTES));
+    auto q = Make();
+    ASSERT_EQ(q->Setup(file.fd, 2), 0);
+    ASSERT_EQ(q->SubmitRead(0, p, BYTES, 0), 0);
+    // The cancel comes from another thread once the first part was served,
+    // while this one waits (which is also what hands the request over).
+    bool bServed = false;
+    std::thread canceller([&] {
+        bServed = file.fs.WaitForRequest("read");
+        q->RequestCancel();
+    });
+    const int64_t n = q->Wait(0);
+    canceller.join();
+    EXPECT_TRUE(bServed) << file.fs.Log();
+    EXPECT_TRUE(n == -ECANCELED || n == BYTES) << n;
+    q->Teardown();
+    FreeBuffer(p, BYTES);
 }
 
 TEST_P(IoQueueBackendTest, MisuseIsRefusedNotUndefined)
