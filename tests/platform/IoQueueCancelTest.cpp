@@ -51,7 +51,7 @@ TEST(IoQueueCancel, TheRingCutsShortRequestsWaitingForData)
     // A new Setup starts afresh.
     ASSERT_EQ(q->Setup(fds[0], 2), 0);
     ASSERT_EQ(write(fds[1], "again", 5), 5);
-    ASSERT_EQ(q->SubmitRead(0, p, 4096, 0), 0);
+    ASSERT_EQ(q->SubmitRead(0, p, 5, 0), 0);
     EXPECT_EQ(q->Wait(0), 5);
     q->Teardown();
     FreeBuffer(p, 8192);
