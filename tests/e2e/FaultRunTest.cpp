@@ -16,13 +16,6 @@ using namespace e2e;
 
 namespace {
 
-#define SKIP_WITHOUT_FAULTFS()                                                                                         \
-    do {                                                                                                               \
-        std::string why;                                                                                               \
-        if (!CFaultFs::Available(why))                                                                                 \
-            GTEST_SKIP() << why;                                                                                       \
-    } while (0)
-
 // Generous: a run of these small tests takes seconds; this only turns a hang
 // into a failure.
 constexpr int RUN_TIMEOUT_SECONDS = 180;

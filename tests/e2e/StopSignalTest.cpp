@@ -64,9 +64,7 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
 // status is the signal's.
 TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
 {
-    std::string why;
-    if (!CFaultFs::Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     CTempDir dir;
@@ -99,9 +97,7 @@ TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
 // saving nothing.
 TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 {
-    std::string why;
-    if (!CFaultFs::Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     fs.Set("match", "benchtst");

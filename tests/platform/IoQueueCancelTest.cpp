@@ -78,9 +78,7 @@ TEST_P(IoQueueGiveUpTest, RequestsTheKernelKeepsAreGivenUpOnAndTeardownWaitsForT
 {
     if (GetParam().backend == IoBackend::IoUring && !IoUringAvailable())
         GTEST_SKIP() << "io_uring cannot be set up in this process (kernel, sysctl or seccomp)";
-    std::string why;
-    if (!CFaultFs::Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     const std::string path = (fs.MountDir() / "data").string();

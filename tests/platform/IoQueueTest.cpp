@@ -201,13 +201,6 @@ struct FaultyFile
     }
 };
 
-#define SKIP_WITHOUT_FAULTFS()                                                                                         \
-    do {                                                                                                               \
-        std::string why;                                                                                               \
-        if (!CFaultFs::Available(why))                                                                                 \
-            GTEST_SKIP() << why;                                                                                       \
-    } while (0)
-
 struct PartialReadCase
 {
     const char* what;

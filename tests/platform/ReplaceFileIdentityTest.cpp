@@ -1,6 +1,8 @@
 // A save over the opened file's name writes only to the file that was
 // opened: a link or another file put at the name meanwhile is refused, and
 // nothing of the save is left behind, even by a crash.
+#include "ReplaceFileSupport.h"
+
 #include "platform/ReplaceFile.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
@@ -23,26 +25,12 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace replacetest;
+
 namespace {
 
 const std::string OLD_TEXT = "the results of last night's run\r\n";
 const std::string VICTIM_TEXT = "a file nobody meant to save over\n";
-
-std::vector<std::string> Entries(const std::filesystem::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-struct HookGuard
-{
-    explicit HookGuard(FileWriteHook hook) : old(SetFileWriteHook(std::move(hook))) {}
-    ~HookGuard() { SetFileWriteHook(std::move(old)); }
-    FileWriteHook old;
-};
 
 // Puts a new file at the name by renaming, as someone else would.
 void ReplaceWithFile(const std::string& path, const std::string& text)
@@ -152,7 +140,7 @@ TEST(ReplaceFileIdentity, SaveIsRefusedWhenTheNameNoLongerLeadsToTheOpenedFile)
         ASSERT_TRUE(opened.bExists);
         ASSERT_EQ(opened.bLink, c.bOpenedThroughLink);
         c.change(dir);
-        const std::vector<std::string> before = Entries(dir.Path());
+        const std::vector<std::string> before = SortedEntries(dir.Path());
         const std::string textBefore = ReadFile(path);
 
         FileIdentity written;
@@ -161,7 +149,7 @@ TEST(ReplaceFileIdentity, SaveIsRefusedWhenTheNameNoLongerLeadsToTheOpenedFile)
         EXPECT_EQ(ReadFile(dir.File("victim")), VICTIM_TEXT);
         EXPECT_EQ(ReadFile(path), textBefore);
         EXPECT_EQ(IsLink(path), c.bLinkAfter);
-        EXPECT_EQ(Entries(dir.Path()), before);
+        EXPECT_EQ(SortedEntries(dir.Path()), before);
     }
 }
 
@@ -201,7 +189,7 @@ TEST(ReplaceFileIdentity, SaveGoesAheadWhileTheNameLeadsToTheOpenedFile)
             EXPECT_EQ(IsLink(path), c.bUsersLink && !c.bRemoved);
             identity = written;
         }
-        EXPECT_EQ(Entries(dir.Path()).size(), c.bUsersLink ? 2u : 1u);
+        EXPECT_EQ(SortedEntries(dir.Path()).size(), c.bUsersLink ? 2u : 1u);
     }
 }
 
@@ -246,7 +234,7 @@ TEST(ReplaceFileIdentity, LinkAppearingAtANameThatHadNoneIsRefused)
         EXPECT_TRUE(bPlanted);
         EXPECT_TRUE(IsLink(path));
         EXPECT_EQ(ReadFile(victim), VICTIM_TEXT);
-        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"victim", "x.bmk"}));
+        EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"victim", "x.bmk"}));
     }
 }
 
@@ -266,7 +254,7 @@ TEST(ReplaceFileIdentity, NewPathIsSavedAndRecorded)
     EXPECT_EQ(written.strPath, path);
     EXPECT_EQ(written.dev, st.st_dev);
     EXPECT_EQ(written.ino, st.st_ino);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"new.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"new.bmk"});
 }
 
 // The file being written has no name in the directory until it is
@@ -287,16 +275,16 @@ TEST(ReplaceFileIdentity, UnnamedTemporaryLeavesNothingAfterAFailureOrACrash)
         EXPECT_FALSE(WriteFileReplacing(path.c_str(), std::string(25, 'n')));
     }
     EXPECT_EQ(ReadFile(path), OLD_TEXT);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"x.bmk"});
 
     std::string writtenTo;
     ASSERT_TRUE(SaveKilledWhileWriting(path, &writtenTo));
     EXPECT_NE(writtenTo.find("(deleted)"), std::string::npos) << writtenTo;
     EXPECT_EQ(ReadFile(path), OLD_TEXT);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"x.bmk"});
 
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), "results"));
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"x.bmk"});
 }
 
 // Temporaries left by crashed saves of the same target go at the next save;
@@ -331,7 +319,7 @@ TEST(ReplaceFileIdentity, StaleTemporariesOfTheSameTargetAreRemoved)
     ::close(lockedFd);
     kept.insert(kept.end(), {"victim", "x.bmk"});
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Entries(dir.Path()), kept);
+    EXPECT_EQ(SortedEntries(dir.Path()), kept);
     EXPECT_EQ(ReadFile(victim), VICTIM_TEXT);
     EXPECT_EQ(ReadFile(path), "results");
 }
@@ -341,16 +329,14 @@ TEST(ReplaceFileIdentity, StaleTemporariesOfTheSameTargetAreRemoved)
 // the next save.
 TEST(ReplaceFileIdentity, NamedTemporaryWhereUnnamedFilesAreNotSupported)
 {
-    std::string why;
-    if (!CFaultFs::Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     if (UnnamedFilesSupported(fs.MountDir()))
         GTEST_SKIP() << "this kernel's FUSE serves O_TMPFILE";
     const std::string path = (fs.MountDir() / "x.bmk").string();
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), OLD_TEXT));
-    EXPECT_EQ(Entries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
     {
         HookGuard guard([](int, const void*, size_t) -> long {
             errno = EIO;
@@ -358,11 +344,11 @@ TEST(ReplaceFileIdentity, NamedTemporaryWhereUnnamedFilesAreNotSupported)
         });
         EXPECT_FALSE(WriteFileReplacing(path.c_str(), "results"));
     }
-    EXPECT_EQ(Entries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
 
     std::string writtenTo;
     ASSERT_TRUE(SaveKilledWhileWriting(path, &writtenTo));
-    const std::vector<std::string> left = Entries(fs.MountDir());
+    const std::vector<std::string> left = SortedEntries(fs.MountDir());
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].rfind(".x.bmk.", 0), 0u);
     EXPECT_EQ(writtenTo, (fs.MountDir() / left[0]).string());
@@ -370,7 +356,7 @@ TEST(ReplaceFileIdentity, NamedTemporaryWhereUnnamedFilesAreNotSupported)
     FileIdentity written;
     ASSERT_TRUE(WriteFileReplacing(path.c_str(), "results", nullptr, &written));
     EXPECT_EQ(ReadFile(path), "results");
-    EXPECT_EQ(Entries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
+    EXPECT_EQ(SortedEntries(fs.MountDir()), std::vector<std::string>{"x.bmk"});
 }
 
 }

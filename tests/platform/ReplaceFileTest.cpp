@@ -1,6 +1,8 @@
 // A save that fails must leave the file it was replacing as it was.
 #include "platform/ReplaceFile.h"
 
+#include "ReplaceFileSupport.h"
+
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -19,22 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace replacetest;
+
 namespace {
-
-std::vector<std::string> Entries(const CTempDir& dir)
-{
-    std::vector<std::string> names = dir.Entries();
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Restores the hook whatever the test does.
-struct HookGuard
-{
-    explicit HookGuard(FileWriteHook hook) : old(SetFileWriteHook(std::move(hook))) {}
-    ~HookGuard() { SetFileWriteHook(std::move(old)); }
-    FileWriteHook old;
-};
 
 const std::string OLD_TEXT = "the results of last night's run\r\n";
 
@@ -50,7 +39,7 @@ TEST(ReplaceFile, NewFileHoldsEveryByteAndTheUsualPermissions)
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"new.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"new.bmk"});
 }
 
 TEST(ReplaceFile, ReplacingKeepsTheOldFilesPermissions)
@@ -92,7 +81,7 @@ TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldFileAndLeavesNoTemporary)
         });
         EXPECT_FALSE(WriteFileReplacing(path.c_str(), std::string(1000, 'n')));
         EXPECT_EQ(ReadFile(path), OLD_TEXT);
-        EXPECT_EQ(Entries(dir), std::vector<std::string>{"test.bmk"});
+        EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"test.bmk"});
     }
 }
 
@@ -131,7 +120,7 @@ TEST(ReplaceFile, FileSizeLimitOfTheKernelFailsTheSaveAndKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(bSaved);
     EXPECT_EQ(ReadFile(path), OLD_TEXT);
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"limit.bmk"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"limit.bmk"});
 }
 
 TEST(ReplaceFile, FullFileSystemFailsTheSaveAndKeepsTheOldFile)
@@ -179,7 +168,7 @@ TEST(ReplaceFile, TargetThatCannotBeReplacedIsRefusedUnchanged)
     EXPECT_FALSE(WriteFileReplacing("", "new"));
     EXPECT_EQ(WriteFileReplacing(readOnly.c_str(), "new"), bRoot);
     EXPECT_EQ(ReadFile(readOnly), bRoot ? "new" : OLD_TEXT);
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder.bmk", "readonly.bmk"}));
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"folder.bmk", "readonly.bmk"}));
 }
 
 }

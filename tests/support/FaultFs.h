@@ -80,3 +80,11 @@ private:
     bool m_bMounted = false;
     std::string m_error;
 };
+
+// Skips the test, saying why, where no fault file system can be mounted.
+#define SKIP_WITHOUT_FAULTFS()                                                                                         \
+    do {                                                                                                               \
+        std::string strWhy;                                                                                            \
+        if (!CFaultFs::Available(strWhy))                                                                              \
+            GTEST_SKIP() << strWhy;                                                                                    \
+    } while (0)

@@ -178,9 +178,7 @@ TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
 // well within the bound; the next run can start.
 TEST_F(RunControlTest, CancelOnASlowTargetDoesNotWaitForTheQueue)
 {
-    std::string why;
-    if (!CFaultFs::Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     fs.Set("match", "benchtst");
