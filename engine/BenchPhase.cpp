@@ -71,7 +71,10 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     const uint32_t nSize = g_dwTransferSize;
 
     // Start just after a change of second, so whole seconds measure the phase.
+    // Asleep until a millisecond before it, so that only the last millisecond
+    // is spent reading the clock.
     const int64_t nFirstSeconds = clock.Now().seconds;
+    clock.SleepUntil(nFirstSeconds, 999);
     ClockReading start = clock.Now();
     while (start.seconds == nFirstSeconds)
         start = clock.Now();

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -13,6 +14,14 @@ public:
         return {static_cast<int64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec / 1'000'000)};
     }
     int64_t CalendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+    void SleepUntil(int64_t nSeconds, uint32_t nMilliseconds) override
+    {
+        const timespec until{static_cast<time_t>(nSeconds), static_cast<long>(nMilliseconds) * 1'000'000};
+        // A signal handled meanwhile interrupts the wait; the same deadline
+        // is waited for again.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
 };
 }
 

@@ -19,6 +19,9 @@ public:
     virtual ClockReading Now() = 0;
     // Calendar time in whole seconds since 1970, for the run's minutes.
     virtual int64_t CalendarSeconds() = 0;
+    // Returns once Now() has reached that reading, at once when it has
+    // passed: a wait that does not keep a core busy.
+    virtual void SleepUntil(int64_t nSeconds, uint32_t nMilliseconds) = 0;
 };
 
 // CLOCK_MONOTONIC split into seconds and milliseconds; time() for the calendar.

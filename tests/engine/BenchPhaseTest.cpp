@@ -49,8 +49,12 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;
         ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
-        // Two readings to align, four pass ends, one final reading.
+        // Two readings to align, four pass ends, one final reading; asleep
+        // until a millisecond before the second changes, not spinning.
         EXPECT_EQ(clock.Reads(), 7u);
+        ASSERT_EQ(clock.Sleeps().size(), 1u);
+        EXPECT_EQ(clock.Sleeps()[0].seconds, 1001);   // the first reading: 1 000 000 ms plus one step
+        EXPECT_EQ(clock.Sleeps()[0].milliseconds, 999u);
         EXPECT_EQ(rates.nCount, 4u * 16u);
         EXPECT_EQ(bRead ? f.file.m_nReadCount : f.file.m_nWriteCount, 64u);
         EXPECT_EQ(rates.nBytes, 4u * 64 * KiB);

@@ -16,6 +16,12 @@ public:
     explicit CFakeClock(uint32_t nStepMs = 1, int64_t nCalendarStepSeconds = 0);
     ClockReading Now() override;
     int64_t CalendarSeconds() override;
+    // Its time moves only when read: a sleep is only recorded.
+    void SleepUntil(int64_t nSeconds, uint32_t nMilliseconds) override
+    {
+        m_sleeps.push_back({nSeconds, nMilliseconds});
+    }
+    const std::vector<ClockReading>& Sleeps() const { return m_sleeps; }
 
     void AdvanceMs(uint64_t nMs) { m_nNowMs += nMs; }
     void AdvanceCalendar(int64_t nSeconds) { m_nCalendar += nSeconds; }
@@ -27,6 +33,7 @@ private:
     int64_t m_nCalendar = 1'700'000'000;
     int64_t m_nCalendarStep;
     uint64_t m_nReads = 0;
+    std::vector<ClockReading> m_sleeps;
 };
 
 // A fake clock whose readings a test can watch (or act on) as they are taken.
@@ -42,6 +49,7 @@ public:
         return reading;
     }
     int64_t CalendarSeconds() override { return m_fake.CalendarSeconds(); }
+    void SleepUntil(int64_t nSeconds, uint32_t nMilliseconds) override { m_fake.SleepUntil(nSeconds, nMilliseconds); }
     void SetOnRead(std::function<void(const ClockReading&)> hook) { m_onRead = std::move(hook); }
     CFakeClock& Fake() { return m_fake; }
 
@@ -62,6 +70,7 @@ public:
         return {static_cast<int64_t>(m_nLastMs / 1000), static_cast<uint32_t>(m_nLastMs % 1000)};
     }
     int64_t CalendarSeconds() override { return 1'700'000'000; }
+    void SleepUntil(int64_t, uint32_t) override {}
 
 private:
     std::vector<uint64_t> m_readings;
