@@ -1,5 +1,7 @@
 #include "document/BenchDoc.h"
 
+#include "document/Rates.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -55,6 +57,7 @@ void CBenchDoc::ResetRates()
     for (RateEntry& row : rates) {
         row.readbps = row.writebps = row.readiops = row.writeiops = 0;
         row.flags = 0;
+        row.writedevice = row.readdevice = SHARE_NOT_MEASURED;
     }
 }
 

@@ -37,6 +37,10 @@ struct RateEntry
     uint64_t readiops = 0;
     uint64_t writeiops = 0;
     uint8_t flags = 0;
+    // What reached the device in each phase (see Rates.h); saved after the
+    // four rates, and only when measured.
+    int16_t writedevice = -1;
+    int16_t readdevice = -1;
 };
 
 // The settings and results of one benchmark, named after the result file's

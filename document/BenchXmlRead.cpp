@@ -2,6 +2,7 @@
 // once; the first one missing or unreadable ends the reading.
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/Rates.h"
 #include "platform/ReadOnlyFile.h"
 #include "util/CommandLineOptions.h"
 #include "xml/Xml.h"
@@ -127,6 +128,16 @@ bool ReadPair(XmlNode* pRate, const char* pszBps, const char* pszIops, uint64_t&
     return true;
 }
 
+// A share the file does not hold, or one that is no whole percentage in
+// range, is not measured: the rest of the file still opens.
+int16_t ReadShare(XmlNode* pRate, const char* pszName)
+{
+    int64_t nShare;
+    if (!XmlGetInt64(XmlFindChild(pRate, pszName), &nShare) || !IsDeviceShare(nShare))
+        return SHARE_NOT_MEASURED;
+    return static_cast<int16_t>(nShare);
+}
+
 int ReadRates(CBenchDoc& doc, XmlNode* pMain)
 {
     XmlNode* pRates = XmlFindChild(pMain, "rates");
@@ -153,6 +164,8 @@ int ReadRates(CBenchDoc& doc, XmlNode* pMain)
             doc.maxbps = std::max(doc.maxbps, pRow->readbps);
             doc.maxiops = std::max(doc.maxiops, pRow->readiops);
         }
+        pRow->writedevice = ReadShare(pRate, "writedevice");
+        pRow->readdevice = ReadShare(pRate, "readdevice");
     }
     return XML_READ_OK;
 }

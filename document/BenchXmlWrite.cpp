@@ -3,6 +3,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/Rates.h"
 #include "platform/ReplaceFile.h"
 #include "xml/Xml.h"
 
@@ -71,6 +72,13 @@ bool AddRates(XmlNode* pMain, const CBenchDoc& doc)
             return false;
         if ((row.flags & (RATE_READBPS | RATE_READIOPS)) &&
             !(XmlAddUInt64(pRate, "readbps", row.readbps) && XmlAddUInt64(pRate, "readiops", row.readiops)))
+            return false;
+        // After the four rates, so that a reader that knows only them still
+        // finds everything it expects in its place.
+        if (IsDeviceShare(row.writedevice) &&
+            !XmlAddUInt64(pRate, "writedevice", static_cast<uint64_t>(row.writedevice)))
+            return false;
+        if (IsDeviceShare(row.readdevice) && !XmlAddUInt64(pRate, "readdevice", static_cast<uint64_t>(row.readdevice)))
             return false;
     }
     return true;

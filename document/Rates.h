@@ -34,6 +34,17 @@ enum BarDirection : int32_t
     BAR_READ = 2,    // the lower bar
 };
 
+// The share of a phase's requested bytes that the storage below the file
+// system transferred, in whole percent: 100 when every byte reached the
+// device, near 0 when the page cache served the phase. Larger values
+// (copy-on-write, parity) are kept up to MAX_DEVICE_SHARE.
+constexpr int16_t SHARE_NOT_MEASURED = -1;   // no block device behind the target
+constexpr int16_t MAX_DEVICE_SHARE = 999;
+constexpr bool IsDeviceShare(int64_t nShare)
+{
+    return nShare >= 0 && nShare <= MAX_DEVICE_SHARE;
+}
+
 // The rate of a row in a unit and direction: bytes per second for MB/s and
 // MiB/s, requests per second for IO/s.
 uint64_t RateOf(const RateEntry& row, RateUnit unit, BarDirection direction);

@@ -3,11 +3,13 @@
 
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/Rates.h"
 #include "platform/ReplaceFile.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -124,6 +126,8 @@ void ExpectSameDocument(const CBenchDoc& a, const CBenchDoc& b)
         if (x.flags & RATE_READIOPS) {
             EXPECT_EQ(x.readiops, y.readiops);
         }
+        EXPECT_EQ(x.writedevice, y.writedevice);
+        EXPECT_EQ(x.readdevice, y.readdevice);
     }
 }
 
@@ -827,4 +831,75 @@ TEST(XmlForm, FileSavedHereOpensAgainWithTheSameValuesAfterASecondSave)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+}
+
+// The device shares of a row follow its four rates, each only where it was
+// measured, so the rest of the file is byte for byte what it was; they open
+// again as they were saved.
+TEST(XmlForm, DeviceSharesFollowTheRatesOnlyWhereMeasured)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    const std::string path = dir.File("shares.bmk");
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    ASSERT_EQ(ReadFile(path), EXAMPLE);   // not measured: nothing new is written
+
+    doc.rates[0].writedevice = 100;
+    doc.rates[0].readdevice = 2;
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    const std::string text = ReadFile(path);
+    const std::string shares = "      <readiops>40960</readiops>\r\n"
+                               "      <writedevice>100</writedevice>\r\n"
+                               "      <readdevice>2</readdevice>\r\n"
+                               "    </rate>\r\n";
+    EXPECT_NE(text.find(shares), std::string::npos) << text;
+    // Without the two lines, the file is the one a reader of the four rates knows.
+    std::string stripped = text;
+    for (const char* line : {"      <writedevice>100</writedevice>\r\n", "      <readdevice>2</readdevice>\r\n"})
+        stripped.erase(stripped.find(line), std::strlen(line));
+    EXPECT_EQ(stripped, EXAMPLE);
+
+    CBenchDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    ExpectSameDocument(doc, back);
+    EXPECT_EQ(back.rates[0].writedevice, 100);
+    EXPECT_EQ(back.rates[0].readdevice, 2);
+
+    doc.rates[0].readdevice = SHARE_NOT_MEASURED;
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(ReadFile(path).find("<readdevice>"), std::string::npos);
+    EXPECT_EQ(back.rates[0].writedevice, 100);
+    EXPECT_EQ(back.rates[0].readdevice, SHARE_NOT_MEASURED);
+    // A new run clears them with the rates.
+    back.ResetRates();
+    EXPECT_EQ(back.rates[0].writedevice, SHARE_NOT_MEASURED);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A share that is no whole percentage in range is dropped, and the file
+// still opens with its rates; the other share of the row is kept.
+TEST(XmlForm, ABadDeviceShareIsDroppedAndTheFileStillOpens)
+{
+    for (const char* value : {"abc", "-1", "1000", "12.5", "", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        const std::string rates =
+            "  <rates>\n"
+            "    <rate><iosize>4096</iosize><writebps>4096000</writebps><writeiops>1000</writeiops>"
+            "<writedevice>" +
+            std::string(value) +
+            "</writedevice><readdevice>999</readdevice></rate>\n"
+            "  </rates>\n";
+        CTempDir dir;
+        const std::string path = dir.Write("bad.bmk", File(Settings(), rates));
+        CMessageBoxRecorder boxes;
+        CBenchDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(doc.rates[3].writebps, 4096000u);
+        EXPECT_EQ(doc.rates[3].writedevice, SHARE_NOT_MEASURED);
+        EXPECT_EQ(doc.rates[3].readdevice, 999);
+    }
 }
