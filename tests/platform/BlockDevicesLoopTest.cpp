@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -209,6 +210,12 @@ struct FileSystemCase
     const char* pszMkfs;   // the command, its program first, the image appended
     uint64_t nImageBytes;
 };
+
+// So test listings show the case's name rather than its bytes.
+void PrintTo(const FileSystemCase& fs, std::ostream* pOut)
+{
+    *pOut << fs.pszName;
+}
 
 class BlockDevicesOnLoop : public testing::TestWithParam<FileSystemCase>
 {
