@@ -3,6 +3,7 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
+#include "platform/BlockDevices.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
@@ -79,6 +80,9 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     while (start.seconds == nFirstSeconds)
         start = clock.Now();
 
+    DeviceCounters devicesBefore;
+    const bool bDevices = file.ReadDeviceCounters(devicesBefore);
+
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;
     uint64_t nPhaseBytes = 0;
@@ -94,6 +98,13 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
         return PhaseResult::Stopped;
 
     const ClockReading end = clock.Now();
+    DeviceCounters devicesAfter;
+    if (bDevices && file.ReadDeviceCounters(devicesAfter)) {
+        const uint64_t nBefore = bRead ? devicesBefore.nBytesRead : devicesBefore.nBytesWritten;
+        const uint64_t nAfter = bRead ? devicesAfter.nBytesRead : devicesAfter.nBytesWritten;
+        // Counters only grow; a device that was replaced meanwhile counts nothing.
+        rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
+    }
     // The start's milliseconds are left out on purpose: it was taken just
     // after a change of second.
     const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;

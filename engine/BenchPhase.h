@@ -22,6 +22,10 @@ struct PhaseRates
     uint64_t nBytes = 0;   // bytes counted in the phase
     uint32_t nCount = 0;   // requests counted in the phase
     uint64_t nElapsedHundredths = 0;
+    // The bytes the devices below the file system transferred in the
+    // phase's direction, as a whole percentage of nBytes; -1 where no
+    // device could be read (tmpfs, network and FUSE file systems).
+    int32_t nDeviceShare = -1;
 };
 
 // Phase time in whole seconds of the clock, and how often the clock is read.

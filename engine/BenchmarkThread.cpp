@@ -41,10 +41,12 @@ void Publish(const BenchRun& run, int32_t i, int32_t k, bool bRead, const PhaseR
     if (bRead) {
         row.readbps = rates.nBytesPerSecond;
         row.readiops = rates.nIoPerSecond;
+        row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
         row.flags |= RATE_READBPS | RATE_READIOPS;
     } else {
         row.writebps = rates.nBytesPerSecond;
         row.writeiops = rates.nIoPerSecond;
+        row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
         window.PostText(IDC_TABLE_SIZE + k, row.label);
     }

@@ -30,6 +30,7 @@ void CTestFile::Reset()
     m_bVerify = false;
     m_nOffset = 0;
     m_nFileSizeBytes = 0;
+    m_devices.clear();
     m_nError = 0;
     m_nWriteCount = 0;
     m_nReadCount = 0;
@@ -71,6 +72,11 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_bOverlapped = nDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
 
+    // Looked up by the folder: the file itself loses its name at once.
+    const std::string strPath = settings.pszPath ? settings.pszPath : "";
+    const auto slash = strPath.find_last_of('/');
+    m_devices = BlockDevicesBelow(slash == std::string::npos ? "." : strPath.substr(0, slash + 1).c_str()).names;
+
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
         return Fail(pWindow, "Cannot open file benchtst.$$$.");
@@ -109,6 +115,11 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     if (m_bCancelled.load() && m_pQueue)
         m_pQueue->RequestCancel();
     return true;
+}
+
+bool CTestFile::ReadDeviceCounters(DeviceCounters& counters) const
+{
+    return !m_devices.empty() && ReadDeviceSectors(m_devices, counters);
 }
 
 void CTestFile::RequestCancel()

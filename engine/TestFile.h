@@ -2,6 +2,7 @@
 
 #include "document/BenchTables.h"
 #include "engine/EngineGlobals.h"
+#include "platform/BlockDevices.h"
 #include "platform/IoQueue.h"
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class IBenchWindow;
 
@@ -62,6 +65,11 @@ public:
     void RequestCancel();
     bool Cancelled() const { return m_bCancelled.load(std::memory_order_relaxed); }
 
+    // What the devices below the test file's file system have transferred
+    // so far; false where there are none (nothing is guessed) or they
+    // cannot be read. Read around a phase, never per request.
+    bool ReadDeviceCounters(DeviceCounters& counters) const;
+
     // Fills the write buffer with pattern nPattern (0..12); false for any other index.
     bool LoadPattern(int64_t nPattern, uint32_t nSize);
     // Compares the first g_dwTransferSize bytes of the read buffer with the write buffer.
@@ -107,6 +115,7 @@ private:
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
     uint64_t m_nFileSizeBytes = 0;
+    std::vector<std::string> m_devices;   // below the test file, found at Open
     // Per slot, BytesDue of its request: the queue does not know where the
     // file ends, so a read it ends short is judged here.
     std::array<uint32_t, MAX_QUEUE_DEPTH> m_aBytesDue{};

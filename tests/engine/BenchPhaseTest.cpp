@@ -3,6 +3,7 @@
 #include "BenchRunSupport.h"
 
 #include "engine/TestFile.h"
+#include "platform/BlockDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -176,5 +177,36 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         EXPECT_EQ(f.file.GetError(), 5u);
         EXPECT_EQ(f.window.Notices(), std::vector<std::string>{c.expected});
         EXPECT_EQ(rates.nBytesPerSecond, 0u);
+    }
+}
+
+// What reached the device: with direct I/O every byte of a phase passes the
+// devices below the file system, so the share is at least 95 % (other
+// writers on the same disk can only raise it); where no block device stands
+// behind the folder nothing is measured.
+TEST(BenchPhase, DirectPhasesShowTheirBytesOnTheDevice)
+{
+    CRunScope scope;
+    const std::string dir = g_szTestFile.substr(0, g_szTestFile.find_last_of('/') + 1);
+    const bool bMeasurable = !BlockDevicesBelow(dir.c_str()).names.empty();
+    OpenedFile f;
+    f.file.Reset();
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+                                        .nFileSize = 1 * MiB,
+                                        .nBufferSize = 1 * MiB,
+                                        .nQueueDepth = 4,
+                                        .bDirectIo = true}));
+    for (bool bRead : {false, true}) {
+        SCOPED_TRACE(bRead ? "read phase" : "write phase");
+        CFakeClock clock(1000);
+        g_dwTransferSize = 64 * KiB;
+        PhaseRates rates;
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 1 * MiB, rates), PhaseResult::Measured);
+        if (bMeasurable) {
+            EXPECT_GE(rates.nDeviceShare, 95);
+            EXPECT_LE(rates.nDeviceShare, 999);
+        } else {
+            EXPECT_EQ(rates.nDeviceShare, -1);
+        }
     }
 }
