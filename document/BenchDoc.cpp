@@ -41,6 +41,7 @@ void CBenchDoc::SetDefaults()
     continuousio = 0;
     ioruntime = "30";
     queuedepth = chosenqueuedepth = 4;
+    m_bTargetCompresses = false;
 }
 
 bool CBenchDoc::OnNewDocument()

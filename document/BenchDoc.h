@@ -113,6 +113,10 @@ public:
     uint16_t chosenqueuedepth = 4;
     RateEntry rates[NUM_TRANSFER_SIZES];
     int32_t drivecount = 0;
+    // Not saved: whether the file system of the last run's target compressed
+    // new files, which explains a low write share. Unknown (false) for a
+    // file opened from disk.
+    bool m_bTargetCompresses = false;
 
 private:
     void SetDefaults();

@@ -36,6 +36,7 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
 {
     const char* pszPath = pszPathName ? pszPathName : "";
     ResetRates();
+    m_bTargetCompresses = false;
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

@@ -8,6 +8,8 @@ constexpr int NUM_TRANSFER_SIZES = 21;
 constexpr int NUM_FILE_SIZES = 20;
 constexpr int NUM_QUEUE_DEPTHS = 15;
 constexpr int NUM_PATTERNS = 13;
+// The one pattern a compressing file system cannot shrink much.
+constexpr int RANDOM_PATTERN = 12;
 // The largest listed depth, and the most requests the engine's ring holds.
 constexpr int MAX_QUEUE_DEPTH = 256;
 

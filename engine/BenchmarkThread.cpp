@@ -1,6 +1,7 @@
 #include "engine/BenchmarkThread.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "engine/BenchMessages.h"
 #include "engine/BenchPhase.h"
 #include "engine/EngineGlobals.h"
@@ -154,6 +155,9 @@ uint32_t BenchmarkThread(const BenchRun& run)
     }
 
     if (bUnattended) {
+        // What the device counters say about the rates, before the verdict.
+        if (const std::string strEvidence = EvidenceSentence(doc); !strEvidence.empty())
+            window.PostLog(strEvidence.c_str());
         if (g_bStopTest.load())
             window.PostLog("Testing stopped by user.");
         else if (g_nDataErrors == 0 && file.GetError() == 0)

@@ -119,6 +119,8 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 
 bool CTestFile::ReadDeviceCounters(DeviceCounters& counters) const
 {
+    if (m_deviceCounterSource)
+        return m_deviceCounterSource(counters);
     return !m_devices.empty() && ReadDeviceSectors(m_devices, counters);
 }
 

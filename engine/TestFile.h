@@ -82,6 +82,10 @@ public:
     // Tests choose the queue backend, or hand in a double; null means automatic.
     using QueueFactory = std::function<std::unique_ptr<CIoQueue>()>;
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
+    // Tests hand in the device counters a phase reads; null means the devices
+    // below the test file.
+    using DeviceCounterSource = std::function<bool(DeviceCounters&)>;
+    void SetDeviceCounterSource(DeviceCounterSource source) { m_deviceCounterSource = std::move(source); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
     bool IsOpen() const { return m_fd >= 0; }
@@ -108,6 +112,7 @@ private:
     int m_fd = -1;
     std::unique_ptr<CIoQueue> m_pQueue;
     QueueFactory m_queueFactory;
+    DeviceCounterSource m_deviceCounterSource;
     int32_t m_nHead = 0;
     int32_t m_nTail = 0;
     int32_t m_nQueueDepth = 0;

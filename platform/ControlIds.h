@@ -45,6 +45,8 @@ enum : int
     IDC_VERIFY = 1093,
     IDC_BANNER = 1094,
     IDC_UNITS = 1096,
+    // Beside Start when idle: what the device counters say about the results.
+    IDC_EVIDENCE = 1097,
 
     // "Scale Factor", "Data Integrity Errors", "About".
     IDC_SCALE_LIST = 1066,

@@ -1,6 +1,7 @@
 #include "window/BenchView.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
@@ -22,6 +23,10 @@
 #include <algorithm>
 
 namespace {
+
+// Rates the device counters put in doubt, and the sentence that explains
+// them: dark orange, readable on the form's grey.
+const char MARKED_TEXT_COLOR[] = "#a33b00";
 
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
@@ -390,7 +395,31 @@ void CBenchView::ApplyTable(const TableTexts& texts)
         SetDlgItemText(IDC_TABLE_SIZE + k, texts[k].size);
         SetDlgItemText(IDC_TABLE_WRITE + k, texts[k].write);
         SetDlgItemText(IDC_TABLE_READ + k, texts[k].read);
+        MarkRate(IDC_TABLE_WRITE + k, texts[k].writeTip, texts[k].bWriteMarked);
+        MarkRate(IDC_TABLE_READ + k, texts[k].readTip, texts[k].bReadMarked);
     }
+    ShowEvidence();
+}
+
+void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
+{
+    QWidget* p = GetDlgItem(nId);
+    if (!p)
+        return;
+    p->setToolTip(QString::fromStdString(strToolTip));
+    // The text stays as it is; only its colour tells it from a sound rate.
+    p->setStyleSheet(bMarked ? QStringLiteral("color: %1;").arg(MARKED_TEXT_COLOR) : QString());
+}
+
+void CBenchView::ShowEvidence()
+{
+    // During a run the status line and the progress bar have this place.
+    const std::string strSentence =
+        m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
+    SetDlgItemText(IDC_EVIDENCE, strSentence);
+    if (QWidget* p = GetDlgItem(IDC_EVIDENCE))
+        p->setStyleSheet(QStringLiteral("color: %1;").arg(MARKED_TEXT_COLOR));
+    ShowControl(IDC_EVIDENCE, !strSentence.empty());
 }
 
 void CBenchView::FillResultsTable()
@@ -514,8 +543,10 @@ void CBenchView::SetStartButton(const char* pszText, bool bEnabled)
 
 void CBenchView::ShowStatus(const char* pszText)
 {
-    if (pszText)
+    if (pszText) {
         SetDlgItemText(IDC_STATUS, pszText);
+        ShowControl(IDC_EVIDENCE, false);
+    }
     ShowControl(IDC_STATUS, pszText != nullptr);
     ShowControl(IDC_PROGRESS, pszText != nullptr);
 }
@@ -540,6 +571,14 @@ void CBenchView::StepProgress()
     if (nPos > nMax)
         nPos = nMax > nMin ? nMin + (nPos - nMin) % (nMax - nMin) : nMin;
     p->setValue(nPos);
+}
+
+void CBenchView::SetItemText(int nId, const std::string& strText)
+{
+    SetDlgItemText(nId, strText);
+    if ((nId >= IDC_TABLE_WRITE && nId < IDC_TABLE_WRITE + NUM_TABLE_SLOTS) ||
+        (nId >= IDC_TABLE_READ && nId < IDC_TABLE_READ + NUM_TABLE_SLOTS))
+        MarkRate(nId, "", false);
 }
 
 void CBenchView::SelectFirstSize(int nRow)

@@ -84,7 +84,8 @@ private:
     void SetProgressRange(int nMax) override;
     void SetProgress(int nPosition) override;
     void StepProgress() override;
-    void SetItemText(int nId, const std::string& strText) override { SetDlgItemText(nId, strText); }
+    // A text the worker sets loses the mark of the result it replaces.
+    void SetItemText(int nId, const std::string& strText) override;
     void ShowTableAsPainted() override;
     void SelectFirstSize(int nRow) override;
     std::string MinutesText() const override { return GetMinutesText(); }
@@ -102,6 +103,10 @@ private:
     // The results table: slot k from row iosize1 + k.
     void FillResultsTable();
     void ApplyTable(const TableTexts& texts);
+    // A rate's tooltip and colour from what the device counters say of it.
+    void MarkRate(int nId, const std::string& strToolTip, bool bMarked);
+    // The sentence beside Start: shown when idle with marked results.
+    void ShowEvidence();
     // Repaints the chart and, unless a run draws it, the table as painted.
     void RedrawChart();
 

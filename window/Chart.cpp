@@ -1,6 +1,7 @@
 #include "window/Chart.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "platform/ControlIds.h"
 #include "window/RateFormat.h"
 #include "window/ResultsTable.h"
@@ -16,6 +17,12 @@ const QColor COLOR_BACKGROUND(255, 255, 255);
 const QColor COLOR_WRITE(230, 25, 25);
 const QColor COLOR_READ(128, 128, 128);
 const QColor COLOR_GRID(225, 225, 225);
+
+// A marked bar's ground: its colour two thirds of the way to white.
+QColor MarkedFill(const QColor& color)
+{
+    return QColor(255 - (255 - color.red()) / 3, 255 - (255 - color.green()) / 3, 255 - (255 - color.blue()) / 3);
+}
 
 QRect ToQRect(const ChartRect& rc)
 {
@@ -183,12 +190,21 @@ void CChart::EndRun()
     RedrawChart();
 }
 
-void CChart::PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const
+void CChart::PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const
 {
     const ChartRect rcLabel = ItemRect(IDC_TABLE_SIZE + nSlot);
     const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom);
-    if (!rc.IsEmpty())
-        painter.fillRect(ToQRect(rc), direction == BAR_WRITE ? COLOR_WRITE : COLOR_READ);
+    if (rc.IsEmpty())
+        return;
+    const QColor color = direction == BAR_WRITE ? COLOR_WRITE : COLOR_READ;
+    if (!bMarked) {
+        painter.fillRect(ToQRect(rc), color);
+        return;
+    }
+    // A rate the device counters put in doubt keeps its length, drawn pale
+    // and hatched in its colour so that it still reads as write or read.
+    painter.fillRect(ToQRect(rc), MarkedFill(color));
+    painter.fillRect(ToQRect(rc), QBrush(color, Qt::BDiagPattern));
 }
 
 void CChart::Paint(QPainter& painter) const
@@ -206,7 +222,7 @@ void CChart::Paint(QPainter& painter) const
         for (int k = 0; k < NUM_TABLE_SLOTS; ++k)
             for (const BarDirection direction : {BAR_WRITE, BAR_READ})
                 if (m_live[k][direction - 1].bSet)
-                    PaintBar(painter, m_live[k][direction - 1].nValue, direction, k);
+                    PaintBar(painter, m_live[k][direction - 1].nValue, direction, k, false);
         return;
     }
     if (!m_pDoc)
@@ -215,10 +231,12 @@ void CChart::Paint(QPainter& painter) const
     const CBenchDoc& doc = *m_pDoc;
     const RowRange rows = MeasuredRows(doc);
     const int s = FirstShownRow(doc);
+    const EvidenceContext context = EvidenceContextOf(doc);
     for (int k = 0; k < NUM_TABLE_SLOTS && rows.Contains(s + k); ++k) {
         const RateEntry& row = doc.rates[s + k];
         for (const BarDirection direction : {BAR_READ, BAR_WRITE})
             if (HasRate(row, m_unit, direction))
-                PaintBar(painter, RateOf(row, m_unit, direction), direction, k);
+                PaintBar(painter, RateOf(row, m_unit, direction), direction, k,
+                         IsMarked(EvidenceOf(row, direction, context)));
     }
 }

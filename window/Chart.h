@@ -73,7 +73,8 @@ private:
     };
 
     ChartRect ItemRect(int nId) const;
-    void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
+    // bMarked: the device counters put the rate in doubt.
+    void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const;
 
     QWidget* m_pForm = nullptr;
     QWidget* m_pWidget = nullptr;   // the drawing surface over the chart area

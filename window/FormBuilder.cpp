@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,19 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         return MakeLabel(pForm, c, Qt::AlignRight);
     case ControlKind::LabelCentre:
         return MakeLabel(pForm, c, Qt::AlignHCenter);
+    case ControlKind::Note: {
+        auto* p = new QLabel(QString::fromUtf8(c.text), pForm);
+        p->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        p->setWordWrap(true);
+        // A little smaller than the form's font, so a sentence fits in three lines.
+        QFont font = p->font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.9);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, font.pixelSize() * 9 / 10));
+        p->setFont(font);
+        return p;
+    }
     case ControlKind::DropList: {
         auto* p = new QComboBox(pForm);
         p->setMaxVisibleItems(20);

@@ -33,6 +33,8 @@ std::vector<FormControl> BuildControls()
         {IDC_STATUS, K::Label, "Initializing Benchmark...", 226, 75, 78, 9, true},
         {IDC_PROGRESS, K::Progress, "", 225, 87, 122, 10, true},
         {IDC_START, K::PushButton, "&Start", 305, 71, 42, 12, false},
+        // Where the status line and progress bar are during a run.
+        {IDC_EVIDENCE, K::Note, "", 226, 68, 77, 30, true},
         {IDC_RESULTS_GROUP, K::GroupBox, "Test Results", 3, 98, 344, 228, false},
     };
     for (int k = 0; k < NUM_TABLE_SLOTS; ++k)

@@ -19,6 +19,7 @@ enum class ControlKind
     GroupBox,     // caption centred
     ChartFrame,   // black frame around a white area
     Picture,      // bordered
+    Note,         // left-aligned text from the top, wrapped onto further lines
 };
 
 struct FormControl

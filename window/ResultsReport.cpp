@@ -1,6 +1,7 @@
 #include "window/ResultsReport.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "window/RateFormat.h"
 
 #include <cinttypes>
@@ -8,13 +9,21 @@
 
 namespace {
 
-std::string Line(const char* pszSize, const std::string& strWrite, const std::string& strRead,
-                 const std::string& strWriteIops, const std::string& strReadIops)
+struct ReportLine
 {
-    char szLine[160];
-    std::snprintf(szLine, sizeof szLine, "%13s %16s %16s %12s %12s\n", pszSize, strWrite.c_str(), strRead.c_str(),
-                  strWriteIops.c_str(), strReadIops.c_str());
-    return szLine;
+    const char* pszSize;
+    std::string strWrite, strRead, strWriteIops, strReadIops, strWriteDevice, strReadDevice;
+};
+
+std::string Line(const ReportLine& line)
+{
+    char szLine[200];
+    std::snprintf(szLine, sizeof szLine, "%13s %16s %16s %12s %12s  %14s %14s", line.pszSize, line.strWrite.c_str(),
+                  line.strRead.c_str(), line.strWriteIops.c_str(), line.strReadIops.c_str(),
+                  line.strWriteDevice.c_str(), line.strReadDevice.c_str());
+    std::string text = szLine;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text + "\n";
 }
 
 std::string Count(bool bValid, uint64_t nValue)
@@ -36,6 +45,16 @@ std::string Count(const RateEntry& row, BarDirection direction)
     return Count(HasRate(row, UNITS_IOPS, direction), RateOf(row, UNITS_IOPS, direction));
 }
 
+// A marked share carries a "*", explained below the table; the numbers stay
+// lined up with the unmarked ones.
+std::string Share(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
+{
+    if (!HasRate(row, UNITS_DECIMAL, direction))
+        return "-  ";
+    const std::string strShare = ShareText(direction == BAR_WRITE ? row.writedevice : row.readdevice);
+    return strShare + (IsMarked(EvidenceOf(row, direction, context)) ? " *" : "  ");
+}
+
 }
 
 std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit)
@@ -44,15 +63,21 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit)
     const RateUnit rateUnit = RateUnitAt(unit) == UNITS_IOPS ? UNITS_DECIMAL : RateUnitAt(unit);
 
     std::string text = "Results for " + doc.GetTitle() + " (" + doc.drive + "):\n";
-    text += Line("Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s");
+    text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "});
+    const EvidenceContext context = EvidenceContextOf(doc);
     const RowRange rows = MeasuredRows(doc);
     for (int i = rows.first; i <= rows.last; ++i) {
         const RateEntry& row = doc.rates[i];
-        text += Line(row.label, Rate(HasRate(row, rateUnit, BAR_WRITE), RateOf(row, rateUnit, BAR_WRITE), rateUnit),
-                     Rate(HasRate(row, rateUnit, BAR_READ), RateOf(row, rateUnit, BAR_READ), rateUnit),
-                     Count(row, BAR_WRITE), Count(row, BAR_READ));
+        text += Line({row.label, Rate(HasRate(row, rateUnit, BAR_WRITE), RateOf(row, rateUnit, BAR_WRITE), rateUnit),
+                      Rate(HasRate(row, rateUnit, BAR_READ), RateOf(row, rateUnit, BAR_READ), rateUnit),
+                      Count(row, BAR_WRITE), Count(row, BAR_READ), Share(row, BAR_WRITE, context),
+                      Share(row, BAR_READ, context)});
     }
     if (rows.IsEmpty())
         text += "No transfer size was measured.\n";
+    // The device columns: the share of each phase's bytes the storage below
+    // the file system transferred; what a "*" means is said once.
+    if (const std::string strSentence = EvidenceSentence(doc); !strSentence.empty())
+        text += "* " + strSentence + "\n";
     return text;
 }

@@ -4,13 +4,22 @@
 
 namespace {
 
-// Both rates of a row in the unit, each where it was measured.
-void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit)
+// Both rates of a row in the unit, each where it was measured, with what
+// the device counters say about it.
+void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const EvidenceContext& context)
 {
-    if (HasRate(row, unit, BAR_WRITE))
+    if (HasRate(row, unit, BAR_WRITE)) {
         texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
-    if (HasRate(row, unit, BAR_READ))
+        const DeviceEvidence evidence = EvidenceOf(row, BAR_WRITE, context);
+        texts.writeTip = EvidenceToolTip(row.writedevice, BAR_WRITE, evidence);
+        texts.bWriteMarked = IsMarked(evidence);
+    }
+    if (HasRate(row, unit, BAR_READ)) {
         texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
+        const DeviceEvidence evidence = EvidenceOf(row, BAR_READ, context);
+        texts.readTip = EvidenceToolTip(row.readdevice, BAR_READ, evidence);
+        texts.bReadMarked = IsMarked(evidence);
+    }
 }
 
 }
@@ -24,7 +33,7 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit)
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit);
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
         if (HasRate(row, unit, BAR_WRITE))
             texts[k].size = row.label;
     }
@@ -50,7 +59,7 @@ TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit)
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit);
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
         if (HasRate(row, unit, BAR_WRITE) || HasRate(row, unit, BAR_READ))
             texts[k].size = row.label;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "document/Rates.h"
 #include "platform/ControlIds.h"
 
@@ -18,6 +19,12 @@ struct TableSlotTexts
     std::string size;
     std::string write;
     std::string read;
+    // What the device counters say about each shown rate: its tooltip, and
+    // whether it is marked as doubtful. Empty where no rate is shown.
+    std::string writeTip;
+    std::string readTip;
+    bool bWriteMarked = false;
+    bool bReadMarked = false;
 };
 using TableTexts = std::array<TableSlotTexts, NUM_TABLE_SLOTS>;
 

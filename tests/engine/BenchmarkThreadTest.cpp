@@ -23,6 +23,13 @@ struct WorkerRun
     CRecordingWindow window;
     uint32_t nResult = 99;
 
+    // The runs' messages do not depend on the disk the tests run on: no
+    // device counters unless a test hands some in.
+    WorkerRun()
+    {
+        file.SetDeviceCounterSource([](DeviceCounters&) { return false; });
+    }
+
     BenchRun Inputs(CClock& clock, int nUnits = 0, std::string strMinutes = "30")
     {
         file.Reset();
@@ -390,6 +397,53 @@ TEST(BenchmarkThread, EndOfRunMessages)
         // A run that never started leaves the document as it was.
         EXPECT_EQ(run.doc.IsModified(), !c.bBadTarget);
         EXPECT_EQ(run.window.OfKind(WM_BENCH_INPROGRESS).size(), c.bBadTarget ? 0u : 1u);
+    }
+}
+
+// What the device counters say is stored with each rate; an unattended run
+// logs the one sentence about it before its closing line, a run in the
+// window leaves it to the form.
+TEST(BenchmarkThread, DeviceSharesAreStoredAndTheirSentenceLogged)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t nStep;   // what the devices transferred between two readings
+        int16_t nShare;
+        const char* pszSentence;
+    } cases[] = {
+        {"nothing reached the device", 0, 0,
+         "log:Reads came from the page cache and writes stayed in memory: turn on Direct I/O."},
+        {"far more than asked", uint64_t{1} << 40, MAX_DEVICE_SHARE,
+         "log:The device moved far more than asked: copy-on-write, parity or other programs using it."},
+    };
+    for (const Case& c : cases) {
+        for (const bool bUnattended : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (bUnattended ? ", unattended" : ", interactive"));
+            CRunScope scope;
+            scope.options.bUnattended = bUnattended;
+            WorkerRun run;
+            DeviceCounters total;
+            run.file.SetDeviceCounterSource([&total, &c](DeviceCounters& counters) {
+                total.nBytesRead += c.nStep;
+                total.nBytesWritten += c.nStep;
+                counters = total;
+                return true;
+            });
+            SmallTest(run.doc, 3, 4);
+            CFakeClock clock(1000);
+            run.Go(clock);
+            ASSERT_EQ(run.nResult, 0u);
+            for (int i = 3; i <= 4; ++i) {
+                EXPECT_EQ(run.doc.rates[i].writedevice, c.nShare);
+                EXPECT_EQ(run.doc.rates[i].readdevice, c.nShare);
+            }
+            const std::vector<std::string> expected =
+                bUnattended ? std::vector<std::string>{c.pszSentence, "log:Testing completed sucessfully.",
+                                                       "command:save", "command:exit"}
+                            : std::vector<std::string>{"done"};
+            EXPECT_EQ(run.window.Notices(), expected);
+        }
     }
 }
 

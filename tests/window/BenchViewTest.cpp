@@ -1,6 +1,7 @@
 #include "window/BenchView.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -502,4 +503,80 @@ TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
     }
 }
 
+}
+
+// Rates the device counters put in doubt keep their texts; their tooltips
+// say the share and what it means, their bars are drawn pale and hatched,
+// and the sentence beside Start says what happened and what to do, in full.
+TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
+{
+    m_doc.directio = 0;
+    m_doc.iosize1 = 3;
+    m_doc.iosize2 = 4;
+    for (int r = 3; r <= 4; ++r) {
+        m_doc.rates[r].writebps = m_doc.rates[r].readbps = 100000000;
+        m_doc.rates[r].writeiops = m_doc.rates[r].readiops = 1000;
+        m_doc.rates[r].flags = RATE_WRITEBPS | RATE_READBPS | RATE_WRITEIOPS | RATE_READIOPS;
+        m_doc.rates[r].writedevice = 100;
+        m_doc.rates[r].readdevice = 2;
+    }
+    m_doc.maxbps = 100000000;
+    m_view.OnInitialUpdate();
+
+    EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
+    const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
+    EXPECT_NE(readTip.find("Read: 2 % of the requested bytes"), std::string::npos) << readTip;
+    EXPECT_NE(readTip.find("served from cache"), std::string::npos) << readTip;
+    EXPECT_NE(Item(IDC_TABLE_READ + 0)->styleSheet().toStdString().find("color"), std::string::npos);
+    EXPECT_NE(Item(IDC_TABLE_WRITE + 0)->toolTip().toStdString().find("Write: 100 %"), std::string::npos);
+    EXPECT_TRUE(Item(IDC_TABLE_WRITE + 0)->styleSheet().isEmpty());
+
+    // The read bar: pale with lines of its colour; the write bar solid.
+    const QImage image = m_view.grab().toImage();
+    const ChartRect readBar = SlotBar(m_view, 100000000, BAR_READ, 0);
+    const ChartRect writeBar = SlotBar(m_view, 100000000, BAR_WRITE, 0);
+    ASSERT_FALSE(readBar.IsEmpty());
+    int nSolid = 0;
+    int nPale = 0;
+    for (int x = readBar.left + 2; x < readBar.right - 2; ++x)
+        for (int y = readBar.top; y < readBar.bottom; ++y)
+            (Pixel(image, x, y) == READ_COLOUR ? nSolid : nPale) += 1;
+    EXPECT_GT(nSolid, 0);
+    EXPECT_GT(nPale, nSolid);
+    EXPECT_EQ(Pixel(image, (writeBar.left + writeBar.right) / 2, (writeBar.top + writeBar.bottom) / 2), WRITE_COLOUR);
+
+    // Every sentence fits its place beside Start.
+    auto* pNote = qobject_cast<QLabel*>(Item(IDC_EVIDENCE));
+    ASSERT_NE(pNote, nullptr);
+    struct Case
+    {
+        int32_t nDirect;
+        bool bCompresses;
+        int16_t nWrite;
+        int16_t nRead;
+    } cases[] = {
+        {0, false, 100, 2}, {0, false, 1, 2},  {0, false, 1, 100},
+        {1, false, 100, 2}, {1, true, 2, 100}, {1, false, 400, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nDirect << c.bCompresses << " " << c.nWrite << " " << c.nRead);
+        m_doc.directio = c.nDirect;
+        m_doc.m_bTargetCompresses = c.bCompresses;
+        for (int r = 3; r <= 4; ++r) {
+            m_doc.rates[r].writedevice = c.nWrite;
+            m_doc.rates[r].readdevice = c.nRead;
+        }
+        m_view.OnUpdate();
+        EXPECT_TRUE(pNote->isVisibleTo(&m_view));
+        EXPECT_EQ(pNote->text().toStdString(), EvidenceSentence(m_doc));
+        EXPECT_FALSE(pNote->text().isEmpty());
+        EXPECT_LE(pNote->heightForWidth(pNote->width()), pNote->height()) << pNote->text().toStdString();
+    }
+
+    // Sound results leave no mark and no sentence.
+    for (int r = 3; r <= 4; ++r)
+        m_doc.rates[r].writedevice = m_doc.rates[r].readdevice = 100;
+    m_view.OnUpdate();
+    EXPECT_FALSE(pNote->isVisibleTo(&m_view));
+    EXPECT_TRUE(Item(IDC_TABLE_READ + 0)->styleSheet().isEmpty());
 }

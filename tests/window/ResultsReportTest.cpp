@@ -7,8 +7,9 @@
 
 // The table an unattended run prints: a heading naming the document and its
 // target, then one line per size of the range with both rates in the chosen
-// unit (bytes per second when the window shows IO/s) and both I/O counts,
-// "-" for what was not measured.
+// unit (bytes per second when the window shows IO/s), both I/O counts and
+// the share of each phase that reached the device, "-" for what was not
+// measured.
 TEST(ResultsReport, OneLinePerSizeOfTheRange)
 {
     CBenchDoc doc;
@@ -22,22 +23,29 @@ TEST(ResultsReport, OneLinePerSizeOfTheRange)
     doc.rates[3].readbps = 250000000;
     doc.rates[3].readiops = 61035;
     doc.rates[3].flags = 15;
+    doc.rates[3].writedevice = 100;
+    doc.rates[3].readdevice = 98;
     doc.rates[4].writebps = 1500;
     doc.rates[4].writeiops = 1;
     doc.rates[4].flags = RATE_WRITEBPS | RATE_WRITEIOPS;   // its read phase never ran
 
-    const std::string heading = "Results for t.bmk (/mnt/disk):\n"
-                                "Transfer Size            Write             Read   Write IO/s    Read IO/s\n";
-    const std::string decimal = heading + "        4 KiB         100 MB/s         250 MB/s        24414        61035\n"
-                                          "        8 KiB        1.50 KB/s                -            1            -\n";
+    const std::string heading =
+        "Results for t.bmk (/mnt/disk):\n"
+        "Transfer Size            Write             Read   Write IO/s    Read IO/s  Write device    Read device\n";
+    const std::string decimal =
+        heading +
+        "        4 KiB         100 MB/s         250 MB/s        24414        61035         100 %           98 %\n"
+        "        8 KiB        1.50 KB/s                -            1            -             -              -\n";
     struct Case
     {
         RateUnit nUnits;
         std::string expected;
     } cases[] = {
         {UNITS_DECIMAL, decimal},
-        {UNITS_BINARY, heading + "        4 KiB      95.37 MiB/s     238.42 MiB/s        24414        61035\n"
-                                 "        8 KiB       1.46 KiB/s                -            1            -\n"},
+        {UNITS_BINARY,
+         heading +
+             "        4 KiB      95.37 MiB/s     238.42 MiB/s        24414        61035         100 %           98 %\n"
+             "        8 KiB       1.46 KiB/s                -            1            -             -              -\n"},
         {UNITS_IOPS, decimal},
     };
     for (const Case& c : cases) {
@@ -50,4 +58,41 @@ TEST(ResultsReport, OneLinePerSizeOfTheRange)
     doc.iosize2 = 0;
     const std::string empty = FormatResultsReport(doc, UNITS_DECIMAL);
     EXPECT_NE(empty.find("No transfer size was measured.\n"), std::string::npos) << empty;
+}
+
+// Marked shares carry a "*" and the table ends with the run's one sentence;
+// a share whose rate was never measured is not shown.
+TEST(ResultsReport, MarkedSharesAreFlaggedAndExplainedOnce)
+{
+    CBenchDoc doc;
+    doc.OnNewDocument();
+    doc.drive = "/mnt/disk";
+    doc.SetPathName("/tests/t.bmk");
+    doc.directio = 0;
+    doc.iosize1 = 3;
+    doc.iosize2 = 4;
+    for (int i : {3, 4}) {
+        doc.rates[i].writebps = doc.rates[i].readbps = 1000000;
+        doc.rates[i].writeiops = doc.rates[i].readiops = 10;
+        doc.rates[i].writedevice = 100;
+        doc.rates[i].readdevice = 2;
+        doc.rates[i].flags = 15;
+    }
+    doc.rates[4].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
+
+    const std::string text = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_NE(
+        text.find(
+            "        4 KiB           1 MB/s           1 MB/s           10           10         100 %            2 % *\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            "        8 KiB           1 MB/s                -           10            -         100 %              -\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(
+                  "\n* Reads came from the page cache: turn on Direct I/O or choose a file larger than memory.\n"),
+              std::string::npos)
+        << text;
 }

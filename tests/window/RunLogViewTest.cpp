@@ -238,9 +238,14 @@ TEST_F(RunControlTest, AnUnwritableLogDoesNotStopTheRun)
     ASSERT_TRUE(PumpUntil([this] { return m_frame.commands.size() == 2; }));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m_frame.commands, (std::vector<uint32_t>{ID_FILE_SAVE, ID_APP_EXIT}));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Could not open log file.");
-    EXPECT_EQ(m_boxes[0].type, MB_ICONERROR);
+    // One box per entry the run tried to log: its closing line, and before
+    // it the device counters' sentence where the target's file system has a
+    // device and the page cache served the run.
+    ASSERT_GE(m_boxes.size(), 1u);
+    for (const auto& box : m_boxes.Boxes()) {
+        EXPECT_EQ(box.text, "Could not open log file.");
+        EXPECT_EQ(box.type, MB_ICONERROR);
+    }
     EXPECT_EQ(m_doc.rates[3].flags, 15);
 }
 
