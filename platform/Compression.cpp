@@ -164,74 +164,6 @@ int64_t MonotonicMs()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Runs `zfs get -H -o value compression DATASET`; its output, or the reason
-// it gave none.
-CompressionInfo AskZfs(const std::string& dataset)
-{
-    const std::string program = FindZfsProgram();
-    if (program.empty())
-        return Unknown("ZFS dataset " + dataset + ": no zfs program to ask");
-    int aPipe[2];
-    if (pipe2(aPipe, O_CLOEXEC) != 0)
-        return Unknown("ZFS: " + Errno("pipe2"));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, aPipe[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char szGet[] = "get", szH[] = "-H", szO[] = "-o", szValue[] = "value", szCompression[] = "compression";
-    std::string datasetArg = dataset;
-    std::string programArg = program;
-    char* argv[] = {programArg.data(), szGet, szH, szO, szValue, szCompression, datasetArg.data(), nullptr};
-    pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(aPipe[1]);
-    if (nSpawn != 0) {
-        close(aPipe[0]);
-        return Unknown("ZFS: cannot run " + program + ": " + std::strerror(nSpawn));
-    }
-
-    std::string output;
-    bool bTimedOut = false;
-    const int64_t nDeadline = MonotonicMs() + ZFS_DEADLINE_MS;
-    for (;;) {
-        const int64_t nLeft = nDeadline - MonotonicMs();
-        if (nLeft <= 0) {
-            bTimedOut = true;
-            break;
-        }
-        pollfd pfd = {aPipe[0], POLLIN, 0};
-        const int nReady = poll(&pfd, 1, static_cast<int>(nLeft));
-        if (nReady < 0 && errno == EINTR)
-            continue;
-        if (nReady <= 0) {
-            bTimedOut = nReady == 0;
-            break;
-        }
-        char buf[256];
-        const ssize_t n = read(aPipe[0], buf, sizeof(buf));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        // One word is expected; a program that talks on is cut off.
-        if (output.size() < 4096)
-            output.append(buf, static_cast<size_t>(n));
-    }
-    close(aPipe[0]);
-    if (bTimedOut)
-        kill(pid, SIGKILL);
-    int nStatus = 0;
-    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
-    }
-    if (bTimedOut)
-        return Unknown("ZFS: zfs get gave no answer within " + std::to_string(ZFS_DEADLINE_MS / 1000) + " s");
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
-        return Unknown("ZFS: zfs get failed for dataset " + dataset);
-    return ZfsCompression(output);
-}
-
 }
 
 bool FindMountOf(std::string_view mountInfo, uint64_t nMountId, const std::string& strPath, MountInfoLine& out)
@@ -297,6 +229,72 @@ CompressionInfo ZfsCompression(std::string_view output)
     return Compresses("ZFS compression=" + std::string(value));
 }
 
+CompressionInfo ZfsDatasetCompression(const std::string& dataset)
+{
+    const std::string program = FindZfsProgram();
+    if (program.empty())
+        return Unknown("ZFS dataset " + dataset + ": no zfs program to ask");
+    int aPipe[2];
+    if (pipe2(aPipe, O_CLOEXEC) != 0)
+        return Unknown("ZFS: " + Errno("pipe2"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, aPipe[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char szGet[] = "get", szH[] = "-H", szO[] = "-o", szValue[] = "value", szCompression[] = "compression";
+    std::string datasetArg = dataset;
+    std::string programArg = program;
+    char* argv[] = {programArg.data(), szGet, szH, szO, szValue, szCompression, datasetArg.data(), nullptr};
+    pid_t pid = -1;
+    const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(aPipe[1]);
+    if (nSpawn != 0) {
+        close(aPipe[0]);
+        return Unknown("ZFS: cannot run " + program + ": " + std::strerror(nSpawn));
+    }
+
+    std::string output;
+    bool bTimedOut = false;
+    const int64_t nDeadline = MonotonicMs() + ZFS_DEADLINE_MS;
+    for (;;) {
+        const int64_t nLeft = nDeadline - MonotonicMs();
+        if (nLeft <= 0) {
+            bTimedOut = true;
+            break;
+        }
+        pollfd pfd = {aPipe[0], POLLIN, 0};
+        const int nReady = poll(&pfd, 1, static_cast<int>(nLeft));
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady <= 0) {
+            bTimedOut = nReady == 0;
+            break;
+        }
+        char buf[256];
+        const ssize_t n = read(aPipe[0], buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        // One word is expected; a program that talks on is cut off.
+        if (output.size() < 4096)
+            output.append(buf, static_cast<size_t>(n));
+    }
+    close(aPipe[0]);
+    if (bTimedOut)
+        kill(pid, SIGKILL);
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (bTimedOut)
+        return Unknown("ZFS: zfs get gave no answer within " + std::to_string(ZFS_DEADLINE_MS / 1000) + " s");
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        return Unknown("ZFS: zfs get failed for dataset " + dataset);
+    return ZfsCompression(output);
+}
+
 CompressionInfo CompressionBelow(const char* pszFolder)
 {
     if (!pszFolder || !*pszFolder)
@@ -319,19 +317,28 @@ CompressionInfo CompressionBelow(const char* pszFolder)
     if (mount.strType == "btrfs") {
         unsigned nFlags = 0;
         char szProperty[64] = {};
+        std::string strFolderUnread;
         const int fd = open(pszFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) {
+        if (fd < 0) {
+            strFolderUnread = "btrfs folder flags: " + Errno("open");
+        } else {
             int nInodeFlags = 0;
             if (ioctl(fd, FS_IOC_GETFLAGS, &nInodeFlags) == 0)
                 nFlags = static_cast<unsigned>(nInodeFlags);
+            else
+                strFolderUnread = "btrfs folder flags: " + Errno("FS_IOC_GETFLAGS");
             // The property names the algorithm; its absence is no error.
             const ssize_t nProperty = fgetxattr(fd, "btrfs.compression", szProperty, sizeof(szProperty) - 1);
             szProperty[nProperty > 0 ? nProperty : 0] = '\0';
             close(fd);
         }
-        return BtrfsFolderCompression(mount.strSuperOptions, nFlags, szProperty);
+        CompressionInfo info = BtrfsFolderCompression(mount.strSuperOptions, nFlags, szProperty);
+        // Only the mount's options were read: the folder may still turn compression on.
+        if (!info.bCompresses)
+            info.strUnknown = strFolderUnread;
+        return info;
     }
     if (mount.strType == "zfs")
-        return AskZfs(mount.strSource);
+        return ZfsDatasetCompression(mount.strSource);
     return {};
 }

@@ -45,6 +45,11 @@ CompressionInfo BtrfsMountCompression(std::string_view superOptions);
 // flag or property turns compression on where the mount has it off.
 CompressionInfo BtrfsFolderCompression(std::string_view superOptions, unsigned nFlags, std::string_view property);
 
+// Asks `zfs get -H -o value compression DATASET` (the first zfs program on
+// the search path, else in /usr/sbin or /sbin), killed after two seconds;
+// unknown when there is no such program, it fails or it says nothing.
+CompressionInfo ZfsDatasetCompression(const std::string& dataset);
+
 // What `zfs get -H -o value compression DATASET` printed: "off" compresses
 // nothing, any other value compresses; nothing or "-" is unknown.
 CompressionInfo ZfsCompression(std::string_view output);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <linux/fs.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,4 +199,87 @@ TEST(Compression, RealFoldersNeverFail)
     const CompressionInfo here = CompressionBelow(dir.Path().c_str());
     EXPECT_EQ(here.bCompresses, !here.strWhat.empty());
     EXPECT_TRUE(here.strUnknown.empty() || !here.bCompresses) << here.strUnknown;
+}
+
+namespace {
+
+// Puts a folder first on the search path for as long as it lives.
+class CSearchPathFirst
+{
+public:
+    explicit CSearchPathFirst(const std::string& dir)
+    {
+        const char* pszOld = std::getenv("PATH");
+        m_bHadPath = pszOld != nullptr;
+        m_old = pszOld ? pszOld : "";
+        setenv("PATH", (dir + (m_bHadPath ? ":" + m_old : std::string())).c_str(), 1);
+    }
+    ~CSearchPathFirst()
+    {
+        if (m_bHadPath)
+            setenv("PATH", m_old.c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+    CSearchPathFirst(const CSearchPathFirst&) = delete;
+    CSearchPathFirst& operator=(const CSearchPathFirst&) = delete;
+
+private:
+    std::string m_old;
+    bool m_bHadPath = false;
+};
+
+}
+
+// The dataset's compression comes from the zfs program, asked with the
+// dataset's name as one argument: a program that answers "off" or an
+// algorithm is believed; one that fails, says nothing or hangs (it is killed
+// after two seconds) leaves the answer unknown and never "compresses".
+TEST(Compression, ZfsIsAskedThroughItsProgram)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszScript;   // the body of a fake zfs
+        bool bCompresses;
+        const char* pszWhat;
+        bool bUnknown;
+    } cases[] = {
+        {"lz4", "[ \"$#\" = 6 ] && [ \"$*\" = 'get -H -o value compression tank/media files' ] && echo lz4 || exit 2",
+         true, "ZFS compression=lz4", false},
+        {"off", "echo off", false, "", false},
+        {"fails", "echo \"cannot open '$6': dataset does not exist\" >&2; exit 1", false, "", true},
+        {"silent", "exit 0", false, "", true},
+        {"hangs", "exec sleep 30", false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir bin;
+        const std::string program = bin.Write("zfs", std::string("#!/bin/sh\n") + c.pszScript + "\n");
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        CSearchPathFirst path(bin.Path().string());
+        const CompressionInfo info = ZfsDatasetCompression("tank/media files");
+        EXPECT_EQ(info.bCompresses, c.bCompresses);
+        EXPECT_EQ(info.strWhat, c.pszWhat);
+        EXPECT_EQ(!info.strUnknown.empty(), c.bUnknown) << info.strUnknown;
+    }
+}
+
+// Without any zfs program the answer is unknown, and not "compresses".
+TEST(Compression, ZfsWithoutItsProgramIsUnknown)
+{
+    for (const char* pszSystem : {"/usr/sbin/zfs", "/sbin/zfs"})
+        if (access(pszSystem, X_OK) == 0)
+            GTEST_SKIP() << pszSystem << " is installed";
+    CTempDir empty;
+    const char* pszOld = std::getenv("PATH");
+    const std::string old = pszOld ? pszOld : "";
+    setenv("PATH", empty.Path().c_str(), 1);
+    const CompressionInfo info = ZfsDatasetCompression("tank");
+    if (pszOld)
+        setenv("PATH", old.c_str(), 1);
+    else
+        unsetenv("PATH");
+    EXPECT_FALSE(info.bCompresses);
+    EXPECT_EQ(info.strUnknown, "ZFS dataset tank: no zfs program to ask");
 }
