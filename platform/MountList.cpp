@@ -70,63 +70,36 @@ int HexValue(char c)
     return -1;
 }
 
-struct MountLine
+bool IsListed(const MountInfoLine& m)
 {
-    std::string mountPoint;
-    std::string options;
-    std::string type;
-    std::string source;
-};
-
-// A line: id parent maj:min root mountpoint options [optional...] - type source superoptions
-bool SplitLine(const std::string& line, MountLine& out)
-{
-    std::istringstream in(line);
-    std::vector<std::string> fields;
-    for (std::string field; in >> field;)
-        fields.push_back(field);
-    std::size_t dash = 6;
-    while (dash < fields.size() && fields[dash] != "-")
-        ++dash;
-    if (dash + 1 >= fields.size())
+    if (m.strMountPoint.empty() || m.strMountPoint[0] != '/')
         return false;
-    out.mountPoint = DecodeMountName(fields[4]);
-    out.options = fields[5];
-    out.type = fields[dash + 1];
-    out.source = dash + 2 < fields.size() ? DecodeMountName(fields[dash + 2]) : std::string();
-    return true;
-}
-
-bool IsListed(const MountLine& m)
-{
-    if (m.mountPoint.empty() || m.mountPoint[0] != '/')
+    if (IsBelow(m.strMountPoint, "/proc") || IsBelow(m.strMountPoint, "/sys"))
         return false;
-    if (IsBelow(m.mountPoint, "/proc") || IsBelow(m.mountPoint, "/sys"))
+    if (Contains(CONTAINER_FILES, m.strMountPoint))
         return false;
-    if (Contains(CONTAINER_FILES, m.mountPoint))
+    if (Contains(PSEUDO_TYPES, m.strType) || Contains(IMAGE_TYPES, m.strType))
         return false;
-    if (Contains(PSEUDO_TYPES, m.type) || Contains(IMAGE_TYPES, m.type))
-        return false;
-    if (m.type == "tmpfs")
-        return !IsBelow(m.mountPoint, "/dev") && !IsBelow(m.mountPoint, "/run");
-    const bool bBlockDevice = m.source.rfind("/dev/", 0) == 0;
+    if (m.strType == "tmpfs")
+        return !IsBelow(m.strMountPoint, "/dev") && !IsBelow(m.strMountPoint, "/run");
+    const bool bBlockDevice = m.strSource.rfind("/dev/", 0) == 0;
     // A loop device mounted read-only is an image (a snap, a disc file).
-    if (bBlockDevice && m.source.rfind("/dev/loop", 0) == 0 && HasOption(m.options, "ro"))
+    if (bBlockDevice && m.strSource.rfind("/dev/loop", 0) == 0 && HasOption(m.strMountOptions, "ro"))
         return false;
-    if (Contains(NETWORK_TYPES, m.type) || m.type == "zfs")
+    if (Contains(NETWORK_TYPES, m.strType) || m.strType == "zfs")
         return true;
-    if (m.type == "fuseblk" || m.type.rfind("fuse.", 0) == 0)
+    if (m.strType == "fuseblk" || m.strType.rfind("fuse.", 0) == 0)
         return true;
     return bBlockDevice;
 }
 
-std::string ReadableName(const MountLine& m, const VolumeLabels& labels)
+std::string ReadableName(const MountInfoLine& m, const VolumeLabels& labels)
 {
-    if (const auto it = labels.find(m.source); it != labels.end() && !it->second.empty())
+    if (const auto it = labels.find(m.strSource); it != labels.end() && !it->second.empty())
         return it->second;
-    if (m.source.empty() || m.source == "none")
-        return m.type;
-    return m.source + " " + m.type;
+    if (m.strSource.empty() || m.strSource == "none")
+        return m.strType;
+    return m.strSource + " " + m.strType;
 }
 
 std::string ResolvedPath(const std::string& path)
@@ -166,16 +139,37 @@ std::string DecodeMountName(std::string_view name)
     return out;
 }
 
+bool ParseMountInfoLine(std::string_view line, MountInfoLine& out)
+{
+    std::istringstream in{std::string(line)};
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-")
+        ++dash;
+    if (dash + 1 >= fields.size())
+        return false;
+    out = MountInfoLine{};
+    out.nMountId = std::strtoull(fields[0].c_str(), nullptr, 10);
+    out.strMountPoint = DecodeMountName(fields[4]);
+    out.strMountOptions = fields[5];
+    out.strType = fields[dash + 1];
+    out.strSource = dash + 2 < fields.size() ? DecodeMountName(fields[dash + 2]) : std::string();
+    out.strSuperOptions = dash + 3 < fields.size() ? fields[dash + 3] : std::string();
+    return true;
+}
+
 std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels& labels)
 {
     std::vector<MountEntry> entries;
     std::map<std::string, std::size_t> seen;
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);) {
-        MountLine m;
-        if (!SplitLine(line, m))
+        MountInfoLine m;
+        if (!ParseMountInfoLine(line, m))
             continue;
-        const auto known = seen.find(m.mountPoint);
+        const auto known = seen.find(m.strMountPoint);
         if (!IsListed(m)) {
             // Mounted over by something that holds no data: the entry below is hidden.
             if (known != seen.end())
@@ -183,14 +177,14 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels
             continue;
         }
         MountEntry entry;
-        entry.strMountPoint = m.mountPoint;
-        entry.strDisplayText = "(" + m.mountPoint + ") " + ReadableName(m, labels);
-        entry.strSource = m.source;
-        entry.strType = m.type;
+        entry.strMountPoint = m.strMountPoint;
+        entry.strDisplayText = "(" + m.strMountPoint + ") " + ReadableName(m, labels);
+        entry.strSource = m.strSource;
+        entry.strType = m.strType;
         if (known != seen.end()) {
             entries[known->second] = std::move(entry);
         } else {
-            seen.emplace(m.mountPoint, entries.size());
+            seen.emplace(m.strMountPoint, entries.size());
             entries.push_back(std::move(entry));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,6 +35,21 @@ std::vector<MountEntry> ListMounts();
 
 // Labels found under a by-label directory, keyed by the resolved device path.
 VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir = "/dev/disk/by-label");
+
+// One line of a mountinfo table, its names decoded.
+struct MountInfoLine
+{
+    uint64_t nMountId = 0;   // as statx's STATX_MNT_ID gives it
+    std::string strMountPoint;
+    std::string strMountOptions;   // of this mount: "rw,relatime"
+    std::string strType;           // "btrfs", "zfs", "fuse.sshfs"
+    std::string strSource;         // device, share or dataset
+    std::string strSuperOptions;   // of the file system: where btrfs shows "compress=zstd:3"
+};
+
+// Splits a line: id parent maj:min root mountpoint options [optional...] -
+// type source superoptions. False when it has no type after the separator.
+bool ParseMountInfoLine(std::string_view line, MountInfoLine& out);
 
 // Undoes the kernel's octal escapes (\040 space, \011 tab, \012 line feed,
 // \134 backslash) and udev's \xHH escapes in a name.

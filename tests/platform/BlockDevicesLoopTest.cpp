@@ -4,23 +4,17 @@
 // and the layer's kernel support; skips with the reason where any is missing.
 
 #include "platform/BlockDevices.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/LoopMount.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <ostream>
 #include <string>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -29,26 +23,6 @@ namespace {
 constexpr uint64_t MIB = 1024 * 1024;
 constexpr uint64_t TRANSFER_BYTES = 8 * MIB;
 constexpr size_t CHUNK_BYTES = 1024 * 1024;
-
-// Runs a command through the shell; its output (with standard error) comes
-// back in out for messages.
-bool Run(const std::string& command, std::string& out)
-{
-    out.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return false;
-    char buf[256];
-    while (std::fgets(buf, sizeof(buf), pipe))
-        out += buf;
-    return pclose(pipe) == 0;
-}
-
-bool HaveCommand(const std::string& name)
-{
-    std::string out;
-    return Run("command -v " + name, out);
-}
 
 class CFileDescriptor
 {
@@ -65,121 +39,6 @@ public:
 
 private:
     int m_fd;
-};
-
-// What the file system is made on.
-enum class Layer
-{
-    LOOP,            // the loop device itself
-    PARTITION,       // the first partition of a partitioned loop device
-    DEVICE_MAPPER,   // a linear device-mapper target over the loop device
-};
-
-// The name under /sys/class/block of the block device node at path.
-std::string BlockDeviceName(const std::string& path)
-{
-    struct stat st = {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-        return {};
-    std::error_code error;
-    const std::filesystem::path target =
-        std::filesystem::read_symlink("/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
-                                          std::to_string(minor(st.st_rdev)),
-                                      error);
-    return error ? std::string() : target.filename().string();
-}
-
-// A DOS partition table with one partition from 1 MiB to the end, so the
-// test needs no partitioning tool.
-bool WritePartitionTable(const std::string& image, uint64_t nImageBytes)
-{
-    unsigned char entry[16] = {};
-    entry[4] = 0x83;
-    const uint32_t nFirst = 2048;
-    const uint32_t nCount = static_cast<uint32_t>(nImageBytes / 512) - nFirst;
-    for (int i = 0; i < 4; ++i) {
-        entry[8 + i] = static_cast<unsigned char>(nFirst >> (8 * i));
-        entry[12 + i] = static_cast<unsigned char>(nCount >> (8 * i));
-    }
-    const unsigned char signature[2] = {0x55, 0xaa};
-    CFileDescriptor file(open(image.c_str(), O_WRONLY | O_CLOEXEC));
-    return file.Get() >= 0 && pwrite(file.Get(), entry, sizeof(entry), 446) == sizeof(entry) &&
-           pwrite(file.Get(), signature, sizeof(signature), 510) == sizeof(signature);
-}
-
-// An image file attached to a loop device, with the layer asked for on top,
-// formatted and mounted; all of it undone when the object goes, whatever
-// the test did meanwhile.
-class CLoopMount
-{
-public:
-    CLoopMount() = default;
-    ~CLoopMount()
-    {
-        std::string out;
-        if (m_bMounted)
-            umount2(m_mountDir.c_str(), 0);
-        if (!m_mapperName.empty())
-            Run("dmsetup remove --noudevsync " + m_mapperName, out);
-        if (!m_loopDevice.empty())
-            Run("losetup -d " + m_loopDevice, out);
-    }
-    CLoopMount(const CLoopMount&) = delete;
-    CLoopMount& operator=(const CLoopMount&) = delete;
-
-    // Empty on success, else why it could not be done (a reason to skip).
-    std::string Make(Layer layer, const std::string& fsType, const std::string& mkfsCommand, uint64_t nImageBytes)
-    {
-        const std::string image = m_dir.Write("image", "");
-        if (truncate(image.c_str(), static_cast<off_t>(nImageBytes)) != 0)
-            return std::string("cannot size the image: ") + std::strerror(errno);
-        if (layer == Layer::PARTITION && !WritePartitionTable(image, nImageBytes))
-            return std::string("cannot write a partition table: ") + std::strerror(errno);
-        std::string out;
-        if (!Run(std::string("losetup --find --show ") + (layer == Layer::PARTITION ? "--partscan " : "") + image, out))
-            return "cannot attach a loop device: " + out;
-        m_loopDevice = out.substr(0, out.find('\n'));
-
-        std::string device = m_loopDevice;
-        if (layer == Layer::PARTITION) {
-            device = m_loopDevice + "p1";
-            if (BlockDeviceName(device).empty())
-                return "no partition device " + device + " appeared (the kernel may not read DOS partition tables)";
-        } else if (layer == Layer::DEVICE_MAPPER) {
-            const std::string name = "tarnwick-test-" + std::to_string(getpid());
-            if (!Run("dmsetup create --noudevsync " + name + " --table '0 " + std::to_string(nImageBytes / 512) +
-                         " linear " + m_loopDevice + " 0'",
-                     out))
-                return "cannot create a device-mapper target: " + out;
-            m_mapperName = name;
-            device = "/dev/mapper/" + name;
-        }
-        m_deviceName = BlockDeviceName(device);
-        if (m_deviceName.empty())
-            return "no block device node " + device;
-
-        if (!Run(mkfsCommand + " " + device, out))
-            return "cannot format " + device + ": " + out;
-        m_mountDir = m_dir.File("mnt");
-        std::filesystem::create_directory(m_mountDir);
-        if (mount(device.c_str(), m_mountDir.c_str(), fsType.c_str(), 0, nullptr) != 0)
-            return "cannot mount " + fsType + " from " + device + ": " + std::strerror(errno);
-        m_bMounted = true;
-        return {};
-    }
-
-    const std::string& MountDir() const { return m_mountDir; }
-    // The name under /sys/class/block of the device mounted: "loop3",
-    // "loop3p1", "dm-0".
-    const std::string& DeviceName() const { return m_deviceName; }
-
-private:
-    CTempDir m_dir;
-    std::string m_loopDevice;
-    std::string m_mapperName;
-    std::string m_deviceName;
-    std::string m_mountDir;
-    bool m_bMounted = false;
 };
 
 // A page-aligned buffer for direct I/O.
@@ -205,7 +64,7 @@ private:
 struct FileSystemCase
 {
     const char* pszName;
-    Layer layer;
+    LoopLayer layer;
     const char* pszType;   // to mount
     const char* pszMkfs;   // the command, its program first, the image appended
     uint64_t nImageBytes;
@@ -227,15 +86,8 @@ class BlockDevicesOnLoop : public testing::TestWithParam<FileSystemCase>
 TEST_P(BlockDevicesOnLoop, DirectTransfersMoveTheDeviceCounters)
 {
     const FileSystemCase& fs = GetParam();
-    if (geteuid() != 0)
-        GTEST_SKIP() << "a loop device needs root";
-    if (!HaveCommand("losetup"))
-        GTEST_SKIP() << "losetup is not installed";
-    const std::string mkfs = std::string(fs.pszMkfs).substr(0, std::string(fs.pszMkfs).find(' '));
-    if (!HaveCommand(mkfs))
-        GTEST_SKIP() << mkfs << " is not installed";
-    if (fs.layer == Layer::DEVICE_MAPPER && !HaveCommand("dmsetup"))
-        GTEST_SKIP() << "dmsetup is not installed";
+    if (const std::string why = CLoopMount::Unavailable(fs.layer, fs.pszMkfs); !why.empty())
+        GTEST_SKIP() << why;
     CLoopMount loop;
     const std::string why = loop.Make(fs.layer, fs.pszType, fs.pszMkfs, fs.nImageBytes);
     if (!why.empty())
@@ -280,15 +132,15 @@ TEST_P(BlockDevicesOnLoop, DirectTransfersMoveTheDeviceCounters)
 const FileSystemCase FILE_SYSTEMS[] = {
     // Inode tables and journal are written at once, so no background
     // initialisation adds to the counters during the test.
-    {"ext4", Layer::LOOP, "ext4", "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0", 64 * MIB},
+    {"ext4", LoopLayer::LOOP, "ext4", "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0", 64 * MIB},
     // A partition is counted as itself, not as the disk that holds it.
-    {"ext4_on_partition", Layer::PARTITION, "ext4", "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0",
+    {"ext4_on_partition", LoopLayer::PARTITION, "ext4", "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0",
      64 * MIB},
     // The mapped device is counted, not the loop device below it.
-    {"ext4_on_device_mapper", Layer::DEVICE_MAPPER, "ext4", "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0",
-     64 * MIB},
+    {"ext4_on_device_mapper", LoopLayer::DEVICE_MAPPER, "ext4",
+     "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0", 64 * MIB},
     // btrfs wants more room than ext4 for its first chunks.
-    {"btrfs", Layer::LOOP, "btrfs", "mkfs.btrfs -q -f", 256 * MIB},
+    {"btrfs", LoopLayer::LOOP, "btrfs", "mkfs.btrfs -q -f", 256 * MIB},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, BlockDevicesOnLoop, testing::ValuesIn(FILE_SYSTEMS),
