@@ -8,6 +8,7 @@
 EvidenceContext EvidenceContextOf(const CBenchDoc& doc)
 {
     return EvidenceContext{.bDirect = doc.directio != 0,
+                           .bWriteThrough = doc.bypasswritecache != 0,
                            .bCompressingTarget = doc.m_bTargetCompresses,
                            .bCompressiblePattern = WritesCompressibleData(doc)};
 }
@@ -23,12 +24,15 @@ DeviceEvidence EvidenceOf(int64_t nShare, BarDirection direction, const Evidence
         return DeviceEvidence::NotMeasured;
     if (nShare > HIGH_DEVICE_SHARE)
         return DeviceEvidence::Amplified;
+    // Writes that should have reached the device in the phase and fell short
+    // on a file system that compresses the data were shrunk by it; buffered
+    // writes fall short anyway, compression or not.
+    const bool bWritesReachDevice = context.bDirect || context.bWriteThrough;
+    if (direction == BAR_WRITE && bWritesReachDevice && nShare < COMPRESSED_WRITE_SHARE && context.bCompressingTarget &&
+        context.bCompressiblePattern)
+        return DeviceEvidence::Compressed;
     if (nShare >= LOW_DEVICE_SHARE)
         return DeviceEvidence::OnDevice;
-    // The likeliest cause first: compression explains a short write even
-    // where Direct I/O is honoured.
-    if (direction == BAR_WRITE && context.bCompressingTarget && context.bCompressiblePattern)
-        return DeviceEvidence::Compressed;
     if (context.bDirect)
         return DeviceEvidence::DirectIgnored;
     return direction == BAR_READ ? DeviceEvidence::FromCache : DeviceEvidence::NotOnDeviceYet;
@@ -110,6 +114,14 @@ std::string EvidenceSentence(const CBenchDoc& doc)
     if (seen(DeviceEvidence::Amplified))
         return "The device moved far more than asked: copy-on-write, parity or other programs using it.";
     return "";
+}
+
+std::string CompressionWarning(const std::string& strWhat)
+{
+    const std::string strHow = strWhat.empty() ? std::string() : " (" + strWhat + ")";
+    return "This target's file system compresses what is written" + strHow +
+           ", and the test data compresses well, so the write rates will be inflated. To measure the device, turn "
+           "on Verify Data with the \"Random\" pattern.";
 }
 
 std::string ShareText(int64_t nShare)

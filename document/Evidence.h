@@ -11,13 +11,17 @@ class CBenchDoc;
 // rate. One place decides it, so the window's marks, the run log and the
 // printed table always agree.
 
-// Measured on this project's targets: direct phases on ext4 and btrfs land at
-// 100 %, buffered phases that the page cache absorbs at 0-2 %, so any bound
-// between leaves a wide margin either way. Above the upper bound the device
-// moved far more than was asked: copy-on-write, parity, mirrored devices, or
-// other programs using the same device during the phase.
-constexpr int16_t LOW_DEVICE_SHARE = 50;     // below: most bytes never reached the device
-constexpr int16_t HIGH_DEVICE_SHARE = 150;   // above: the device moved much more than asked
+// Measured on loop-mounted ext4 and btrfs (1 MiB requests, 64 MiB file):
+// direct phases move 100 % each way, buffered phases that the page cache
+// absorbs 0 %, so the bounds below leave a wide margin either way. A
+// compressing btrfs stores zeros and fixed words in 3 % and counting words
+// in 37-67 %, while uncompressed direct writes never fell below 100 %:
+// where compression is known, a write share below 90 % is its doing. Above
+// the upper bound the device moved far more than was asked: copy-on-write,
+// parity, mirrored devices, or other programs using the same device.
+constexpr int16_t LOW_DEVICE_SHARE = 50;         // below: most bytes never reached the device
+constexpr int16_t COMPRESSED_WRITE_SHARE = 90;   // below, on a compressing target: shrunk by it
+constexpr int16_t HIGH_DEVICE_SHARE = 150;       // above: the device moved much more than asked
 
 enum class DeviceEvidence
 {
@@ -34,6 +38,7 @@ enum class DeviceEvidence
 struct EvidenceContext
 {
     bool bDirect = false;                // the run asked for Direct I/O
+    bool bWriteThrough = false;          // each write on the device before it completes
     bool bCompressingTarget = false;     // the target's file system compresses new files
     bool bCompressiblePattern = false;   // what is written compresses well
 };
@@ -64,6 +69,10 @@ std::string EvidenceToolTip(int64_t nShare, BarDirection direction, DeviceEviden
 // The one sentence a run with marked rows ends with: what happened and what
 // to do; empty when no measured row is marked.
 std::string EvidenceSentence(const CBenchDoc& doc);
+
+// Said before a run whose compressible data goes to a file system that
+// compresses it (strWhat says how, e.g. "btrfs compress-force=zstd:3").
+std::string CompressionWarning(const std::string& strWhat);
 
 // A share for a table column: "100 %", or "-" when not measured.
 std::string ShareText(int64_t nShare);

@@ -4,6 +4,7 @@
 #include "window/RunController.h"
 
 #include "document/BenchDoc.h"
+#include "document/Evidence.h"
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
@@ -31,6 +32,7 @@ CRunController::CRunController(IRunForm& form, CChart& chart)
     : m_form(form), m_chart(chart), m_pPoster(std::make_unique<CBenchPoster>(this))
 {
     m_pfnSectorSize = [](const char* pszTarget) { return GetSectorSize(pszTarget); };
+    m_pfnCompression = [](const char* pszTarget) { return CompressionBelow(pszTarget); };
 }
 
 CRunController::~CRunController()
@@ -91,6 +93,19 @@ void CRunController::Start()
             WriteLog(SECTOR_NOTICE);
         else
             AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+    }
+
+    // A file system that compresses what is written shrinks compressible test
+    // data to almost nothing, so the user learns before the run that its
+    // rates will be inflated; the run still happens.
+    const CompressionInfo compression = m_pfnCompression ? m_pfnCompression(strTarget.c_str()) : CompressionInfo{};
+    doc.m_bTargetCompresses = compression.bCompresses;
+    if (compression.bCompresses && WritesCompressibleData(doc)) {
+        const std::string strWarning = CompressionWarning(compression.strWhat);
+        if (IsUnattended())
+            WriteLog(strWarning.c_str());
+        else
+            AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
     }
 
     g_szTestFile = strTarget + "benchtst.$$$";

@@ -3,6 +3,7 @@
 #include "document/Rates.h"
 #include "engine/BenchmarkThread.h"
 #include "engine/TestFile.h"
+#include "platform/Compression.h"
 
 #include <QObject>
 
@@ -78,6 +79,9 @@ public:
     // size of the target, and the phase clock (null: the system clock).
     using SectorSizeLookup = std::function<uint32_t(const char* pszTarget)>;
     void SetSectorSizeLookup(SectorSizeLookup lookup) { m_pfnSectorSize = std::move(lookup); }
+    // Whether the target's file system compresses what is written.
+    using CompressionLookup = std::function<CompressionInfo(const char* pszTarget)>;
+    void SetCompressionLookup(CompressionLookup lookup) { m_pfnCompression = std::move(lookup); }
     void SetRunClock(CClock* pClock) { m_pRunClock = pClock; }
     CTestFile& TestFile() { return m_TestFile; }
 
@@ -127,5 +131,6 @@ private:
     std::future<void> m_workerReturned;   // ready once the worker has returned
     int32_t m_nRunSerial = 0;             // tells this run's end from an earlier worker's
     SectorSizeLookup m_pfnSectorSize;
+    CompressionLookup m_pfnCompression;
     CClock* m_pRunClock = nullptr;
 };

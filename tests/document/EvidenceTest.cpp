@@ -14,6 +14,10 @@ TEST(Evidence, ShareAndSettingsDecideTheMark)
     const EvidenceContext buffered{};
     const EvidenceContext direct{.bDirect = true};
     const EvidenceContext compressing{.bDirect = true, .bCompressingTarget = true, .bCompressiblePattern = true};
+    const EvidenceContext compressingBuffered{.bCompressingTarget = true, .bCompressiblePattern = true};
+    const EvidenceContext compressingWriteThrough{.bWriteThrough = true,
+                                                  .bCompressingTarget = true,
+                                                  .bCompressiblePattern = true};
     const EvidenceContext randomData{.bDirect = true, .bCompressingTarget = true, .bCompressiblePattern = false};
     struct Case
     {
@@ -31,8 +35,14 @@ TEST(Evidence, ShareAndSettingsDecideTheMark)
         {0, BAR_WRITE, buffered, E::NotOnDeviceYet},
         {2, BAR_READ, direct, E::DirectIgnored},
         {2, BAR_WRITE, direct, E::DirectIgnored},
+        // What a compressing btrfs made of zeros and of counting words.
         {3, BAR_WRITE, compressing, E::Compressed},
-        {3, BAR_READ, compressing, E::DirectIgnored},   // reads are not shrunk
+        {67, BAR_WRITE, compressing, E::Compressed},
+        {67, BAR_WRITE, compressingWriteThrough, E::Compressed},
+        {COMPRESSED_WRITE_SHARE, BAR_WRITE, compressing, E::OnDevice},
+        {67, BAR_WRITE, direct, E::OnDevice},           // without compression a half-way share is no mark
+        {0, BAR_READ, compressing, E::DirectIgnored},   // compressed extents are read through the cache
+        {0, BAR_WRITE, compressingBuffered, E::NotOnDeviceYet},
         {3, BAR_WRITE, randomData, E::DirectIgnored},
         {HIGH_DEVICE_SHARE + 1, BAR_WRITE, buffered, E::Amplified},
         {MAX_DEVICE_SHARE, BAR_READ, direct, E::Amplified},
@@ -130,6 +140,7 @@ TEST(Evidence, OneSentencePerRun)
         {"compression first",
          [&] {
              doc.m_bTargetCompresses = true;
+             doc.directio = 1;
              set(2, 3, 1, 15);
              set(3, 300, 100, 15);
          },
@@ -139,6 +150,7 @@ TEST(Evidence, OneSentencePerRun)
         SCOPED_TRACE(c.name);
         doc.ResetRates();
         doc.m_bTargetCompresses = false;
+        doc.directio = 0;
         c.arrange();
         const std::string sentence = EvidenceSentence(doc);
         if (c.expected.empty())

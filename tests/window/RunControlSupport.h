@@ -75,6 +75,11 @@ protected:
             m_strSectorTarget = pszTarget;
             return m_nSectorSize;
         });
+        // The runs do not depend on the file system the tests run on.
+        m_view.Run().SetCompressionLookup([this](const char* pszTarget) {
+            m_strCompressionTarget = pszTarget;
+            return m_compression;
+        });
         m_view.SetMainFrame(&m_frame);
         m_view.m_pfnEnableMenus = [this](bool bEnable) { m_menuCalls.push_back(bEnable); };
     }
@@ -120,6 +125,8 @@ protected:
     CHookClock m_clock{1000};
     uint32_t m_nSectorSize = 512;
     std::string m_strSectorTarget;
+    CompressionInfo m_compression;
+    std::string m_strCompressionTarget;
     CMessageBoxRecorder m_boxes;
     std::vector<bool> m_menuCalls;
 };

@@ -315,6 +315,73 @@ TEST_F(RunControlTest, UnattendedSectorNoticeGoesToTheLog)
     EXPECT_EQ(m_doc.runiosize1, 2);
 }
 
+// A target whose file system compresses what is written: before a run of
+// compressible data the user is told that the rates will be inflated (in
+// the run log when unattended); the run still happens, and its low write
+// shares are then called compressed. Random data, or a file system that
+// does not compress, brings no warning.
+TEST_F(RunControlTest, CompressingTargetIsWarnedAboutBeforeTheRun)
+{
+    const std::string warning = "This target's file system compresses what is written (btrfs compress-force=zstd:3), "
+                                "and the test data compresses well, so the write rates will be inflated. To measure "
+                                "the device, turn on Verify Data with the \"Random\" pattern.";
+    struct Case
+    {
+        const char* name;
+        bool bCompresses;
+        bool bVerify;
+        int64_t nPattern;
+        bool bUnattended;
+        bool bWarned;
+    } cases[] = {
+        {"zeros", true, false, 0, false, true},
+        {"a fixed pattern", true, true, 1, false, true},
+        {"random data", true, true, RANDOM_PATTERN, false, false},
+        {"no compression", false, false, 0, false, false},
+        {"zeros, unattended", true, false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        m_scope.options.bUnattended = c.bUnattended;
+        m_compression = CompressionInfo{};
+        m_compression.bCompresses = c.bCompresses;
+        if (c.bCompresses)
+            m_compression.strWhat = "btrfs compress-force=zstd:3";
+        m_doc.SetVerifyData(c.bVerify);
+        m_doc.pattern = c.nPattern;
+        m_doc.iosize1 = m_doc.iosize2 = 3;
+        const std::filesystem::path bmk = m_scope.Dir() / (std::string(c.name) + ".bmk");
+        m_doc.SetPathName(bmk.string());
+        m_frame.commands.clear();
+        testing::internal::CaptureStdout();
+        if (c.bUnattended) {
+            m_view.OnInitialUpdate();   // posts Start to itself
+            ASSERT_TRUE(PumpUntil([this] { return m_frame.commands.size() == 2; }));
+        } else {
+            m_view.OnInitialUpdate();
+            ClickStart();
+            ASSERT_TRUE(WaitIdle());
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m_strCompressionTarget, m_doc.drive + "/");
+        EXPECT_EQ(m_doc.m_bTargetCompresses, c.bCompresses);
+        EXPECT_EQ(m_doc.rates[3].flags, 15);   // the run happened
+        const std::string log = c.bUnattended ? ReadFile(bmk.parent_path() / (std::string(c.name) + ".log")) : "";
+        if (c.bUnattended) {
+            EXPECT_NE(log.find("\r\n" + warning + "\r\n"), std::string::npos) << log;
+            EXPECT_TRUE(m_boxes.empty());
+        } else if (c.bWarned) {
+            ASSERT_GE(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, warning);
+            EXPECT_EQ(m_boxes[0].type, MB_ICONWARNING);
+        } else {
+            for (const auto& box : m_boxes.Boxes())
+                EXPECT_NE(box.text, warning);
+        }
+    }
+}
+
 // Cancel during an unattended run (a display lets someone press it): the
 // run logs that it was stopped, and Save then Exit reach the frame only
 // after the wait, with the window idle, so the frame can close.
