@@ -70,6 +70,9 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
 {
     rates = PhaseRates{};
     const uint32_t nSize = g_dwTransferSize;
+    // Before the clock: at a new size the regions are laid out (and with a
+    // pattern filled) once, not on the way of the phase's requests.
+    file.PrepareRegions(nSize);
 
     // Start just after a change of second, so whole seconds measure the phase.
     // Asleep until a millisecond before it, so that only the last millisecond

@@ -95,9 +95,16 @@ uint32_t BenchmarkThread(const BenchRun& run)
     const bool bUnattended = IsUnattended();
 
     const uint32_t nBufferSize = doc.filesize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(doc.filesize) : MAX_BUFFER_SIZE;
+    // The buffers hold a region per request in flight for the largest size
+    // the run measures, not more.
+    uint32_t nLargestRequest = 0;
+    const RowRange measured = MeasuredRows(doc);
+    for (int32_t i = measured.first; i <= measured.last; ++i)
+        nLargestRequest = std::max(nLargestRequest, doc.rates[i].iosize);
     if (!file.Open(&window, {.pszPath = g_szTestFile.c_str(),
                              .nFileSize = doc.filesize,
                              .nBufferSize = nBufferSize,
+                             .nLargestRequest = nLargestRequest,
                              .nQueueDepth = doc.queuedepth,
                              .nPattern = doc.pattern,
                              .bDirectIo = doc.directio != 0,

@@ -5,6 +5,11 @@
 #include <string>
 
 constexpr uint32_t MAX_BUFFER_SIZE = 64u * 1024 * 1024;
+// Each buffer may grow to this so that requests in flight at once do not
+// share memory; beyond it they share regions in turn.
+constexpr uint32_t MAX_REGIONS_BUFFER_SIZE = 256u * 1024 * 1024;
+// Region starts stay aligned for direct I/O on any sector size in use.
+constexpr uint32_t REGION_ALIGNMENT = 4096;
 constexpr int MAX_DATA_ERRORS = 5000;
 
 // One data-integrity error: where it was found, what was written, what came back.

@@ -80,6 +80,12 @@ bool CTestFile::LoadPattern(int64_t nPattern, uint32_t nSize)
     // Never past the buffer that was allocated.
     if (!m_pWriteBuffer)
         return true;
+    m_nPattern = nPattern;
+    m_bPatternLoaded = true;
+    // The other regions still hold what was there: the next request lays
+    // them out anew.
+    if (m_bOverlapped)
+        m_nRegionSize = 0;
     return FillPattern(static_cast<int32_t>(nPattern), m_pWriteBuffer, nSize < m_nBufferSize ? nSize : m_nBufferSize);
 }
 

@@ -2,13 +2,37 @@
 
 #include "document/BenchTables.h"
 #include "engine/BenchMessages.h"
+#include "engine/Patterns.h"
 #include "platform/FileIo.h"
 #include "platform/IoBuffer.h"
 #include "platform/IoDrain.h"
 #include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
+#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+uint64_t AlignUp(uint64_t n, uint64_t nAlignment)
+{
+    return (n + nAlignment - 1) / nAlignment * nAlignment;
+}
+
+// Each buffer holds the largest request, and at depth > 1 a region per
+// request in flight for the largest request of the run, as far as
+// MAX_REGIONS_BUFFER_SIZE allows. Allocated once at Open: a run never
+// grows its buffers, and its memory is known before the first phase.
+size_t BufferBytesFor(uint32_t nBufferSize, uint32_t nLargestRequest, int nDepth)
+{
+    if (nDepth <= 1)
+        return nBufferSize;
+    const uint32_t nLargest = nLargestRequest == 0 || nLargestRequest > nBufferSize ? nBufferSize : nLargestRequest;
+    const uint64_t nRegions = AlignUp(nLargest, REGION_ALIGNMENT) * static_cast<uint64_t>(nDepth - 1);
+    return std::max<uint64_t>(nBufferSize, std::min<uint64_t>(nRegions, MAX_REGIONS_BUFFER_SIZE));
+}
+
+}
 
 CTestFile::CTestFile() = default;
 
@@ -23,6 +47,14 @@ void CTestFile::Reset()
     // first rather than losing them.
     Close();
     m_nBufferSize = 0;
+    m_nAllocBytes = 0;
+    m_nRegionSize = 0;
+    m_nRegionStride = 0;
+    m_nRegionCount = 0;
+    m_nNextRegion = 0;
+    m_nRegionsEnd = 0;
+    m_nPattern = 0;
+    m_bPatternLoaded = false;
     m_nHead = 0;
     m_nTail = 0;
     m_nQueueDepth = 0;
@@ -53,17 +85,6 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // reset, so an error or offset of an earlier run cannot leak into it.
     Reset();
 
-    const uint32_t nBufferSize = settings.nBufferSize;
-    m_nBufferSize = nBufferSize;
-    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(nBufferSize));
-    if (!m_pWriteBuffer)
-        return Fail(pWindow, "Unable to allocate write memory.");
-    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(nBufferSize));
-    if (!m_pReadBuffer)
-        return Fail(pWindow, "Unable to allocate read memory.");
-    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
-        return Fail(pWindow, "Unable to load test pattern.");
-
     // Depths beyond the slots there are cannot be honoured; 0 means one.
     const int nQueueDepth = settings.nQueueDepth;
     const int nDepth = nQueueDepth == 0 ? 1 : (nQueueDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nQueueDepth);
@@ -71,6 +92,21 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_bVerify = settings.bVerify;
     m_bOverlapped = nDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
+
+    const uint32_t nBufferSize = settings.nBufferSize;
+    m_nBufferSize = nBufferSize;
+    // Set before the first allocation: Close frees what there is by it.
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, nDepth);
+    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pWriteBuffer)
+        return Fail(pWindow, "Unable to allocate write memory.");
+    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pReadBuffer)
+        return Fail(pWindow, "Unable to allocate read memory.");
+    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
+        return Fail(pWindow, "Unable to load test pattern.");
+    // At depth 1 every request starts at the start of the buffer.
+    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
 
     // Looked up by the folder: the file itself loses its name at once.
     const std::string strPath = settings.pszPath ? settings.pszPath : "";
@@ -101,6 +137,9 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
         m_pQueue = std::move(pQueue);
     }
 
+    // The fill's writes of nBufferSize bytes each send the buffer's first
+    // nBufferSize bytes, from regions of their own where there is room.
+    PrepareRegions(nBufferSize);
     for (uint64_t nOffset = 0; nOffset < settings.nFileSize; nOffset += nBufferSize) {
         if (pWindow)
             pWindow->PostStep();
@@ -147,17 +186,19 @@ void CTestFile::Close()
         // the run ends now.
         DrainInBackground({.pQueue = std::move(pQueue),
                            .pBuffers = {m_pWriteBuffer, m_pReadBuffer},
-                           .nBufferBytes = m_nBufferSize,
+                           .nBufferBytes = m_nAllocBytes,
                            .fd = m_fd});
     } else {
         if (pQueue)
             pQueue->Teardown();
-        FreeBuffer(m_pWriteBuffer, m_nBufferSize);
-        FreeBuffer(m_pReadBuffer, m_nBufferSize);
+        FreeBuffer(m_pWriteBuffer, m_nAllocBytes);
+        FreeBuffer(m_pReadBuffer, m_nAllocBytes);
         CloseFile(m_fd);
     }
     m_pWriteBuffer = nullptr;
     m_pReadBuffer = nullptr;
+    // No region is left: any request now fails as one without a buffer.
+    m_nRegionSize = 0;
     m_fd = -1;
     // Nothing is outstanding any more; a later WaitAll must not wait for
     // slots of a queue that is gone.
@@ -189,11 +230,18 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
     // Nothing new starts once a cancel applies; the fill is never cut short.
     if (m_bFilled && Cancelled())
         return false;
-    // Every request starts at the start of its buffer; one larger than the
-    // buffer would reach past it, so it fails as an invalid argument.
-    if (nSize > m_nBufferSize || !m_pWriteBuffer || !m_pReadBuffer) {
-        SetError(EINVAL);
-        return false;
+    // Every request starts at the start of its region; one larger than the
+    // buffer would reach past it, so it fails as an invalid argument. One
+    // larger than the regions were laid out for has them laid out anew,
+    // which a phase has done before its first request.
+    if (nSize > m_nRegionSize) {
+        if (nSize > m_nBufferSize || !m_pWriteBuffer || !m_pReadBuffer) {
+            SetError(EINVAL);
+            return false;
+        }
+        PrepareRegions(nSize);
+        if (m_nError != 0)
+            return false;
     }
 
     const uint64_t nOffset = m_nOffset;
@@ -230,11 +278,21 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
     const int nSlot = NextRequest();
     if (nSlot < 0)
         return false;
-    m_aBytesDue[static_cast<size_t>(nSlot)] = BytesDue(nOffset, nSize, bWrite);
-    const int ret = bWrite ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer, nSize, nOffset)
-                           : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer, nSize, nOffset);
+    const uint32_t nRegion = m_nNextRegion;
+    const uint64_t nNext = static_cast<uint64_t>(nRegion) + m_nRegionStride;
+    m_nNextRegion = nNext >= m_nRegionsEnd ? 0 : static_cast<uint32_t>(nNext);
+    const auto nIndex = static_cast<size_t>(nSlot);
+    m_aBytesDue[nIndex] = BytesDue(nOffset, nSize, bWrite);
+    m_aRegion[nIndex] = nRegion;
+    // Counted like at depth 1: this read's number in the phase is one more
+    // than the count the run loop keeps.
+    m_aCompareBytes[nIndex] = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    const int ret = bWrite
+                        ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer + nRegion, nSize, nOffset)
+                        : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer + nRegion, nSize, nOffset);
     if (ret < 0) {
-        // The slot was never started: give it back. The offset stays
+        // The slot was never started: give it back, and its region, so the
+        // requests in flight stay consecutive ones. The offset stays
         // advanced; the next Seek sets it again.
         ReleaseRequest();
         if (!(ret == -ECANCELED && Cancelled()))
@@ -286,6 +344,48 @@ int CTestFile::NextRequest()
 void CTestFile::ReleaseRequest()
 {
     m_nHead = m_nHead == 0 ? m_nQueueDepth - 1 : m_nHead - 1;
+    m_nNextRegion = static_cast<uint32_t>((m_nNextRegion == 0 ? m_nRegionsEnd : m_nNextRegion) - m_nRegionStride);
+}
+
+void CTestFile::PrepareRegions(uint32_t nSize)
+{
+    if (!m_bOverlapped || nSize == 0 || nSize == m_nRegionSize || nSize > m_nBufferSize || !m_pWriteBuffer ||
+        !m_pReadBuffer)
+        return;
+    // The requests in flight keep their regions until they are done; a
+    // failure among them stays sticky for the next request.
+    WaitAll();
+    const uint64_t nStride = AlignUp(nSize, REGION_ALIGNMENT);
+    uint64_t nCount = m_nAllocBytes / nStride;
+    // More than depth - 1 would never be in flight at once.
+    nCount = std::min<uint64_t>(nCount, static_cast<uint64_t>(m_nQueueDepth - 1));
+    // A buffer smaller than one aligned request still holds the request.
+    nCount = std::max<uint64_t>(nCount, 1);
+    m_nRegionSize = nSize;
+    m_nRegionStride = static_cast<uint32_t>(nStride);
+    m_nRegionCount = static_cast<uint32_t>(nCount);
+    m_nRegionsEnd = nStride * nCount;
+    m_nNextRegion = 0;
+    if (!m_bPatternLoaded)
+        return;   // zeros everywhere, as allocated
+    // Word for word what LoadPattern left at the start of the buffer: the
+    // pattern's first whole words up to the size, no further than it filled.
+    const auto nFill = static_cast<uint32_t>(std::min<uint64_t>(AlignUp(nSize, 4), m_nBufferSize));
+    for (uint64_t k = 0; k < nCount; ++k)
+        FillPattern(static_cast<int32_t>(m_nPattern), m_pWriteBuffer + k * nStride, nFill);
+}
+
+void CTestFile::CompareRegion(int nSlot, int64_t n)
+{
+    const auto nIndex = static_cast<size_t>(nSlot);
+    const uint32_t nSize = m_aCompareBytes[nIndex];
+    const uint8_t* pExpected = m_pWriteBuffer + m_aRegion[nIndex];
+    uint8_t* pRead = m_pReadBuffer + m_aRegion[nIndex];
+    // As at depth 1: what a read past the end of the file did not deliver
+    // must not pass for what an earlier read left in the region.
+    for (uint64_t i = n < 0 ? 0 : static_cast<uint64_t>(n); i < nSize; ++i)
+        pRead[i] = static_cast<uint8_t>(~pExpected[i]);
+    RecordDataErrors(pExpected, pRead, nSize, g_dwTransferSize);
 }
 
 bool CTestFile::WaitRequest(int nSlot)
@@ -305,5 +405,7 @@ bool CTestFile::WaitRequest(int nSlot)
         SetError(EIO);
         return false;
     }
+    if (m_aCompareBytes[static_cast<size_t>(nSlot)] != 0)
+        CompareRegion(nSlot, n);
     return true;
 }

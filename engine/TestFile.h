@@ -22,6 +22,7 @@ struct TestFileSettings
     const char* pszPath = nullptr;   // created anew, and unlinked at once unless kept
     uint64_t nFileSize = 0;          // written in full before the first phase
     uint32_t nBufferSize = 0;        // each of the two buffers, the largest request
+    uint32_t nLargestRequest = 0;    // of the run's phases; 0 or more than nBufferSize count as nBufferSize
     uint16_t nQueueDepth = 1;        // 0 counts as 1; beyond the ring's slots, as many as it has
     int64_t nPattern = 0;            // the write buffer's pattern when verifying
     bool bDirectIo = false;          // past the page cache
@@ -30,7 +31,11 @@ struct TestFileSettings
 };
 
 // The test file, its two buffers and the ring of request slots. Queue depth 1
-// is synchronous; above it at most depth - 1 requests are in flight.
+// is synchronous; above it at most depth - 1 requests are in flight, each in
+// a region of the buffers of its own, as an application with a buffer per
+// request would have them: requests sharing memory measure faster or slower
+// than any such application. Where the regions the depth asks for would
+// take more than MAX_REGIONS_BUFFER_SIZE, requests take the regions that fit in turn.
 class CTestFile
 {
 public:
@@ -47,9 +52,11 @@ public:
     bool Open(IBenchWindow* pWindow, const TestFileSettings& settings);
     void Close();
     void Seek(uint64_t nOffset);
-    // One request of nSize bytes from the start of the buffer. A size beyond
-    // the buffer fails with EINVAL, sticky like any other error, so no
-    // request ever reaches past its buffer. A read that ends before the
+    // One request of nSize bytes from the start of its region (at depth 1
+    // the start of the buffer). A size beyond nBufferSize fails with EINVAL,
+    // sticky like any other error, so no request ever reaches past its
+    // region. A size beyond the one the regions were laid out for waits for
+    // the requests in flight and lays them out anew. A read that ends before the
     // file's size (the file system served less than the fill wrote) fails
     // with EIO; past the size it may end short at the end of the file.
     bool Write(uint32_t nSize);
@@ -75,6 +82,19 @@ public:
     // Compares the first g_dwTransferSize bytes of the read buffer with the write buffer.
     void CompareBuffers();
 
+    // Lays the regions out for requests of up to nSize bytes, before a phase
+    // rather than per request: as many as the buffers hold and the depth
+    // can use, 4096-aligned for direct I/O. With a pattern loaded, each
+    // region of the write buffer gets the pattern from its first word, so
+    // every write sends what the start of the buffer holds. Waits for the
+    // requests in flight first; nothing to do at depth 1 or for the size
+    // laid out already.
+    void PrepareRegions(uint32_t nSize);
+    // Bytes of each buffer as allocated, and the regions of the current size.
+    size_t BufferBytes() const { return m_nAllocBytes; }
+    uint32_t RegionCount() const { return m_nRegionCount; }
+    uint32_t RegionStride() const { return m_nRegionStride; }
+
     // Requests issued in the current phase; kept by the run loop.
     uint32_t m_nWriteCount = 0;
     uint32_t m_nReadCount = 0;
@@ -88,6 +108,7 @@ public:
     void SetDeviceCounterSource(DeviceCounterSource source) { m_deviceCounterSource = std::move(source); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
+    const uint8_t* ReadBuffer() const { return m_pReadBuffer; }
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
@@ -106,9 +127,24 @@ private:
     }
     static bool Fail(IBenchWindow* pWindow, const char* pszText);
 
+    // Compares what the read of nSlot brought with the pattern; n is what it read.
+    void CompareRegion(int nSlot, int64_t n);
+
     uint8_t* m_pWriteBuffer = nullptr;
     uint8_t* m_pReadBuffer = nullptr;
-    uint32_t m_nBufferSize = 0;
+    uint32_t m_nBufferSize = 0;   // the largest request
+    size_t m_nAllocBytes = 0;     // of each buffer: room for the regions
+    // Requests of up to m_nRegionSize bytes take m_nRegionCount regions
+    // m_nRegionStride apart in turn, the next at m_nNextRegion bytes. In
+    // turn rather than by slot: the requests in flight are consecutive
+    // ones, at most depth - 1 of them, which depth - 1 regions keep apart.
+    uint32_t m_nRegionSize = 0;
+    uint32_t m_nRegionStride = 0;
+    uint32_t m_nRegionCount = 0;
+    uint32_t m_nNextRegion = 0;
+    uint64_t m_nRegionsEnd = 0;   // m_nRegionStride x m_nRegionCount
+    int64_t m_nPattern = 0;
+    bool m_bPatternLoaded = false;
     int m_fd = -1;
     std::unique_ptr<CIoQueue> m_pQueue;
     QueueFactory m_queueFactory;
@@ -124,6 +160,10 @@ private:
     // Per slot, BytesDue of its request: the queue does not know where the
     // file ends, so a read it ends short is judged here.
     std::array<uint32_t, MAX_QUEUE_DEPTH> m_aBytesDue{};
+    // Per slot, where its request's region starts, and for a read to be
+    // verified its size (0: not compared).
+    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aRegion{};
+    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aCompareBytes{};
     uint32_t m_nError = 0;
     // Guards m_pQueue's lifetime and m_bFilled against RequestCancel from
     // another thread; never taken per request.

@@ -1,6 +1,7 @@
 #include "engine/BenchPhase.h"
 
 #include "BenchRunSupport.h"
+#include "TestFileSupport.h"
 
 #include "engine/TestFile.h"
 #include "platform/BlockDevices.h"
@@ -208,5 +209,40 @@ TEST(BenchPhase, DirectPhasesShowTheirBytesOnTheDevice)
         } else {
             EXPECT_EQ(rates.nDeviceShare, -1);
         }
+    }
+}
+
+// A phase lays the regions out for its own size before its first request:
+// after a fill of 64 KiB requests that had one region, the 4 KiB requests
+// of a phase at depth 8 take seven regions in turn and those in flight
+// never share memory.
+TEST(BenchPhase, APhaseGivesEachRequestInFlightARegionOfItsSize)
+{
+    CRunScope scope;
+    auto pLog = std::make_shared<filetest::QueueLog>();
+    OpenedFile f;
+    f.file.Reset();
+    f.file.SetQueueFactory([pLog] { return std::make_unique<filetest::CQueueRecorder>(pLog); });
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+                                        .nFileSize = 64 * KiB,
+                                        .nBufferSize = 64 * KiB,
+                                        .nLargestRequest = 4 * KiB,
+                                        .nQueueDepth = 8}));
+    EXPECT_EQ(f.file.BufferBytes(), 64 * KiB) << "seven regions of 4 KiB fit in the buffer";
+    for (bool bRead : {false, true}) {
+        SCOPED_TRACE(bRead ? "read phase" : "write phase");
+        const size_t nFirst = pLog->submitted.size();
+        CFakeClock clock(1000);
+        g_dwTransferSize = 4 * KiB;
+        PhaseRates rates;
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_GT(pLog->submitted.size(), nFirst + 7);
+        std::vector<const uint8_t*> starts;
+        for (size_t i = nFirst; i < pLog->submitted.size(); ++i) {
+            EXPECT_EQ(pLog->submitted[i].nSharedWith, 0u) << "request " << i - nFirst;
+            starts.push_back(pLog->submitted[i].pBuffer);
+        }
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(std::unique(starts.begin(), starts.end()) - starts.begin(), 7);
     }
 }

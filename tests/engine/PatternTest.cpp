@@ -194,10 +194,13 @@ TEST(Verification, TheListStopsAt5000)
     EXPECT_EQ(g_DataErrors[MAX_DATA_ERRORS - 1].dwBufferIndex, uint32_t(MAX_DATA_ERRORS - 1));
 }
 
-TEST(Verification, OverlappedReadsAreNotCompared)
+// Each read in flight has a region of its own, so a read is compared when it
+// completes, at any depth: a word corrupted in the third of four reads in
+// flight is found at its place, and only there.
+TEST(Verification, OverlappedReadsAreComparedInTheirOwnRegions)
 {
     auto pLog = std::make_shared<QueueLog>();
-    pLog->nCorruptRead = 0;
+    pLog->nCorruptRead = 2;
     pLog->nCorruptWord = 3;
     COptionsScope options;
     CTestFileDir dir;
@@ -205,17 +208,25 @@ TEST(Verification, OverlappedReadsAreNotCompared)
     file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
     g_dwTransferSize = 64 * KiB;
     ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
-                                    .nFileSize = 128 * KiB,
+                                    .nFileSize = 256 * KiB,
                                     .nBufferSize = 64 * KiB,
-                                    .nQueueDepth = 4,
+                                    .nQueueDepth = 5,
                                     .nPattern = 12,
                                     .bVerify = true}));
-    file.m_nWriteCount = 2;
+    file.m_nWriteCount = 4;
+    file.m_nReadCount = 0;
     file.Seek(0);
-    ASSERT_TRUE(file.Read(64 * KiB));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(file.Read(64 * KiB));
+        ++file.m_nReadCount;
+    }
+    EXPECT_EQ(pLog->nInFlight, 4u);
     ASSERT_TRUE(file.WaitAll());
-    EXPECT_EQ(pLog->nReads, 1);
-    EXPECT_EQ(g_nDataErrors, 0);
+    EXPECT_EQ(pLog->nReads, 4);
+    ASSERT_EQ(g_nDataErrors, 1);
+    EXPECT_EQ(g_DataErrors[0].dwBufferIndex, 3u);
+    EXPECT_EQ(g_DataErrors[0].dwExpected, reinterpret_cast<const uint32_t*>(file.WriteBuffer())[3]);
+    EXPECT_EQ(g_DataErrors[0].dwActual, g_DataErrors[0].dwExpected ^ 0x00010000);
     file.Close();
 }
 

@@ -3,7 +3,8 @@
 // What the test file's tests share: a temp dir, command-line options for one
 // test, a window that records what it is sent, and a queue double that does
 // the real I/O but keeps every request "in flight" until it is waited for,
-// counting how many are, and that can fail a chosen request.
+// counting how many are, and that can fail a chosen request. It also notes
+// where in memory each request is and which requests in flight share it.
 
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
@@ -16,10 +17,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace filetest {
@@ -76,6 +79,9 @@ struct Request
     uint32_t nBytes;
     bool bWrite;
     unsigned nInFlightAfter;   // requests in flight once this one was started
+    const uint8_t* pBuffer = nullptr;
+    // Requests in flight, this one's memory overlapped with when it was started.
+    unsigned nSharedWith = 0;
 };
 
 // Shared between a test and the double that CTestFile owns.
@@ -97,6 +103,9 @@ struct QueueLog
     uint32_t nCorruptWord = 0;
     int nReads = 0;
     std::atomic<int> nCancelRequests{0};
+    // When not empty: writes whose bytes are not the first bytes of this are counted.
+    std::vector<uint8_t> writeReference;
+    unsigned nWritesUnlikeReference = 0;
 };
 
 class CQueueRecorder final : public CIoQueue
@@ -110,6 +119,7 @@ public:
         m_pLog->nDepth = nDepth;
         m_results.assign(nDepth, 0);
         m_inFlight.assign(nDepth, false);
+        m_extents.assign(nDepth, {});
         return m_pLog->nSetupResult;
     }
     int SubmitWrite(unsigned nSlot, const void* p, uint32_t n, uint64_t off) override
@@ -140,11 +150,19 @@ private:
         EXPECT_LT(nSlot, m_inFlight.size());
         EXPECT_FALSE(m_inFlight[nSlot]) << "slot " << nSlot << " reused while in flight";
         const int index = static_cast<int>(m_pLog->submitted.size());
+        const auto* pBytes = static_cast<const uint8_t*>(p);
+        unsigned nShared = 0;
+        for (size_t i = 0; i < m_inFlight.size(); ++i)
+            if (m_inFlight[i] && pBytes < m_extents[i].first + m_extents[i].second && m_extents[i].first < pBytes + n)
+                ++nShared;
         if (index == m_pLog->nFailSubmission) {
-            m_pLog->submitted.push_back({nSlot, off, n, bWrite, m_pLog->nInFlight});
+            m_pLog->submitted.push_back({nSlot, off, n, bWrite, m_pLog->nInFlight, pBytes, nShared});
             m_pLog->nFailSubmission = -2;   // only once; later indexes shift
             return -m_pLog->nSubmitErrno;
         }
+        const std::vector<uint8_t>& reference = m_pLog->writeReference;
+        if (bWrite && !reference.empty() && (n > reference.size() || std::memcmp(p, reference.data(), n) != 0))
+            ++m_pLog->nWritesUnlikeReference;
         ssize_t r = bWrite ? pwrite(m_fd, p, n, static_cast<off_t>(off)) : pread(m_fd, p, n, static_cast<off_t>(off));
         int64_t result = r < 0 ? -errno : r;
         if (!bWrite && m_pLog->nReads++ == m_pLog->nCorruptRead && r > 0)
@@ -153,10 +171,11 @@ private:
             result = -m_pLog->nCompletionErrno;
         m_results[nSlot] = result;
         m_inFlight[nSlot] = true;
+        m_extents[nSlot] = {pBytes, n};
         ++m_pLog->nInFlight;
         if (m_pLog->nInFlight > m_pLog->nMaxInFlight)
             m_pLog->nMaxInFlight = m_pLog->nInFlight;
-        m_pLog->submitted.push_back({nSlot, off, n, bWrite, m_pLog->nInFlight});
+        m_pLog->submitted.push_back({nSlot, off, n, bWrite, m_pLog->nInFlight, pBytes, nShared});
         return 0;
     }
 
@@ -164,6 +183,7 @@ private:
     int m_fd = -1;
     std::vector<int64_t> m_results;
     std::vector<bool> m_inFlight;
+    std::vector<std::pair<const uint8_t*, uint32_t>> m_extents;   // per slot, the memory of its request
 };
 
 }

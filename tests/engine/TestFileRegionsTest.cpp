@@ -1,0 +1,290 @@
+// Requests in flight each in a region of the buffers of their own: where the
+// regions lie, how large the buffers grow, that they never share memory
+// unless the memory cap makes them take the regions in turn, and that every
+// region holds the bytes the start of the buffer held for one request.
+#include "TestFileSupport.h"
+
+#include "engine/Patterns.h"
+#include "engine/TestFile.h"
+#include "platform/IoDrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filetest {
+namespace {
+
+constexpr uint32_t ALIGNMENT = 4096;
+
+uint32_t AlignUp(uint32_t n)
+{
+    return (n + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+}
+
+// What the start of the write buffer holds for the whole buffer: zeros, or
+// pattern 12 from its first word.
+std::vector<uint8_t> Reference(bool bVerify, uint32_t nBytes)
+{
+    std::vector<uint8_t> bytes(nBytes);
+    if (bVerify)
+        FillPattern(12, bytes.data(), nBytes);
+    return bytes;
+}
+
+struct RegionCase
+{
+    const char* what;
+    uint32_t nBuffer;    // also the file's size
+    uint32_t nLargest;   // the run's largest request
+    uint16_t nDepth;
+    uint32_t nSize;
+    size_t nBufferBytes;   // each buffer as allocated
+    uint32_t nRegions;
+};
+
+const RegionCase REGION_CASES[] = {
+    {"regions fit in the buffer: no memory added", 256 * KiB, 4 * KiB, 8, 4 * KiB, 256 * KiB, 7},
+    {"grown to depth - 1 regions of the largest size", 64 * KiB, 64 * KiB, 4, 64 * KiB, 192 * KiB, 3},
+    {"a smaller size in grown buffers", 64 * KiB, 64 * KiB, 4, 4 * KiB, 192 * KiB, 3},
+    {"a size off the alignment keeps region starts aligned", 64 * KiB, 6000, 4, 6000, 64 * KiB, 3},
+    {"depth 256 of small requests", 1 * MiB, 4 * KiB, 256, 4 * KiB, 1 * MiB, 255},
+    {"a size beyond the run's largest takes the regions in turn", 64 * KiB, 4 * KiB, 8, 16 * KiB, 64 * KiB, 4},
+    {"beyond the memory cap requests take the regions in turn", 64 * MiB, 64 * MiB, 8, 64 * MiB, 256 * MiB, 4},
+};
+
+// Writes then verifying reads through the recording queue at each case's
+// size: no two requests in flight share memory unless there are fewer
+// regions than requests in flight, and then only requests a region count
+// apart; every write sends the reference's first bytes, fill included.
+TEST(TestFileRegions, RequestsInFlightShareMemoryOnlyWhenTheRegionsRunOut)
+{
+    for (bool bVerify : {false, true}) {
+        for (const RegionCase& c : REGION_CASES) {
+            SCOPED_TRACE(std::string(c.what) + (bVerify ? ", verifying" : ""));
+            COptionsScope options;
+            CTestFileDir dir;
+            CTestFile file;
+            auto pLog = std::make_shared<QueueLog>();
+            pLog->writeReference = Reference(bVerify, c.nBuffer);
+            file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
+            g_dwTransferSize = c.nSize;
+            ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                            .nFileSize = c.nBuffer,
+                                            .nBufferSize = c.nBuffer,
+                                            .nLargestRequest = c.nLargest,
+                                            .nQueueDepth = c.nDepth,
+                                            .nPattern = 12,
+                                            .bVerify = bVerify}));
+            EXPECT_EQ(file.BufferBytes(), c.nBufferBytes);
+            file.PrepareRegions(c.nSize);
+            EXPECT_EQ(file.RegionCount(), c.nRegions);
+            EXPECT_EQ(file.RegionStride(), AlignUp(c.nSize));
+            const size_t nFirst = pLog->submitted.size();
+
+            // Enough requests to come round the regions and the ring twice;
+            // every one at a whole request of the file, so reads find the
+            // pattern.
+            const uint32_t nRequests = 2u * std::max<uint32_t>(c.nDepth, c.nRegions) + 1;
+            const uint32_t nPerFile = std::max<uint32_t>(c.nBuffer / c.nSize, 1);
+            for (bool bRead : {false, true}) {
+                uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
+                nCount = 0;
+                for (uint32_t i = 0; i < nRequests; ++i) {
+                    file.Seek(uint64_t(i % nPerFile) * c.nSize);
+                    ASSERT_TRUE(bRead ? file.Read(c.nSize) : file.Write(c.nSize)) << "request " << i;
+                    // The phase wrote every request the phase reads.
+                    ++nCount;
+                }
+                ASSERT_TRUE(file.WaitAll());
+            }
+            EXPECT_EQ(g_nDataErrors, 0);
+            EXPECT_EQ(pLog->nWritesUnlikeReference, 0u);
+
+            for (bool bRead : {false, true}) {
+                const uint8_t* pBase = bRead ? file.ReadBuffer() : file.WriteBuffer();
+                std::vector<bool> used(c.nRegions);
+                size_t nPrevious = SIZE_MAX;
+                for (size_t i = nFirst; i < pLog->submitted.size(); ++i) {
+                    const Request& r = pLog->submitted[i];
+                    if (r.bWrite == bRead)
+                        continue;
+                    const size_t nStart = static_cast<size_t>(r.pBuffer - pBase);
+                    ASSERT_EQ(nStart % ALIGNMENT, 0u) << "request " << i;
+                    ASSERT_LE(nStart + r.nBytes, file.BufferBytes()) << "request " << i;
+                    const size_t nRegion = nStart / AlignUp(c.nSize);
+                    ASSERT_LT(nRegion, c.nRegions);
+                    used[nRegion] = true;
+                    // In turn: consecutive requests are in consecutive regions.
+                    if (nPrevious != SIZE_MAX) {
+                        EXPECT_EQ(nRegion, (nPrevious + 1) % c.nRegions) << "request " << i;
+                    }
+                    nPrevious = nRegion;
+                    // Of the requests in flight before this one, those a
+                    // multiple of the region count back share its region.
+                    EXPECT_EQ(r.nSharedWith, (r.nInFlightAfter - 1) / c.nRegions) << "request " << i;
+                }
+                EXPECT_EQ(std::count(used.begin(), used.end(), true), c.nRegions) << "every region used";
+
+                // Each region of both buffers holds the request's bytes: the
+                // writes' from the start, the reads' as they came back.
+                for (uint32_t k = 0; k < c.nRegions; ++k) {
+                    const uint8_t* pRegion = pBase + size_t(k) * AlignUp(c.nSize);
+                    EXPECT_EQ(std::memcmp(pRegion, pLog->writeReference.data(), c.nSize), 0)
+                        << (bRead ? "read" : "write") << " region " << k;
+                }
+            }
+            EXPECT_EQ(pLog->nMaxInFlight, c.nDepth - 1u);
+            file.Close();
+        }
+    }
+}
+
+// At depth 1 there is one request at a time, at the start of the buffer,
+// which grows for nothing.
+TEST(TestFileRegions, DepthOneKeepsOneBufferOfTheLargestRequest)
+{
+    COptionsScope options;
+    CTestFileDir dir;
+    CTestFile file;
+    ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                    .nFileSize = 256 * KiB,
+                                    .nBufferSize = 64 * KiB,
+                                    .nLargestRequest = 64 * KiB,
+                                    .nQueueDepth = 1,
+                                    .nPattern = 10,
+                                    .bVerify = true}));
+    EXPECT_EQ(file.BufferBytes(), 64 * KiB);
+    file.PrepareRegions(4 * KiB);
+    EXPECT_EQ(file.RegionCount(), 0u) << "no regions laid out at depth 1";
+    // The whole buffer holds the pattern from its first word, as loaded.
+    std::vector<uint8_t> expected(64 * KiB);
+    FillPattern(10, expected.data(), 64 * KiB);
+    EXPECT_EQ(std::memcmp(file.WriteBuffer(), expected.data(), expected.size()), 0);
+    file.Close();
+}
+
+// Whether any mapping of this process covers part of [p, p + nBytes).
+bool AnyMapped(const uint8_t* p, size_t nBytes)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const auto nStart = reinterpret_cast<uintptr_t>(p);
+    while (std::getline(maps, line)) {
+        uintptr_t nFrom = 0, nTo = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &nFrom, &nTo) == 2 && nFrom < nStart + nBytes && nStart < nTo)
+            return true;
+    }
+    return false;
+}
+
+// Grown buffers are given back whole, by Close and by the drain that a
+// cancelled run leaves its queue to.
+TEST(TestFileRegions, GrownBuffersAreFreedWholeByCloseAndByTheDrain)
+{
+    for (bool bCancel : {false, true}) {
+        SCOPED_TRACE(bCancel ? "cancelled: drained" : "closed");
+        COptionsScope options;
+        CTestFileDir dir;
+        CTestFile file;
+        auto pLog = std::make_shared<QueueLog>();
+        file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
+        ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                        .nFileSize = 64 * KiB,
+                                        .nBufferSize = 64 * KiB,
+                                        .nQueueDepth = 8}));
+        ASSERT_EQ(file.BufferBytes(), 7 * 64 * KiB);
+        const uint8_t* pBuffers[] = {file.WriteBuffer(), file.ReadBuffer()};
+        for (const uint8_t* p : pBuffers)
+            ASSERT_TRUE(AnyMapped(p + file.BufferBytes() - 1, 1));
+        file.Seek(0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(file.Write(64 * KiB));
+        if (bCancel)
+            file.RequestCancel();
+        file.Close();
+        WaitForDrains();
+        for (const uint8_t* p : pBuffers)
+            EXPECT_FALSE(AnyMapped(p, 7 * 64 * KiB));
+    }
+}
+
+// A whole write phase and two verifying read phases at depth 32 through the
+// system's queue on a kept file: every block of the file holds the pattern
+// from its first word, a sound file gives no data error, and a word damaged
+// on the disk is found at its place.
+TEST(TestFileRegions, AKeptFileWrittenAtDepth32HoldsThePatternAndVerifiesAtDepth32)
+{
+    constexpr uint32_t SIZE = 64 * KiB;
+    constexpr uint32_t BLOCKS = 64;
+    for (bool bDirect : {false, true}) {
+        SCOPED_TRACE(bDirect ? "direct" : "buffered");
+        COptionsScope options(false, /*bKeep=*/true);
+        CTestFileDir dir;
+        CTestFile file;
+        g_dwTransferSize = SIZE;
+        const bool bOpened = file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
+                                                 .nFileSize = uint64_t(BLOCKS) * SIZE,
+                                                 .nBufferSize = 1 * MiB,
+                                                 .nLargestRequest = SIZE,
+                                                 .nQueueDepth = 32,
+                                                 .nPattern = 12,
+                                                 .bDirectIo = bDirect,
+                                                 .bVerify = true});
+        if (!bOpened && bDirect)
+            GTEST_SKIP() << "the temporary directory's file system refuses direct I/O: "
+                         << (g_pszLastMessage ? g_pszLastMessage : "");
+        ASSERT_TRUE(bOpened) << (g_pszLastMessage ? g_pszLastMessage : "");
+        file.PrepareRegions(SIZE);
+        ASSERT_EQ(file.RegionCount(), 31u);
+
+        file.m_nWriteCount = 0;
+        file.Seek(0);
+        for (uint32_t i = 0; i < BLOCKS; ++i) {
+            ASSERT_TRUE(file.Write(SIZE)) << "write " << i;
+            ++file.m_nWriteCount;
+        }
+        ASSERT_TRUE(file.WaitAll());
+
+        std::vector<uint8_t> pattern(SIZE);
+        FillPattern(12, pattern.data(), SIZE);
+        const int fd = open(dir.TestFile().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> block(SIZE);
+        for (uint32_t i = 0; i < BLOCKS; ++i) {
+            ASSERT_EQ(pread(fd, block.data(), SIZE, off_t(i) * SIZE), ssize_t(SIZE));
+            EXPECT_EQ(block, pattern) << "block " << i;
+        }
+
+        auto ReadPhase = [&file] {
+            file.m_nReadCount = 0;
+            file.Seek(0);
+            for (uint32_t i = 0; i < BLOCKS; ++i) {
+                ASSERT_TRUE(file.Read(SIZE)) << "read " << i;
+                ++file.m_nReadCount;
+            }
+            ASSERT_TRUE(file.WaitAll());
+        };
+        ReadPhase();
+        EXPECT_EQ(g_nDataErrors, 0);
+
+        const uint32_t junk = 0xDEADBEEF;
+        ASSERT_EQ(pwrite(fd, &junk, 4, off_t(37) * SIZE + 5 * 4), 4);
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+        ReadPhase();
+        ASSERT_EQ(g_nDataErrors, 1);
+        EXPECT_EQ(g_DataErrors[0].dwTransferSize, SIZE);
+        EXPECT_EQ(g_DataErrors[0].dwBufferIndex, 5u);
+        EXPECT_EQ(g_DataErrors[0].dwExpected, reinterpret_cast<const uint32_t*>(pattern.data())[5]);
+        EXPECT_EQ(g_DataErrors[0].dwActual, junk);
+        file.Close();
+    }
+}
+
+}
+}
