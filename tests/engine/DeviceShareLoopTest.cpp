@@ -6,6 +6,7 @@
 
 #include "BenchRunSupport.h"
 
+#include "document/Evidence.h"
 #include "engine/BenchPhase.h"
 #include "engine/TestFile.h"
 #include "platform/Compression.h"
@@ -156,6 +157,55 @@ TEST(DeviceShareOnTmpfs, NothingIsMeasured)
         EXPECT_EQ(shares.nRead, -1);
     }
     umount2(mountDir.c_str(), 0);
+}
+
+// Another program writing to the same device during a phase is counted
+// too, since the counters are the whole device's: the share rises, and a
+// rise beyond the scale stops at its top, where the mark says so.
+TEST(DeviceShareWithAnotherWriter, RaisesTheShareUpToTheTopOfTheScale)
+{
+    const char* const pszMkfs = "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0";
+    if (const std::string why = CLoopMount::Unavailable(LoopLayer::LOOP, pszMkfs); !why.empty())
+        GTEST_SKIP() << why;
+    if (!HaveCommand("dd"))
+        GTEST_SKIP() << "dd is missing";
+    CLoopMount loop;
+    if (const std::string why = loop.Make(LoopLayer::LOOP, "ext4", pszMkfs, 256 * MiB); !why.empty())
+        GTEST_SKIP() << why;
+
+    CRunScope scope;
+    const std::string path = loop.MountDir() + "/benchtst.$$$";
+    CTestFile file;
+    CRecordingWindow window;
+    file.Reset();
+    ASSERT_TRUE(file.Open(&window, {.pszPath = path.c_str(),
+                                    .nFileSize = 1 * MiB,
+                                    .nBufferSize = 1 * MiB,
+                                    .nQueueDepth = 1,
+                                    .bDirectIo = true}));
+    // The clock's third reading is the first after the phase's start: the
+    // other writer puts 64 MiB on the device while the phase writes 4 MiB.
+    CHookClock clock(1000);
+    int nReads = 0;
+    std::string out;
+    bool bWrote = false;
+    clock.SetOnRead([&](const ClockReading&) {
+        if (++nReads == 3)
+            bWrote =
+                RunCommand("dd if=/dev/zero of=" + loop.MountDir() + "/other bs=1M count=64 oflag=direct status=none",
+                           out);
+    });
+    g_dwTransferSize = 1 * MiB;
+    PhaseRates rates;
+    ASSERT_EQ(RunPhase(file, window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
+    file.Close();
+    ASSERT_TRUE(bWrote) << out;
+    EXPECT_EQ(rates.nBytes, 4 * MiB);
+    EXPECT_EQ(rates.nDeviceShare, MAX_DEVICE_SHARE);
+    const DeviceEvidence evidence = EvidenceOf(rates.nDeviceShare, BAR_WRITE, EvidenceContext{.bDirect = true});
+    EXPECT_EQ(evidence, DeviceEvidence::Amplified);
+    const std::string tip = EvidenceToolTip(rates.nDeviceShare, BAR_WRITE, evidence);
+    EXPECT_NE(tip.find("999 % or more (other programs using the device count too"), std::string::npos) << tip;
 }
 
 }
