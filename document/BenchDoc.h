@@ -113,9 +113,9 @@ public:
     uint16_t chosenqueuedepth = 4;
     RateEntry rates[NUM_TRANSFER_SIZES];
     int32_t drivecount = 0;
-    // Not saved: whether the file system of the last run's target compressed
-    // new files, which explains a low write share. Unknown (false) for a
-    // file opened from disk.
+    // Not saved: whether the file system of the target compresses new files,
+    // which explains a low write share. Set by a run, and by the window for
+    // a file opened from disk whose target is still there.
     bool m_bTargetCompresses = false;
 
 private:

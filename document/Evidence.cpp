@@ -124,6 +124,14 @@ std::string CompressionWarning(const std::string& strWhat)
            "on Verify Data with the \"Random\" pattern.";
 }
 
+bool HasDeviceShares(const CBenchDoc& doc)
+{
+    for (const RateEntry& row : doc.rates)
+        if (IsDeviceShare(row.writedevice) || IsDeviceShare(row.readdevice))
+            return true;
+    return false;
+}
+
 std::string ShareText(int64_t nShare)
 {
     if (!IsDeviceShare(nShare))

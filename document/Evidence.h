@@ -74,5 +74,8 @@ std::string EvidenceSentence(const CBenchDoc& doc);
 // compresses it (strWhat says how, e.g. "btrfs compress-force=zstd:3").
 std::string CompressionWarning(const std::string& strWhat);
 
+// Whether any row holds a measured share.
+bool HasDeviceShares(const CBenchDoc& doc);
+
 // A share for a table column: "100 %", or "-" when not measured.
 std::string ShareText(int64_t nShare);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -343,6 +344,11 @@ void CBenchView::OnInitialUpdate()
         strText += " Information will be loaded.";
         AfxMessageBox(strText.c_str(), MB_ICONEXCLAMATION);
     }
+    // A result file does not say whether its target compressed what was
+    // written, which explains low write shares; the target, where it is
+    // still there, does. Asked only where there are shares to explain.
+    if (!m_run.IsRunning() && HasDeviceShares(*m_pDocument))
+        m_pDocument->m_bTargetCompresses = m_run.TargetCompresses(m_pDocument->drive);
     OnUpdate();
 }
 
@@ -408,7 +414,11 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
         return;
     p->setToolTip(QString::fromStdString(strToolTip));
     // The text stays as it is; only its colour tells it from a sound rate.
-    p->setStyleSheet(bMarked ? QStringLiteral("color: %1;").arg(MARKED_TEXT_COLOR) : QString());
+    // A palette rather than a style sheet, which the tooltip would inherit.
+    QPalette colours = palette();
+    if (bMarked)
+        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+    p->setPalette(colours);
 }
 
 void CBenchView::ShowEvidence()
@@ -417,8 +427,11 @@ void CBenchView::ShowEvidence()
     const std::string strSentence =
         m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
     SetDlgItemText(IDC_EVIDENCE, strSentence);
-    if (QWidget* p = GetDlgItem(IDC_EVIDENCE))
-        p->setStyleSheet(QStringLiteral("color: %1;").arg(MARKED_TEXT_COLOR));
+    if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+        p->setPalette(colours);
+    }
     ShowControl(IDC_EVIDENCE, !strSentence.empty());
 }
 

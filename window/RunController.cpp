@@ -47,6 +47,14 @@ CRunController::~CRunController()
     m_TestFile.Close();
 }
 
+bool CRunController::TargetCompresses(const std::string& strTarget) const
+{
+    std::string strFolder = strTarget;
+    if (strFolder.empty() || strFolder.back() != '/')
+        strFolder += '/';
+    return m_pfnCompression && m_pfnCompression(strFolder.c_str()).bCompresses;
+}
+
 void CRunController::OnStart()
 {
     // While the test file is prepared the button is greyed, and while a run

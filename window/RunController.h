@@ -82,6 +82,8 @@ public:
     // Whether the target's file system compresses what is written.
     using CompressionLookup = std::function<CompressionInfo(const char* pszTarget)>;
     void SetCompressionLookup(CompressionLookup lookup) { m_pfnCompression = std::move(lookup); }
+    // Whether the file system of strTarget (a folder) compresses new files.
+    bool TargetCompresses(const std::string& strTarget) const;
     void SetRunClock(CClock* pClock) { m_pRunClock = pClock; }
     CTestFile& TestFile() { return m_TestFile; }
 

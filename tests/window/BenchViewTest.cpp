@@ -527,9 +527,10 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
     EXPECT_NE(readTip.find("Read: 2 % of the requested bytes"), std::string::npos) << readTip;
     EXPECT_NE(readTip.find("served from cache"), std::string::npos) << readTip;
-    EXPECT_NE(Item(IDC_TABLE_READ + 0)->styleSheet().toStdString().find("color"), std::string::npos);
+    const QColor normal = m_view.palette().color(QPalette::WindowText);
+    EXPECT_NE(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
     EXPECT_NE(Item(IDC_TABLE_WRITE + 0)->toolTip().toStdString().find("Write: 100 %"), std::string::npos);
-    EXPECT_TRUE(Item(IDC_TABLE_WRITE + 0)->styleSheet().isEmpty());
+    EXPECT_EQ(Item(IDC_TABLE_WRITE + 0)->palette().color(QPalette::WindowText), normal);
 
     // The read bar: pale with lines of its colour; the write bar solid.
     const QImage image = m_view.grab().toImage();
@@ -578,5 +579,36 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
         m_doc.rates[r].writedevice = m_doc.rates[r].readdevice = 100;
     m_view.OnUpdate();
     EXPECT_FALSE(pNote->isVisibleTo(&m_view));
-    EXPECT_TRUE(Item(IDC_TABLE_READ + 0)->styleSheet().isEmpty());
+    EXPECT_EQ(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
+}
+
+// A result file does not say whether its target compressed what was
+// written; where the target is there, the form asks it, so that low write
+// shares of an opened file are called what they are.
+TEST_F(BenchViewTest, OpenedSharesAreExplainedByTheTargetsCompression)
+{
+    std::string strAsked;
+    m_view.Run().SetCompressionLookup([&strAsked](const char* pszTarget) {
+        strAsked = pszTarget;
+        CompressionInfo info;
+        info.bCompresses = true;
+        return info;
+    });
+    m_doc.drive = "/mnt/packed";
+    m_doc.directio = 1;
+    m_doc.iosize1 = m_doc.iosize2 = 3;
+    m_doc.rates[3].writebps = m_doc.rates[3].readbps = 100000000;
+    m_doc.rates[3].flags = RATE_WRITEBPS | RATE_READBPS | RATE_WRITEIOPS | RATE_READIOPS;
+    m_doc.rates[3].writedevice = 3;
+    m_doc.rates[3].readdevice = 100;
+    m_view.OnInitialUpdate();
+    EXPECT_EQ(strAsked, "/mnt/packed/");
+    EXPECT_TRUE(m_doc.m_bTargetCompresses);
+    EXPECT_EQ(Text(IDC_EVIDENCE).rfind("The file system compressed the test data", 0), 0u) << Text(IDC_EVIDENCE);
+
+    // Without shares there is nothing to explain, and nothing is asked.
+    strAsked.clear();
+    m_doc.ResetRates();
+    m_view.OnInitialUpdate();
+    EXPECT_EQ(strAsked, "");
 }
