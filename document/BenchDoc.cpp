@@ -42,6 +42,7 @@ void CBenchDoc::SetDefaults()
     ioruntime = "30";
     queuedepth = chosenqueuedepth = 4;
     m_bTargetCompresses = false;
+    context = SystemContext{};
 }
 
 bool CBenchDoc::OnNewDocument()

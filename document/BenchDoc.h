@@ -2,6 +2,7 @@
 
 #include "document/BenchTables.h"
 #include "platform/DocumentBase.h"
+#include "platform/SystemContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,9 @@ public:
     // which explains a low write share. Set by a run, and by the window for
     // a file opened from disk whose target is still there.
     bool m_bTargetCompresses = false;
+    // What was tested: captured when a run starts, completed when it ends,
+    // saved after the rates and read back; empty for a file without it.
+    SystemContext context;
 
 private:
     void SetDefaults();
