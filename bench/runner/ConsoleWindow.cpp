@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <sys/resource.h>
 
 namespace {
 
@@ -17,6 +18,15 @@ void PrintValue(bool bValid, uint64_t nValue, int nWidth)
         std::printf(" %*" PRIu64, nWidth, nValue);
     else
         std::printf(" %*s", nWidth, "-");
+}
+
+// User + system CPU of the whole process, all its threads included.
+int64_t CpuMicroseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
 }
 
 }
@@ -41,16 +51,20 @@ void CConsoleWindow::Post(BenchMessage msg)
     case WM_BENCH_SHOWERRORS:
         PrintDataErrors();
         break;
-    case WM_BENCH_DRAWBAR:
-        if (msg.direction == BAR_READ) {
-            const int nRow = m_doc.iosize1 + msg.slot;
-            if (nRow >= 0 && nRow < NUM_TRANSFER_SIZES)
-                PrintRow(nRow);
-        }
+    case WM_BENCH_DRAWBAR: {
+        const int nRow = m_doc.iosize1 + msg.slot;
+        if (nRow < 0 || nRow >= NUM_TRANSFER_SIZES)
+            break;
+        if (m_bMachine)
+            PrintPhase(nRow, msg.direction == BAR_READ);
+        if (msg.direction == BAR_READ)
+            PrintRow(nRow);
         break;
+    }
     case WM_BENCH_INPROGRESS:
         if (m_onInProgress)
             m_onInProgress();
+        m_nCpuMicroseconds = CpuMicroseconds();   // the fill is done: the first phase is next
         break;
     case WM_BENCH_ENDBENCHMARK:
         m_bFailed = true;
@@ -92,6 +106,17 @@ void CConsoleWindow::PrintRow(int nRow) const
         std::printf("\n");
     }
     std::fflush(stdout);
+}
+
+void CConsoleWindow::PrintPhase(int nRow, bool bRead)
+{
+    const int64_t nNow = CpuMicroseconds();
+    const RateEntry& row = m_doc.rates[nRow];
+    std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d\n", row.iosize, bRead ? "read" : "write",
+                nNow - m_nCpuMicroseconds, m_phaseCount ? m_phaseCount(bRead) : 0u,
+                static_cast<int>(bRead ? row.readdevice : row.writedevice));
+    std::fflush(stdout);
+    m_nCpuMicroseconds = nNow;
 }
 
 void CConsoleWindow::PrintUnfinishedRows() const

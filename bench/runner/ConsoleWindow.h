@@ -2,6 +2,7 @@
 
 #include "engine/BenchMessages.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -17,6 +18,9 @@ public:
     void Post(BenchMessage msg) override;
     // Called when measuring begins, after the test file is ready.
     void SetOnInProgress(std::function<void()> onInProgress) { m_onInProgress = std::move(onInProgress); }
+    // The requests the phase just published issued (bRead: the read phase),
+    // for the machine form's phase lines; without it they print as 0.
+    void SetPhaseCount(std::function<uint32_t(bool bRead)> phaseCount) { m_phaseCount = std::move(phaseCount); }
 
     // The header of the table (not in machine form).
     void PrintHeader() const;
@@ -32,9 +36,16 @@ public:
 
 private:
     void PrintDataErrors() const;
+    // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE",
+    // the process's user + system CPU since the last phase boundary (the
+    // start of measuring, then each publish), so a phase's own cost; phases
+    // sleep until they start, so the gap between them costs next to nothing.
+    void PrintPhase(int nRow, bool bRead);
 
     const CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
+    std::function<uint32_t(bool)> m_phaseCount;
+    int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};
     bool m_bDone = false;

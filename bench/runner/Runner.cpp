@@ -119,6 +119,9 @@ int main(int argc, char** argv)
                         doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
         window.PrintHeader();
     });
+    // The worker runs on this thread, so the counts are those of the phase
+    // whose result is being published.
+    window.SetPhaseCount([&file](bool bRead) { return bRead ? file.m_nReadCount : file.m_nWriteCount; });
     InstallInterruptHandler();
 
     BenchRun run;

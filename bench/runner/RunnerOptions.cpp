@@ -95,7 +95,11 @@ const char* RunnerUsage()
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
            "  --units U             mb, mib or iops: the unit of the chart messages\n"
-           "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n";
+           "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
+           "                        and before them \"phase BYTES write|read CPU_US REQUESTS\n"
+           "                        DEVICE_SHARE\" (CPU microseconds of the phase, the share\n"
+           "                        in percent of its bytes that reached the device, -1 if\n"
+           "                        not measured) and at the end \"peak_rss_kib KIB\"\n";
 }
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& strError)
