@@ -39,24 +39,30 @@ struct EvidenceRun
     std::string log;
 };
 
-// Runs an unattended test of the sizes given on a 64 MiB file at depth 4 in
-// folder; the result file and its log stay in a directory of their own.
-EvidenceRun RunOn(const std::string& folder, bool bDirect, uint32_t nFirst, uint32_t nLast, const CTempDir& work)
+// Runs an unattended test with settings on folder; the result file and its
+// log stay in a directory of their own.
+EvidenceRun RunWith(BmkSettings settings, const std::string& folder, const CTempDir& work)
 {
     const auto bmk = work.Path() / "t.bmk";
-    BmkSettings settings;
     settings.drive = folder;
-    settings.iosize1 = nFirst;
-    settings.iosize2 = nLast;
-    settings.filesize = 64 * MiB;
-    settings.queuedepth = 4;
-    settings.directio = bDirect;
     WriteFile(bmk, BmkText(settings));
     EvidenceRun run;
     run.program = RunProgram({"-f", bmk.string(), "-x"}, work.Path(), 180);
     run.saved = ReadFile(bmk);
     run.log = ReadFile(work.Path() / "t.log");
     return run;
+}
+
+// The sizes given on a 64 MiB file at depth 4.
+EvidenceRun RunOn(const std::string& folder, bool bDirect, uint32_t nFirst, uint32_t nLast, const CTempDir& work)
+{
+    BmkSettings settings;
+    settings.iosize1 = nFirst;
+    settings.iosize2 = nLast;
+    settings.filesize = 64 * MiB;
+    settings.queuedepth = 4;
+    settings.directio = bDirect;
+    return RunWith(settings, folder, work);
 }
 
 const char WARNING_START[] = "This target's file system compresses what is written";
@@ -182,15 +188,9 @@ TEST(DeviceEvidence, FuseIsNotMeasured)
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
     // A small file: every request passes through the file system's daemon.
     CTempDir work;
-    const auto bmk = work.Path() / "t.bmk";
     BmkSettings settings;
-    settings.drive = fs.MountDir().string();
     settings.iosize1 = settings.iosize2 = 65536;
     settings.filesize = 1 * MiB;
-    WriteFile(bmk, BmkText(settings));
-    EvidenceRun run;
-    run.program = RunProgram({"-f", bmk.string(), "-x"}, work.Path(), 180);
-    run.saved = ReadFile(bmk);
-    run.log = ReadFile(work.Path() / "t.log");
+    const EvidenceRun run = RunWith(settings, fs.MountDir().string(), work);
     ExpectNothingMeasured(run);
 }

@@ -4,6 +4,7 @@
 // and the layer's kernel support; skips with the reason where any is missing.
 
 #include "platform/BlockDevices.h"
+#include "tests/support/FileDescriptor.h"
 #include "tests/support/LoopMount.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,6 @@ namespace {
 constexpr uint64_t MIB = 1024 * 1024;
 constexpr uint64_t TRANSFER_BYTES = 8 * MIB;
 constexpr size_t CHUNK_BYTES = 1024 * 1024;
-
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A page-aligned buffer for direct I/O.
 class CAlignedBuffer

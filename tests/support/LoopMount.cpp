@@ -1,5 +1,7 @@
 #include "tests/support/LoopMount.h"
 
+#include "tests/support/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A DOS partition table with one partition from 1 MiB to the end, so the
 // test needs no partitioning tool.
