@@ -20,8 +20,6 @@ namespace {
 // Sysfs attributes are a page at most; mountinfo and cpuinfo can be larger.
 constexpr size_t SMALL_FILE_BYTES = 4096;
 constexpr size_t TABLE_FILE_BYTES = 4 * 1024 * 1024;
-// A stack of devices deeper or wider than this is no real system's.
-constexpr size_t MAX_CONTEXT_DEVICES = 32;
 constexpr uint64_t SIZE_SECTOR_BYTES = 512;   // the unit of a block device's "size"
 
 // Up to nLimit bytes of a file; false when it cannot be opened or read.

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// A stack of devices deeper or wider than this is no real system's: no
+// more are read, from the system or from a file.
+constexpr size_t MAX_CONTEXT_DEVICES = 32;
+
 // Where the system's files are read from; tests point these at a fixture
 // tree so that what they check does not depend on the machine's disks.
 struct ContextRoots
