@@ -251,10 +251,20 @@ bool ReadTargetMount(std::string_view mountInfo, const std::string& strPath, Sys
     ctx.fsType = ContextText(mount.strType);
     ctx.mountSource = ContextText(mount.strSource);
     // The file system's options (where btrfs shows its compression), after
-    // the mount's own: both say how the target behaves.
+    // the mount's own: both say how the target behaves. One said by both
+    // ("rw") is said once.
     std::string options = mount.strMountOptions;
-    if (!mount.strSuperOptions.empty())
-        options += (options.empty() ? "" : ",") + mount.strSuperOptions;
+    const std::string mine = "," + mount.strMountOptions + ",";
+    size_t nPos = 0;
+    while (nPos <= mount.strSuperOptions.size()) {
+        size_t nEnd = mount.strSuperOptions.find(',', nPos);
+        if (nEnd == std::string::npos)
+            nEnd = mount.strSuperOptions.size();
+        const std::string option = mount.strSuperOptions.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        if (!option.empty() && mine.find("," + option + ",") == std::string::npos)
+            options += (options.empty() ? "" : ",") + option;
+    }
     ctx.mountOptions = ContextText(options);
     return true;
 }

@@ -102,9 +102,9 @@ TEST(ContextCapture, TargetMountFromTheFixtureTable)
         const char* pszOptions;
     };
     const Case cases[] = {
-        {"/home/user/bench", "/", "ext4", "/dev/mapper/vg-root", "rw,relatime,rw,errors=remount-ro"},
-        {"/srv/data store/runs", "/srv/data store", "xfs", "/dev/sda", "rw,noatime,rw,attr2,inode64,logbufs=8"},
-        {"/srv/data storex", "/", "ext4", "/dev/mapper/vg-root", "rw,relatime,rw,errors=remount-ro"},
+        {"/home/user/bench", "/", "ext4", "/dev/mapper/vg-root", "rw,relatime,errors=remount-ro"},
+        {"/srv/data store/runs", "/srv/data store", "xfs", "/dev/sda", "rw,noatime,attr2,inode64,logbufs=8"},
+        {"/srv/data storex", "/", "ext4", "/dev/mapper/vg-root", "rw,relatime,errors=remount-ro"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszPath);
