@@ -22,7 +22,8 @@ struct ContextRoots
 // What was tested in pszFolder: the mount that holds it and its space, the
 // block devices below it, the host, the program (as the caller names it)
 // and the start time, now. Cheap (a few small files, a statvfs) and never
-// fails: what cannot be read is left out.
+// fails: what cannot be read is left out. The devices are the ones
+// BlockDevicesBelow names on this machine, described from roots.sys.
 SystemContext CaptureSystemContext(const char* pszFolder, const std::string& strProgramVersion,
                                    const std::string& strIoBackend, const ContextRoots& roots = {});
 
