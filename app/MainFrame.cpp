@@ -52,6 +52,7 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
 
     m_pView->SetDocument(&m_doc);
     m_pView->SetMainFrame(this);
+    m_pView->Run().SetProgramVersion(GetVersionText());
     m_pView->m_pfnEnableMenus = [this](bool bEnable) { EnableMenus(bEnable); };
     // The description and minutes boxes are read when the document is saved.
     if (!m_doc.m_pfnUpdateFromForm)

@@ -37,6 +37,8 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     const char* pszPath = pszPathName ? pszPathName : "";
     ResetRates();
     m_bTargetCompresses = false;
+    // The context is the file's, or none: never the one of the document before.
+    context = SystemContext{};
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

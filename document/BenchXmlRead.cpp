@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
+#include "platform/ContextCapture.h"
 #include "platform/ReadOnlyFile.h"
 #include "util/CommandLineOptions.h"
 #include "xml/Xml.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -170,13 +172,122 @@ int ReadRates(CBenchDoc& doc, XmlNode* pMain)
     return XML_READ_OK;
 }
 
+// A context text as it is kept: cut, without control characters. A node
+// that holds no text leaves the field as it was.
+void ReadContextText(XmlNode* pNode, std::string& strField)
+{
+    if (const char* pszValue = XmlGetValue(pNode))
+        strField = ContextText(pszValue);
+}
+
+// A number that does not read, or does not fit, is dropped.
+template <typename Number>
+void ReadContextNumber(XmlNode* pNode, Number& nField)
+{
+    // The library's reading takes "-5" as a huge number; a sign is no size.
+    const char* pszValue = XmlGetValue(pNode);
+    uint64_t n;
+    if (pszValue && *pszValue >= '0' && *pszValue <= '9' && XmlGetUInt64(pNode, &n) &&
+        n <= std::numeric_limits<Number>::max())
+        nField = static_cast<Number>(n);
+}
+
+bool IsNamed(XmlNode* pNode, const char* pszName)
+{
+    const char* pszNodeName = XmlGetName(pNode);
+    return pszNodeName && std::strcmp(pszNodeName, pszName) == 0;
+}
+
+ContextDevice ReadDevice(XmlNode* pDevice)
+{
+    ContextDevice device;
+    for (XmlNode* p = XmlFirstChild(pDevice); p; p = XmlNextSibling(p)) {
+        if (IsNamed(p, "name"))
+            ReadContextText(p, device.name);
+        else if (IsNamed(p, "model"))
+            ReadContextText(p, device.model);
+        else if (IsNamed(p, "firmware"))
+            ReadContextText(p, device.firmware);
+        else if (IsNamed(p, "vendor"))
+            ReadContextText(p, device.vendor);
+        else if (IsNamed(p, "logicalsector"))
+            ReadContextNumber(p, device.nLogicalSectorBytes);
+        else if (IsNamed(p, "physicalsector"))
+            ReadContextNumber(p, device.nPhysicalSectorBytes);
+        else if (IsNamed(p, "rotational")) {
+            int32_t b;
+            if (XmlGetBool(p, &b))
+                device.nRotational = b ? 1 : 0;
+        } else if (IsNamed(p, "scheduler"))
+            ReadContextText(p, device.scheduler);
+        else if (IsNamed(p, "sizebytes"))
+            ReadContextNumber(p, device.nSizeBytes);
+        else if (IsNamed(p, "below")) {
+            std::string below;
+            ReadContextText(p, below);
+            if (!below.empty())
+                device.below.push_back(std::move(below));
+        }
+    }
+    return device;
+}
+
+// The test's context, where the file has one; what this version does not
+// know is passed over, and a damaged item is left out, never the file.
+void ReadSystem(CBenchDoc& doc, XmlNode* pMain)
+{
+    SystemContext ctx;
+    XmlNode* pSystem = XmlFindChild(pMain, "system");
+    if (XmlGetType(pSystem) != XML_ELEMENT)
+        return;
+    struct TextItem
+    {
+        const char* pszName;
+        std::string* pField;
+    };
+    const TextItem texts[] = {
+        {"mountpoint", &ctx.mountPoint},
+        {"fstype", &ctx.fsType},
+        {"mountsource", &ctx.mountSource},
+        {"mountoptions", &ctx.mountOptions},
+        {"kernel", &ctx.kernel},
+        {"cpumodel", &ctx.cpuModel},
+        {"programversion", &ctx.programVersion},
+        {"iobackend", &ctx.ioBackend},
+        {"starttime", &ctx.startTime},
+        {"endtime", &ctx.endTime},
+    };
+    for (XmlNode* p = XmlFirstChild(pSystem); p; p = XmlNextSibling(p)) {
+        if (IsNamed(p, "device")) {
+            if (ctx.devices.size() < MAX_CONTEXT_DEVICES)
+                ctx.devices.push_back(ReadDevice(p));
+            continue;
+        }
+        if (IsNamed(p, "totalbytes"))
+            ReadContextNumber(p, ctx.nTotalBytes);
+        else if (IsNamed(p, "freebytes"))
+            ReadContextNumber(p, ctx.nFreeBytes);
+        else if (IsNamed(p, "cpucount"))
+            ReadContextNumber(p, ctx.nCpuCount);
+        else if (IsNamed(p, "memorybytes"))
+            ReadContextNumber(p, ctx.nMemoryBytes);
+        for (const TextItem& item : texts)
+            if (IsNamed(p, item.pszName))
+                ReadContextText(p, *item.pField);
+    }
+    doc.context = std::move(ctx);
+}
+
 int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
 {
     XmlNode* pMain = XmlGetMainElement(pXml);   // its name is not checked
     if (!ReadSettings(doc, pMain))
         return XML_READ_NOT_BENCH;
     doc.maxbps = 0;   // maxiops keeps its value
-    return ReadRates(doc, pMain);
+    const int nResult = ReadRates(doc, pMain);
+    if (nResult == XML_READ_OK)
+        ReadSystem(doc, pMain);
+    return nResult;
 }
 
 template <typename Load>

@@ -4,6 +4,7 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
+#include "platform/ContextCapture.h"
 #include "platform/ReplaceFile.h"
 #include "xml/Xml.h"
 
@@ -83,6 +84,68 @@ bool AddRates(XmlNode* pMain, const CBenchDoc& doc)
     }
     return true;
 }
+
+// Context items are written only where they were read: an empty text or a
+// zero stands for "not read".
+bool AddContextText(XmlNode* pParent, const char* pszName, const std::string& strText)
+{
+    const std::string strKept = ContextText(strText);
+    return strKept.empty() || AddText(pParent, pszName, strKept);
+}
+
+bool AddContextNumber(XmlNode* pParent, const char* pszName, uint64_t nValue)
+{
+    return nValue == 0 || XmlAddUInt64(pParent, pszName, nValue);
+}
+
+bool AddDevice(XmlNode* pSystem, const ContextDevice& device)
+{
+    XmlNode* pDevice = XmlAddElement(pSystem, "device");
+    if (!pDevice)
+        return false;
+    bool bOk = AddContextText(pDevice, "name", device.name) && AddContextText(pDevice, "model", device.model) &&
+               AddContextText(pDevice, "firmware", device.firmware) &&
+               AddContextText(pDevice, "vendor", device.vendor) &&
+               AddContextNumber(pDevice, "logicalsector", device.nLogicalSectorBytes) &&
+               AddContextNumber(pDevice, "physicalsector", device.nPhysicalSectorBytes) &&
+               (device.nRotational < 0 || XmlAddBool(pDevice, "rotational", device.nRotational != 0)) &&
+               AddContextText(pDevice, "scheduler", device.scheduler) &&
+               AddContextNumber(pDevice, "sizebytes", device.nSizeBytes);
+    for (const std::string& below : device.below)
+        bOk = bOk && AddContextText(pDevice, "below", below);
+    // A device of which nothing was read says nothing.
+    if (bOk && !XmlFirstChild(pDevice))
+        XmlDeleteNode(pDevice);
+    return bOk;
+}
+
+// After the rates, so that a reader that knows only the settings and the
+// rates finds them as before; left out when nothing was read.
+bool AddSystem(XmlNode* pMain, const SystemContext& ctx)
+{
+    if (ctx.IsEmpty())
+        return true;
+    XmlNode* pSystem = XmlAddElement(pMain, "system");
+    if (!pSystem)
+        return false;
+    bool bOk = AddContextText(pSystem, "mountpoint", ctx.mountPoint) && AddContextText(pSystem, "fstype", ctx.fsType) &&
+               AddContextText(pSystem, "mountsource", ctx.mountSource) &&
+               AddContextText(pSystem, "mountoptions", ctx.mountOptions) &&
+               AddContextNumber(pSystem, "totalbytes", ctx.nTotalBytes) &&
+               AddContextNumber(pSystem, "freebytes", ctx.nFreeBytes);
+    for (const ContextDevice& device : ctx.devices)
+        bOk = bOk && AddDevice(pSystem, device);
+    bOk = bOk && AddContextText(pSystem, "kernel", ctx.kernel) && AddContextText(pSystem, "cpumodel", ctx.cpuModel) &&
+          AddContextNumber(pSystem, "cpucount", ctx.nCpuCount) &&
+          AddContextNumber(pSystem, "memorybytes", ctx.nMemoryBytes) &&
+          AddContextText(pSystem, "programversion", ctx.programVersion) &&
+          AddContextText(pSystem, "iobackend", ctx.ioBackend) && AddContextText(pSystem, "starttime", ctx.startTime) &&
+          AddContextText(pSystem, "endtime", ctx.endTime);
+    // Texts that were only blanks leave nothing to write.
+    if (bOk && !XmlFirstChild(pSystem))
+        XmlDeleteNode(pSystem);
+    return bOk;
+}
 }
 
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
@@ -91,7 +154,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     if (!pXml)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
-    bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc);
+    bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

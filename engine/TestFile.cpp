@@ -69,6 +69,13 @@ void CTestFile::Reset()
     std::lock_guard lock(m_cancelMutex);
     m_bFilled = false;
     m_bCancelled.store(false);
+    m_strIoBackend.clear();
+}
+
+std::string CTestFile::IoBackendName() const
+{
+    std::lock_guard lock(m_cancelMutex);
+    return m_strIoBackend;
 }
 
 bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
@@ -134,7 +141,11 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
         if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
             return Fail(pWindow, "CreateEvent failed.");
         std::lock_guard lock(m_cancelMutex);
+        m_strIoBackend = pQueue->Name();
         m_pQueue = std::move(pQueue);
+    } else {
+        std::lock_guard lock(m_cancelMutex);
+        m_strIoBackend = "synchronous";
     }
 
     // The fill's writes of nBufferSize bytes each send the buffer's first

@@ -110,6 +110,10 @@ public:
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
     const uint8_t* ReadBuffer() const { return m_pReadBuffer; }
     bool IsOpen() const { return m_fd >= 0; }
+    // How the requests of the last Open went to the file: the queue's
+    // backend ("io_uring", "threads") above depth 1, "synchronous" at depth
+    // 1; empty until an Open got that far. Safe from another thread.
+    std::string IoBackendName() const;
 
 private:
     int NextRequest();   // slot index, or -1
@@ -167,7 +171,8 @@ private:
     uint32_t m_nError = 0;
     // Guards m_pQueue's lifetime and m_bFilled against RequestCancel from
     // another thread; never taken per request.
-    std::mutex m_cancelMutex;
+    mutable std::mutex m_cancelMutex;
+    std::string m_strIoBackend;   // guarded by m_cancelMutex
     bool m_bFilled = false;
     std::atomic<bool> m_bCancelled{false};
 };

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
+#include "window/ContextLines.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
 #include "window/ScaleDlg.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -405,6 +407,7 @@ void CBenchView::ApplyTable(const TableTexts& texts)
         MarkRate(IDC_TABLE_READ + k, texts[k].readTip, texts[k].bReadMarked);
     }
     ShowEvidence();
+    ShowContext();
 }
 
 void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
@@ -433,6 +436,21 @@ void CBenchView::ShowEvidence()
         p->setPalette(colours);
     }
     ShowControl(IDC_EVIDENCE, !strSentence.empty());
+}
+
+void CBenchView::ShowContext()
+{
+    QWidget* p = GetDlgItem(IDC_DRIVE);
+    if (!p)
+        return;
+    std::string strLines;
+    if (m_pDocument)
+        for (const std::string& line : ContextLines(m_pDocument->context))
+            strLines += (strLines.empty() ? "" : "\n") + line;
+    // As plain text, escaped: a model name or mount option that looks like
+    // markup is shown as it is, never rendered.
+    p->setToolTip(strLines.empty() ? QString()
+                                   : Qt::convertFromPlainText(QString::fromStdString(strLines), Qt::WhiteSpaceNoWrap));
 }
 
 void CBenchView::FillResultsTable()

@@ -107,6 +107,9 @@ private:
     void MarkRate(int nId, const std::string& strToolTip, bool bMarked);
     // The sentence beside Start: shown when idle with marked results.
     void ShowEvidence();
+    // The Drive list's tooltip: what the document's results were measured
+    // on, empty when it does not say.
+    void ShowContext();
     // Repaints the chart and, unless a run draws it, the table as painted.
     void RedrawChart();
 

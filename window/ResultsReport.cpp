@@ -2,6 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Evidence.h"
+#include "window/ContextLines.h"
 #include "window/RateFormat.h"
 
 #include <cinttypes>
@@ -62,7 +63,11 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit)
     // The IO/s columns follow; in that unit the first two show bytes per second.
     const RateUnit rateUnit = RateUnitAt(unit) == UNITS_IOPS ? UNITS_DECIMAL : RateUnitAt(unit);
 
-    std::string text = "Results for " + doc.GetTitle() + " (" + doc.drive + "):\n";
+    // What was tested comes first, where the file or the run recorded it.
+    std::string text;
+    for (const std::string& line : ContextLines(doc.context))
+        text += line + "\n";
+    text += "Results for " + doc.GetTitle() + " (" + doc.drive + "):\n";
     text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "});
     const EvidenceContext context = EvidenceContextOf(doc);
     const RowRange rows = MeasuredRows(doc);

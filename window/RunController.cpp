@@ -8,6 +8,7 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
+#include "platform/ContextCapture.h"
 #include "platform/MessageBox.h"
 #include "platform/SectorSize.h"
 #include "platform/qt/Commands.h"
@@ -33,6 +34,8 @@ CRunController::CRunController(IRunForm& form, CChart& chart)
 {
     m_pfnSectorSize = [](const char* pszTarget) { return GetSectorSize(pszTarget); };
     m_pfnCompression = [](const char* pszTarget) { return CompressionBelow(pszTarget); };
+    // The backend is known only once the test file is open: the run's end records it.
+    m_pfnContext = [](const char* pszTarget) { return CaptureSystemContext(pszTarget, "", ""); };
 }
 
 CRunController::~CRunController()
@@ -79,10 +82,15 @@ void CRunController::Start()
     doc.runiosize2 = doc.iosize2;
     doc.ResetRates();
     m_TestFile.Reset();
+    m_bMeasuring = false;
 
     std::string strTarget = doc.drive;
     if (strTarget.empty() || strTarget.back() != '/')
         strTarget += '/';
+    // The context goes with the rates: what this run tests, read anew.
+    doc.context = m_pfnContext ? m_pfnContext(strTarget.c_str()) : SystemContext{};
+    if (!m_strProgramVersion.empty())
+        doc.context.programVersion = ContextText(m_strProgramVersion);
     if (m_pfnSectorSize)
         if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
             nSectorSize = n;
@@ -191,8 +199,10 @@ void CRunController::ShowInProgress()
     const int nPhases = 2 * (m_pDoc->iosize2 - m_pDoc->iosize1 + 1);
     m_form.SetProgressRange(nPhases > 0 ? static_cast<uint16_t>(nPhases) : 0);
     m_form.SetProgress(0);
-    if (!bStopping)
+    if (!bStopping) {
         m_state = RunState::Measuring;
+        m_bMeasuring = true;
+    }
 }
 
 void CRunController::EndBenchmark()
@@ -200,6 +210,15 @@ void CRunController::EndBenchmark()
     g_bStopTest = true;
     m_form.SetStartButton("Start", true);
     m_form.ShowStatus(nullptr);
+    // A run that measured ends here, before an unattended run's Save is
+    // posted: its context gets the end time and the backend its requests
+    // went through, which only the open test file knows.
+    if (m_bMeasuring && m_pDoc) {
+        m_pDoc->context.endTime = IsoTimeNow();
+        if (const std::string strBackend = m_TestFile.IoBackendName(); !strBackend.empty())
+            m_pDoc->context.ioBackend = strBackend;
+    }
+    m_bMeasuring = false;
     m_TestFile.Close();
     m_form.SetProgress(0);
     const bool bWasUnderWay = m_state != RunState::Idle;

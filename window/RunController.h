@@ -4,6 +4,7 @@
 #include "engine/BenchmarkThread.h"
 #include "engine/TestFile.h"
 #include "platform/Compression.h"
+#include "platform/SystemContext.h"
 
 #include <QObject>
 
@@ -84,6 +85,11 @@ public:
     void SetCompressionLookup(CompressionLookup lookup) { m_pfnCompression = std::move(lookup); }
     // Whether the file system of strTarget (a folder) compresses new files.
     bool TargetCompresses(const std::string& strTarget) const;
+    // What was tested in the target (a folder), read when a run starts.
+    using ContextCapture = std::function<SystemContext(const char* pszTarget)>;
+    void SetContextCapture(ContextCapture capture) { m_pfnContext = std::move(capture); }
+    // The program's version, which the run's context records.
+    void SetProgramVersion(std::string strVersion) { m_strProgramVersion = std::move(strVersion); }
     void SetRunClock(CClock* pClock) { m_pRunClock = pClock; }
     CTestFile& TestFile() { return m_TestFile; }
 
@@ -134,5 +140,8 @@ private:
     int32_t m_nRunSerial = 0;             // tells this run's end from an earlier worker's
     SectorSizeLookup m_pfnSectorSize;
     CompressionLookup m_pfnCompression;
+    ContextCapture m_pfnContext;
+    std::string m_strProgramVersion;
+    bool m_bMeasuring = false;   // the run has begun measuring: its end completes the context
     CClock* m_pRunClock = nullptr;
 };

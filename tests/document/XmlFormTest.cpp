@@ -903,3 +903,287 @@ TEST(XmlForm, ABadDeviceShareIsDroppedAndTheFileStillOpens)
         EXPECT_EQ(doc.rates[3].readdevice, 999);
     }
 }
+
+namespace {
+
+// A context as a run leaves it: a partition under a device-mapper target,
+// the host, the program and both times.
+SystemContext ExampleContext()
+{
+    SystemContext ctx;
+    ctx.mountPoint = "/srv/data";
+    ctx.fsType = "ext4";
+    ctx.mountSource = "/dev/mapper/vg-data";
+    ctx.mountOptions = "rw,relatime";
+    ctx.nTotalBytes = 1000204886016;
+    ctx.nFreeBytes = 123456789;
+    ContextDevice dm;
+    dm.name = "dm-0";
+    dm.nLogicalSectorBytes = 512;
+    dm.nPhysicalSectorBytes = 4096;
+    dm.nRotational = 0;
+    dm.scheduler = "none";
+    dm.nSizeBytes = 998579896320;
+    dm.below = {"nvme0n1p2"};
+    ContextDevice part;
+    part.name = "nvme0n1p2";
+    part.model = "Samsung SSD 980 PRO 1TB";
+    part.firmware = "5B2QGXA7";
+    part.vendor = "ATA";
+    part.nLogicalSectorBytes = 512;
+    part.nPhysicalSectorBytes = 512;
+    part.scheduler = "mq-deadline";
+    part.nSizeBytes = 998579896320;
+    part.below = {"nvme0n1", "other"};
+    ctx.devices = {dm, part};
+    ctx.kernel = "6.1.0-18-amd64";
+    ctx.cpuModel = "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz";
+    ctx.nCpuCount = 8;
+    ctx.nMemoryBytes = 16710123520;
+    ctx.programVersion = "5.00.2";
+    ctx.ioBackend = "io_uring";
+    ctx.startTime = "2026-12-13T03:10:42+01:00";
+    ctx.endTime = "2026-12-13T03:12:01+01:00";
+    return ctx;
+}
+
+void ExpectSameContext(const SystemContext& a, const SystemContext& b)
+{
+    EXPECT_EQ(a.mountPoint, b.mountPoint);
+    EXPECT_EQ(a.fsType, b.fsType);
+    EXPECT_EQ(a.mountSource, b.mountSource);
+    EXPECT_EQ(a.mountOptions, b.mountOptions);
+    EXPECT_EQ(a.nTotalBytes, b.nTotalBytes);
+    EXPECT_EQ(a.nFreeBytes, b.nFreeBytes);
+    ASSERT_EQ(a.devices.size(), b.devices.size());
+    for (size_t i = 0; i < a.devices.size(); ++i) {
+        SCOPED_TRACE(a.devices[i].name);
+        const ContextDevice &x = a.devices[i], &y = b.devices[i];
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.model, y.model);
+        EXPECT_EQ(x.firmware, y.firmware);
+        EXPECT_EQ(x.vendor, y.vendor);
+        EXPECT_EQ(x.nLogicalSectorBytes, y.nLogicalSectorBytes);
+        EXPECT_EQ(x.nPhysicalSectorBytes, y.nPhysicalSectorBytes);
+        EXPECT_EQ(x.nRotational, y.nRotational);
+        EXPECT_EQ(x.scheduler, y.scheduler);
+        EXPECT_EQ(x.nSizeBytes, y.nSizeBytes);
+        EXPECT_EQ(x.below, y.below);
+    }
+    EXPECT_EQ(a.kernel, b.kernel);
+    EXPECT_EQ(a.cpuModel, b.cpuModel);
+    EXPECT_EQ(a.nCpuCount, b.nCpuCount);
+    EXPECT_EQ(a.nMemoryBytes, b.nMemoryBytes);
+    EXPECT_EQ(a.programVersion, b.programVersion);
+    EXPECT_EQ(a.ioBackend, b.ioBackend);
+    EXPECT_EQ(a.startTime, b.startTime);
+    EXPECT_EQ(a.endTime, b.endTime);
+}
+
+// The system element's lines of a saved file, from its start tag to its end tag.
+std::string SystemBlock(const std::string& text)
+{
+    const size_t nStart = text.find("  <system>\r\n");
+    const size_t nEnd = text.find("  </system>\r\n");
+    if (nStart == std::string::npos || nEnd == std::string::npos)
+        return {};
+    return text.substr(nStart, nEnd + std::strlen("  </system>\r\n") - nStart);
+}
+
+}
+
+// The context follows the rates as one element and opens again as it was
+// saved; without it the file is byte for byte the one a reader of the
+// settings and rates knows, and that reader gets the same settings and rates.
+TEST(XmlForm, ContextFollowsTheRatesAndOpensAgain)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    doc.context = ExampleContext();
+    const std::string path = dir.File("context.bmk");
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    const std::string text = ReadFile(path);
+    const std::string block = SystemBlock(text);
+    ASSERT_FALSE(block.empty()) << text;
+    EXPECT_NE(text.find("  </rates>\r\n" + block + "</benchmark>\r\n"), std::string::npos) << text;
+    EXPECT_NE(block.find("    <device>\r\n"
+                         "      <name>dm-0</name>\r\n"
+                         "      <logicalsector>512</logicalsector>\r\n"
+                         "      <physicalsector>4096</physicalsector>\r\n"
+                         "      <rotational>false</rotational>\r\n"
+                         "      <scheduler>none</scheduler>\r\n"
+                         "      <sizebytes>998579896320</sizebytes>\r\n"
+                         "      <below>nvme0n1p2</below>\r\n"
+                         "    </device>\r\n"),
+              std::string::npos)
+        << block;
+    EXPECT_NE(block.find("<starttime>2026-12-13T03:10:42+01:00</starttime>"), std::string::npos);
+    // Not read: no element. The second device's rotation is unknown.
+    EXPECT_EQ(block.find("<rotational>true"), std::string::npos);
+
+    std::string stripped = text;
+    stripped.erase(stripped.find(block), block.size());
+    EXPECT_EQ(stripped, EXAMPLE);
+
+    CBenchDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    ExpectSameDocument(doc, back);
+    ExpectSameContext(doc.context, back.context);
+
+    const std::string oldPath = dir.Write("old.bmk", stripped);
+    CBenchDoc old;
+    ASSERT_TRUE(old.OnOpenDocument(oldPath.c_str()));
+    ExpectSameDocument(back, old);
+    EXPECT_TRUE(old.context.IsEmpty());
+
+    // Saved again, the file is the same bytes.
+    ASSERT_TRUE(back.OnSaveDocument(path.c_str()));
+    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Without results the context follows the self-closed rates; a context of
+// which nothing was read (or only blanks) writes nothing.
+TEST(XmlForm, ContextAfterEmptyRatesAndNothingForAnEmptyContext)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    const std::string path = dir.File("empty.bmk");
+    doc.context.mountPoint = "   ";
+    doc.context.devices.push_back(ContextDevice{});
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    EXPECT_EQ(ReadFile(path), EXAMPLE);
+
+    doc.ResetRates();
+    doc.context = SystemContext{};
+    doc.context.kernel = "6.1.0";
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    EXPECT_NE(ReadFile(path).find("  <rates/>\r\n"
+                                  "  <system>\r\n"
+                                  "    <kernel>6.1.0</kernel>\r\n"
+                                  "  </system>\r\n"
+                                  "</benchmark>\r\n"),
+              std::string::npos)
+        << ReadFile(path);
+    CBenchDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(back.context.kernel, "6.1.0");
+    EXPECT_EQ(back.context.nCpuCount, 0u);
+    EXPECT_TRUE(back.context.devices.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Texts from the system are data: markup, format directives, control
+// characters and overlong texts are saved so that the file opens again with
+// them as text, cut at the context's length.
+TEST(XmlForm, HostileContextTextsAreSavedAndReadBackAsText)
+{
+    struct Case
+    {
+        std::string stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"<model>&amp;</model> ]]> \"'", "<model>&amp;</model> ]]> \"'"},
+        {"%s%n%x%%", "%s%n%x%%"},
+        {"a\x01\x1b[2Jb\x7f", "a  [2Jb"},
+        {std::string(5000, 'x'), std::string(MAX_CONTEXT_TEXT, 'x')},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.substr(0, 40));
+        CTempDir dir;
+        CMessageBoxRecorder boxes;
+        CBenchDoc doc;
+        ExampleDocument(doc);
+        doc.context.mountOptions = c.stored;
+        doc.context.devices.push_back(ContextDevice{});
+        doc.context.devices[0].name = "sda";
+        doc.context.devices[0].model = c.stored;
+        doc.context.devices[0].below = {c.stored};
+        const std::string path = dir.File("hostile.bmk");
+        ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+        const std::string text = ReadFile(path);
+        EXPECT_EQ(text.find("<model>&amp;"), std::string::npos);
+        CBenchDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path.c_str())) << text;
+        ExpectSameDocument(doc, back);
+        EXPECT_EQ(back.context.mountOptions, c.expected);
+        ASSERT_EQ(back.context.devices.size(), 1u);
+        EXPECT_EQ(back.context.devices[0].model, c.expected);
+        EXPECT_EQ(back.context.devices[0].below, std::vector<std::string>{c.expected});
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
+// What a later version may add is passed over, a number that does not read
+// or does not fit is dropped, an overlong text is cut; the rest opens.
+TEST(XmlForm, ContextItemsThatDoNotReadAreDroppedAndTheFileStillOpens)
+{
+    const std::string rates = "  <rates/>\n"
+                              "  <system>\n"
+                              "    <mountpoint>/srv</mountpoint>\n"
+                              "    <totalbytes>abc</totalbytes>\n"
+                              "    <freebytes>-5</freebytes>\n"
+                              "    <cpucount>99999999999</cpucount>\n"
+                              "    <memorybytes>1048576</memorybytes>\n"
+                              "    <future><x>1</x></future>\n"
+                              "    <device><name>sda</name><rotational>maybe</rotational>"
+                              "<logicalsector>4294967296</logicalsector><physicalsector>4096</physicalsector>"
+                              "<colour>red</colour></device>\n"
+                              "    <kernel>" +
+                              std::string(1000, 'k') +
+                              "</kernel>\n"
+                              "  </system>\n";
+    CTempDir dir;
+    const std::string path = dir.Write("odd.bmk", File(Settings(), rates));
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(doc.drive, "/mnt/disk");
+    EXPECT_EQ(doc.context.mountPoint, "/srv");
+    EXPECT_EQ(doc.context.nTotalBytes, 0u);
+    EXPECT_EQ(doc.context.nFreeBytes, 0u);
+    EXPECT_EQ(doc.context.nCpuCount, 0u);
+    EXPECT_EQ(doc.context.nMemoryBytes, 1048576u);
+    EXPECT_EQ(doc.context.kernel, std::string(MAX_CONTEXT_TEXT, 'k'));
+    ASSERT_EQ(doc.context.devices.size(), 1u);
+    EXPECT_EQ(doc.context.devices[0].name, "sda");
+    EXPECT_EQ(doc.context.devices[0].nRotational, -1);
+    EXPECT_EQ(doc.context.devices[0].nLogicalSectorBytes, 0u);
+    EXPECT_EQ(doc.context.devices[0].nPhysicalSectorBytes, 4096u);
+}
+
+// Opening another file, or New, leaves nothing of the context before.
+TEST(XmlForm, OpeningOrNewForgetsTheContextOfTheDocumentBefore)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    doc.context = ExampleContext();
+    const std::string withPath = dir.File("with.bmk");
+    ASSERT_TRUE(doc.OnSaveDocument(withPath.c_str()));
+    const std::string withoutPath = dir.Write("without.bmk", EXAMPLE);
+
+    CBenchDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(withPath.c_str()));
+    EXPECT_EQ(opened.context.kernel, "6.1.0-18-amd64");
+    ASSERT_TRUE(opened.OnOpenDocument(withoutPath.c_str()));
+    EXPECT_TRUE(opened.context.IsEmpty());
+
+    ASSERT_TRUE(opened.OnOpenDocument(withPath.c_str()));
+    // A file that does not open leaves no context of the one before either.
+    const std::string badPath = dir.Write("bad.bmk", "<benchmark><drive>x</drive></benchmark>");
+    EXPECT_FALSE(opened.OnOpenDocument(badPath.c_str()));
+    EXPECT_TRUE(opened.context.IsEmpty());
+
+    ASSERT_TRUE(opened.OnOpenDocument(withPath.c_str()));
+    ASSERT_TRUE(opened.OnNewDocument());
+    EXPECT_TRUE(opened.context.IsEmpty());
+}

@@ -169,3 +169,42 @@ TEST(UnattendedRun, MissingResultFileFails)
     EXPECT_FALSE(std::filesystem::exists(bmk));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "absent.log"));
 }
+
+// The saved results record what was tested, in place of what the file said
+// of an earlier run elsewhere, and the printed table starts with it.
+TEST(UnattendedRun, SavesAndPrintsWhatWasTested)
+{
+    CTempDir dir;
+    const auto bmk = dir.Path() / "t.bmk";
+    BmkSettings settings;
+    settings.drive = dir.Path().string();
+    settings.queuedepth = 4;
+    std::string text = BmkText(settings);
+    const size_t nEnd = text.rfind("</benchmark>");
+    ASSERT_NE(nEnd, std::string::npos);
+    text.insert(nEnd, "<system><kernel>another machine</kernel><cpumodel>old</cpumodel></system>\n");
+    WriteFile(bmk, text);
+
+    const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path());
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+
+    const std::string saved = ReadFile(bmk);
+    const size_t nSystem = saved.find("  </rates>\r\n  <system>\r\n");
+    ASSERT_NE(nSystem, std::string::npos) << saved;
+    EXPECT_EQ(saved.find("another machine"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<cpumodel>old</cpumodel>"), std::string::npos) << saved;
+    for (const char* element : {"<mountpoint>", "<fstype>", "<kernel>", "<cpucount>", "<memorybytes>",
+                                "<programversion>5.00.2</programversion>", "<starttime>", "<endtime>"})
+        EXPECT_NE(saved.find(element, nSystem), std::string::npos) << element << "\n" << saved;
+    const bool bBackend = saved.find("<iobackend>io_uring</iobackend>") != std::string::npos ||
+                          saved.find("<iobackend>threads</iobackend>") != std::string::npos;
+    EXPECT_TRUE(bBackend) << saved;
+
+    const size_t nHeading = run.out.find("Results for t.bmk");
+    ASSERT_NE(nHeading, std::string::npos) << run.out;
+    const size_t nProgram = run.out.find("Program: version 5.00.2, ");
+    EXPECT_LT(nProgram, nHeading) << run.out;
+    EXPECT_LT(run.out.find("Host: Linux "), nHeading) << run.out;
+    EXPECT_LT(run.out.find("Run: from "), nHeading) << run.out;
+}

@@ -96,3 +96,73 @@ TEST(ResultsReport, MarkedSharesAreFlaggedAndExplainedOnce)
               std::string::npos)
         << text;
 }
+
+// What was tested comes above the heading, one "Key: value" line per item
+// that was read; a document without it prints exactly as before.
+TEST(ResultsReport, ContextLinesComeAboveTheHeading)
+{
+    CBenchDoc doc;
+    doc.OnNewDocument();
+    doc.drive = "/mnt/disk";
+    doc.SetPathName("/tests/t.bmk");
+    doc.iosize1 = doc.iosize2 = 3;
+    const std::string without = FormatResultsReport(doc, UNITS_DECIMAL);
+    ASSERT_EQ(without.rfind("Results for t.bmk (/mnt/disk):\n", 0), 0u) << without;
+
+    SystemContext& ctx = doc.context;
+    ctx.mountPoint = "/mnt/disk";
+    ctx.fsType = "xfs";
+    ctx.mountSource = "/dev/dm-0";
+    ctx.mountOptions = "rw,noatime";
+    ctx.nTotalBytes = 1000204886016;
+    ctx.nFreeBytes = 512;
+    ContextDevice dm;
+    dm.name = "dm-0";
+    dm.nLogicalSectorBytes = 512;
+    dm.nPhysicalSectorBytes = 4096;
+    dm.nRotational = 0;
+    dm.scheduler = "none";
+    dm.nSizeBytes = 3ull << 30;
+    dm.below = {"sda2", "sdb2"};
+    ContextDevice sda;
+    sda.name = "sda2";
+    sda.model = "ST4000DM004 %s%n";
+    sda.vendor = "ATA";
+    sda.firmware = "0001";
+    sda.nLogicalSectorBytes = 512;
+    ctx.devices = {dm, sda};
+    ctx.kernel = "6.1.0-18-amd64";
+    ctx.cpuModel = "Intel(R) Core(TM) i5";
+    ctx.nCpuCount = 8;
+    ctx.nMemoryBytes = 16ull << 30;
+    ctx.programVersion = "5.00.2";
+    ctx.ioBackend = "io_uring";
+    ctx.startTime = "2026-12-13T03:10:42+00:00";
+    ctx.endTime = "2026-12-13T03:12:01+00:00";
+    const std::string lines = "Target: /mnt/disk (xfs on /dev/dm-0)\n"
+                              "Mount options: rw,noatime\n"
+                              "Space: 931.5 GiB, 512 bytes free\n"
+                              "Device dm-0: 512/4096-byte sectors, not rotational, scheduler none, 3.0 GiB, on "
+                              "sda2, sdb2\n"
+                              "Device sda2: ST4000DM004 %s%n (vendor ATA, firmware 0001), 512-byte sectors\n"
+                              "Host: Linux 6.1.0-18-amd64, 8 x Intel(R) Core(TM) i5, 16.0 GiB memory\n"
+                              "Program: version 5.00.2, io_uring\n"
+                              "Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:12:01+00:00\n";
+    EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), lines + without);
+
+    // Only what was read; a control character from a file is no escape sequence.
+    SystemContext few;
+    few.fsType = "btrfs";
+    few.nCpuCount = 2;
+    few.endTime = "2026-12-13T03:12:01+00:00";
+    few.devices = {ContextDevice{}};
+    few.devices[0].model = "a\x1b[2Jb";
+    doc.context = few;
+    EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), "Target: btrfs\n"
+                                                       "Device: a [2Jb\n"
+                                                       "Host: 2 CPUs\n"
+                                                       "Run: to 2026-12-13T03:12:01+00:00\n" +
+                                                           without);
+    doc.context = SystemContext{};
+    EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), without);
+}

@@ -80,6 +80,11 @@ protected:
             m_strCompressionTarget = pszTarget;
             return m_compression;
         });
+        // Nor on the disks and host they run on: the context is the test's.
+        m_view.Run().SetContextCapture([this](const char* pszTarget) {
+            m_strContextTarget = pszTarget;
+            return m_context;
+        });
         m_view.SetMainFrame(&m_frame);
         m_view.m_pfnEnableMenus = [this](bool bEnable) { m_menuCalls.push_back(bEnable); };
     }
@@ -127,6 +132,8 @@ protected:
     std::string m_strSectorTarget;
     CompressionInfo m_compression;
     std::string m_strCompressionTarget;
+    SystemContext m_context;
+    std::string m_strContextTarget;
     CMessageBoxRecorder m_boxes;
     std::vector<bool> m_menuCalls;
 };

@@ -4,10 +4,12 @@
 #include "engine/EngineGlobals.h"
 #include "platform/IoDrain.h"
 #include "tests/support/FaultFs.h"
+#include "window/ContextLines.h"
 #include "window/ResultsTable.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QTextDocument>
 
 #include <atomic>
 #include <chrono>
@@ -407,4 +409,133 @@ TEST_F(RunControlTest, CancelledUnattendedRunStillSavesAndExits)
     EXPECT_NE(log.find("Running t.bmk....\r\nTesting stopped by user.\r\n"), std::string::npos) << log;
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_FALSE(std::filesystem::exists(TestFilePath()));
+}
+
+namespace {
+
+SystemContext StubContext()
+{
+    SystemContext ctx;
+    ctx.mountPoint = "/srv/data";
+    ctx.fsType = "ext4";
+    ctx.mountSource = "/dev/sdb1";
+    ctx.nTotalBytes = 1ull << 30;
+    ContextDevice device;
+    device.name = "sdb1";
+    device.model = "<b>Disk</b> & co";
+    device.nRotational = 1;
+    device.below = {"sdb"};
+    ctx.devices = {device};
+    ctx.kernel = "6.1.0-test";
+    ctx.startTime = "2026-12-13T03:10:42+00:00";
+    return ctx;
+}
+
+// The tooltip as a user reads it: Qt's rich text turned back into lines.
+std::string PlainToolTip(QWidget* p)
+{
+    QTextDocument text;
+    text.setHtml(p->toolTip());
+    return text.toPlainText().toStdString();
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}
+
+// Start replaces the context of the results before with what it captures in
+// the target, and the program's version; the run's end adds the end time
+// and the backend its requests went through. The Drive list's tooltip then
+// says it all, markup in a model name shown as text.
+TEST_F(RunControlTest, RunCapturesItsContextAtStartAndCompletesItAtTheEnd)
+{
+    struct Case
+    {
+        uint16_t nDepth;
+        std::vector<std::string> backends;
+    };
+    for (const Case& c : {Case{1, {"synchronous"}}, Case{4, {"io_uring", "threads"}}}) {
+        SCOPED_TRACE(c.nDepth);
+        m_doc.queuedepth = m_doc.chosenqueuedepth = c.nDepth;
+        m_doc.context = SystemContext{};
+        m_doc.context.kernel = "old";
+        m_doc.context.endTime = "old end";
+        m_doc.context.cpuModel = "old cpu";
+        m_context = StubContext();
+        m_view.Run().SetProgramVersion("5.00.2");
+        m_view.OnInitialUpdate();
+        EXPECT_NE(PlainToolTip(Item(IDC_DRIVE)).find("Linux old"), std::string::npos);
+
+        WorkerGate gate;
+        m_clock.SetOnRead([&](const ClockReading&) { gate.Hold(); });
+        ClickStart();
+        EXPECT_EQ(m_strContextTarget, m_doc.drive + "/");
+        EXPECT_EQ(m_doc.context.kernel, "6.1.0-test");
+        EXPECT_EQ(m_doc.context.cpuModel, "");
+        EXPECT_EQ(m_doc.context.programVersion, "5.00.2");
+        EXPECT_EQ(m_doc.context.endTime, "");
+        EXPECT_EQ(m_doc.context.ioBackend, "");
+        ASSERT_EQ(gate.reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_TRUE(WaitMeasuring());
+        EXPECT_EQ(m_doc.context.endTime, "");
+        gate.release.set_value();
+        ASSERT_TRUE(WaitIdle());
+
+        EXPECT_EQ(m_doc.context.startTime, "2026-12-13T03:10:42+00:00");
+        EXPECT_EQ(m_doc.context.endTime.size(), m_doc.context.startTime.size()) << m_doc.context.endTime;
+        EXPECT_NE(std::find(c.backends.begin(), c.backends.end(), m_doc.context.ioBackend), c.backends.end())
+            << m_doc.context.ioBackend;
+        const std::string tip = PlainToolTip(Item(IDC_DRIVE));
+        EXPECT_EQ(tip, Joined(ContextLines(m_doc.context)));
+        EXPECT_NE(tip.find("Target: /srv/data (ext4 on /dev/sdb1)"), std::string::npos) << tip;
+        EXPECT_NE(tip.find("Device sdb1: <b>Disk</b> & co, rotational, on sdb"), std::string::npos) << tip;
+        EXPECT_NE(tip.find("Program: version 5.00.2, " + m_doc.context.ioBackend), std::string::npos) << tip;
+        EXPECT_EQ(Item(IDC_DRIVE)->toolTip().indexOf("<b>Disk"), -1);
+        EXPECT_TRUE(m_boxes.empty());
+    }
+
+    // A document without a context has no tooltip.
+    m_doc.context = SystemContext{};
+    m_view.OnInitialUpdate();
+    EXPECT_TRUE(Item(IDC_DRIVE)->toolTip().isEmpty());
+}
+
+// A run stopped before it measured records no end: nothing was measured.
+TEST_F(RunControlTest, RunStoppedWhilePreparingHasNoEndTime)
+{
+    m_context = StubContext();
+    m_view.OnInitialUpdate();
+    ClickStart();
+    m_view.Run().Stop();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_doc.context.kernel, "6.1.0-test");
+    EXPECT_EQ(m_doc.context.endTime, "");
+}
+
+// An unattended run prints what was tested above its results, its end time
+// already set, before Save is posted.
+TEST_F(RunControlTest, UnattendedRunPrintsItsContextAboveTheResults)
+{
+    m_scope.options.bUnattended = 1;
+    m_doc.SetPathName((m_scope.Dir() / "t.bmk").string());
+    m_context = StubContext();
+    std::string strSavedEnd;
+    m_frame.onCommand = [&](uint32_t nId) {
+        if (nId == ID_FILE_SAVE)
+            strSavedEnd = m_doc.context.endTime;
+    };
+    testing::internal::CaptureStdout();
+    m_view.OnInitialUpdate();
+    ASSERT_TRUE(PumpUntil([this] { return m_frame.commands.size() == 2; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(strSavedEnd.empty());
+    const std::string lines = Joined(ContextLines(m_doc.context)) + "\nResults for t.bmk (";
+    EXPECT_NE(out.find(lines), std::string::npos) << out;
+    EXPECT_NE(out.find("Run: from 2026-12-13T03:10:42+00:00 to " + strSavedEnd + "\n"), std::string::npos) << out;
 }
