@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
-           fuse3 python3-fusepy libfuse2 btrfs-progs
+           fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "document/ResultsExport.h"
 #include "util/CommandLineOptions.h"
 #include "util/MessageOutput.h"
 #include "util/Messages.h"
@@ -35,6 +36,11 @@ bool TakeOption(const OptionEntry* pEntry)
             return false;
         g_pCommandLineOptions->bUnattended = 1;
         return true;
+    case 'o':
+        if (!CheckHasArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->pszExportFile = pEntry->pszArgument;
+        return true;
     default:
         ReportInvalidOption(pEntry);
         return false;
@@ -59,6 +65,18 @@ bool ReadCommandLine(int argc, const char* const* argv)
     if (g_pCommandLineOptions->bUnattended && !g_pCommandLineOptions->pszTestFile) {
         OptionError(-1, "Error: -x argument requires -f argument.");
         return false;
+    }
+    // Refused before anything runs: a test must not run for an hour and
+    // then find that its results cannot be written.
+    if (const char* pszExport = g_pCommandLineOptions->pszExportFile) {
+        if (!g_pCommandLineOptions->pszTestFile) {
+            OptionError(-1, "Error: -o argument requires -f argument.");
+            return false;
+        }
+        if (ExportFormatOf(pszExport) == ExportFormat::None) {
+            OptionError(1, "Error: -o file name must end in .json or .csv (%s).", pszExport);
+            return false;
+        }
     }
     if (!FinishOptions())
         return false;

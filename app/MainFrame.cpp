@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/HelpPage.h"
 #include "app/Resources.h"
+#include "app/ResultsCommands.h"
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
 #include "engine/RunLog.h"
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -152,12 +154,24 @@ void CMainFrame::OnCommand(uint32_t nId)
             WriteLog(m_doc, "Failed to save results.");
             m_nExitCode = 1;
         }
+        // -o: the results follow the save, whether or not it worked.
+        if (IsUnattended() && g_pCommandLineOptions->pszExportFile) {
+            m_bUnattendedSaved = true;
+            if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile))
+                m_nExitCode = 1;
+        }
         break;
     case ID_FILE_SAVE_AS:
         m_flow.FileSaveAs();
         break;
     case ID_FILE_EXPORT_IMAGE:
         m_export.OnExportImage(m_doc.GetTitle());
+        break;
+    case ID_FILE_EXPORT_RESULTS:
+        // What the form shows is what is exported, as a save would take it.
+        if (m_doc.m_pfnUpdateFromForm)
+            m_doc.m_pfnUpdateFromForm(m_doc);
+        ExportResultsFromWindow(m_doc, m_doc.GetTitle());
         break;
     case ID_VIEW_SCALE_FACTOR: {
         // The form window handles it, as a command routed to the active view.
@@ -166,6 +180,16 @@ void CMainFrame::OnCommand(uint32_t nId)
         break;
     }
     case ID_APP_EXIT:
+        // A run that never started saves nothing, so -o has nothing to write:
+        // a script must not take the missing file for success.
+        if (IsUnattended() && g_pCommandLineOptions->pszExportFile && !m_bUnattendedSaved) {
+            const std::string text = std::string("Results not exported to ") + g_pCommandLineOptions->pszExportFile +
+                                     ": the test did not run.";
+            WriteLog(m_doc, text.c_str());
+            std::fprintf(stderr, "%s\n", text.c_str());
+            m_nExitCode = 1;
+            m_bUnattendedSaved = true;   // said once, should Exit come twice
+        }
         close();
         break;
     case ID_APP_ABOUT:

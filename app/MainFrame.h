@@ -50,7 +50,8 @@ public:
     void EnableMenus(bool bEnable);
 
     // What the process returns: 0, or 1 when a save an unattended run asked
-    // for failed (its results are then only in the run log).
+    // for failed (its results are then only in the run log), or when the
+    // results could not be exported (-o).
     int ExitCode() const { return m_nExitCode; }
 
     // Every command of the menu, the accelerators and posted commands.
@@ -80,4 +81,6 @@ private:
     std::map<uint32_t, QAction*> m_commands;
     bool m_bMenusEnabled = true;
     int m_nExitCode = 0;
+    // An unattended run's Save has come (and with it the -o export).
+    bool m_bUnattendedSaved = false;
 };

@@ -31,6 +31,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_pFileMenu, "&Save\tCtrl+S", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     AddCommand(m_pFileMenu, "Save &As...", ID_FILE_SAVE_AS);
     AddCommand(m_pFileMenu, "&Export Image...\tCtrl+E", ID_FILE_EXPORT_IMAGE, QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddCommand(m_pFileMenu, "Export &Results...", ID_FILE_EXPORT_RESULTS);
     m_pFileMenu->addSeparator();
     AddCommand(m_pFileMenu, "Scale &Factor...", ID_VIEW_SCALE_FACTOR);
     m_pFileMenu->addSeparator();

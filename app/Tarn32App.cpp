@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
+#include "app/ResultsCommands.h"
 #include "document/BenchDoc.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
@@ -35,6 +36,14 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
 
     if (!ReadCommandLine(argc, argv)) {
         m_nExitCode = GetQuitExitCode();
+        return false;
+    }
+    // -f FILE -o OUT without -x converts and ends, display or not: a script
+    // behaves the same on a desktop and on a server.
+    if (!IsUnattended() && g_pCommandLineOptions->pszExportFile) {
+        const CommandLineOptions& options = *g_pCommandLineOptions;
+        const bool bConverted = ConvertResultsFile(*m_pDoc, options.pszTestFile, options.pszExportFile);
+        m_nExitCode = bConverted ? 0 : 1;
         return false;
     }
     if (!bDisplay && !IsUnattended()) {

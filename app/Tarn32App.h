@@ -21,7 +21,8 @@ public:
     // Reads the command line and opens the -f file or a new document, then
     // shows the frame. False when the program is to end now with ExitCode().
     // bDisplay: whether somebody can see the windows; without one only an
-    // unattended run (-f FILE -x) may go on.
+    // unattended run (-f FILE -x) may go on. -f FILE -o OUT without -x
+    // writes FILE's results to OUT and ends here, with or without a display.
     bool InitInstance(int argc, const char* const* argv, bool bDisplay);
 
     // The process's exit status once InitInstance failed or the frame closed;

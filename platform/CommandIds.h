@@ -20,6 +20,7 @@ enum : uint32_t
     ID_DEFAULT_HELP = 0xE147,     // 57671
     ID_FILE_EXPORT_IMAGE = 32794,
     ID_VIEW_SCALE_FACTOR = 32797,
+    ID_FILE_EXPORT_RESULTS = 32800,
 };
 
 // The number of recent-file commands: ID_FILE_MRU_FILE1 .. ID_FILE_MRU_FILE1 + 3.

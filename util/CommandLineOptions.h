@@ -1,7 +1,7 @@
 #pragma once
 
 // What the command line asked for, filled once at start-up. Absent options
-// leave zero. The two texts point into the process's argument vector.
+// leave zero. The texts point into the process's argument vector.
 struct CommandLineOptions
 {
     const char* pszTestFile;   // -f: the result file to open
@@ -9,6 +9,9 @@ struct CommandLineOptions
     int bQuiet;                // raised by the XML reader around a parse; silences error boxes
     int bUnattended;           // -x: run the -f test, log instead of boxes, save and exit
     int bKeepTestFile;         // -k: the test file stays after the run
+
+    // -o: the results are written here, as JSON or CSV by its extension.
+    const char* pszExportFile;
 };
 
 // Null before start-up has created the record and after ExitProgram.

@@ -11,7 +11,10 @@ const char USAGE_TEXT[] =
     "-k  :Leave the test file on the drive after the test completes.  It will be overwritten if "
     "another test is started.\n\n"
     "-x  :Automatically run the specified test (-f {filename}), save the results and exit the "
-    "program.  This allows tests to be scripted.\n\n";
+    "program.  This allows tests to be scripted.\n\n"
+    "-o {filename}  :Write the results to the file as JSON or CSV, chosen by its extension (.json or "
+    ".csv). With -x after the test has run and its results are saved; without -x the results already "
+    "in the test file (-f {filename}) are written and the program exits.\n\n";
 
 void ShowUsage(unsigned nFlags)
 {

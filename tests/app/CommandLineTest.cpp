@@ -122,6 +122,62 @@ TEST_F(CommandLineTest, GoodCommandLinesFillTheRecordInAnyOrder)
     }
 }
 
+// -o takes its value as -f does, needs -f as -x does (same code), and
+// refuses a name that is neither .json nor .csv before anything runs.
+TEST_F(CommandLineTest, ExportOptionNeedsATestFileAndAJsonOrCsvName)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* text;
+        int code;
+    } failures[] = {
+        {{"-o", "r.json"}, "Error: -o argument requires -f argument.", -1},
+        {{"-o", "r.txt"}, "Error: -o argument requires -f argument.", -1},
+        {{"-x", "-o", "r.json"}, "Error: -x argument requires -f argument.", -1},
+        {{"-f", "a.bmk", "-o"}, "Option -o requires an argument.", 1},
+        {{"-f", "a.bmk", "-o", "r.json", "-o", "s.csv"}, "Multiple -o options are not allowed.", 1},
+        {{"-f", "a.bmk", "-x", "-o", "r.txt"}, "Error: -o file name must end in .json or .csv (r.txt).", 1},
+        {{"-f", "a.bmk", "-o=results"}, "Error: -o file name must end in .json or .csv (results).", 1},
+        {{"-f", "a.bmk", "-o:"}, "Error: -o file name must end in .json or .csv ().", 1},
+        {{"-?", "-f", "a.bmk", "-o", "r.bmk"}, "Error: -o file name must end in .json or .csv (r.bmk).", 1},
+        {{"--o", "r.json"}, "Multiple '-' specified.", 1},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CMessageRecorder recorder;
+        const Argv argv(c.args);
+        EXPECT_FALSE(ReadCommandLine(argv.Count(), argv.Values()));
+        EXPECT_EQ(recorder.Texts(CMessageRecorder::Box::OptionError), std::vector<std::string>{c.text});
+        EXPECT_TRUE(recorder.Texts(CMessageRecorder::Box::Usage).empty());
+        EXPECT_EQ(recorder.QuitCodes(), std::vector<int>{c.code});
+        EXPECT_EQ(g_pCommandLineOptions, nullptr);
+    }
+
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* exportFile;
+        int unattended;
+    } goods[] = {
+        {{"-f", "a.bmk", "-x", "-o", "r.json"}, "r.json", 1},
+        {{"-o:R.CSV", "-f", "a.bmk"}, "R.CSV", 0},
+        {{"-xo=/tmp/out/r.Json", "-f", "a.bmk"}, "/tmp/out/r.Json", 1},
+        {{"-f", "a.bmk", "-o", "/home/me/run 1.csv"}, "/home/me/run 1.csv", 0},
+        {{"-f", "a.bmk"}, nullptr, 0},
+    };
+    for (const auto& c : goods) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CMessageRecorder recorder;
+        const Argv argv(c.args);
+        ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+        EXPECT_TRUE(recorder.Messages().empty());
+        EXPECT_STREQ(g_pCommandLineOptions->pszExportFile, c.exportFile);
+        EXPECT_EQ(g_pCommandLineOptions->bUnattended, c.unattended);
+        FreeOptionTables();
+    }
+}
+
 TEST_F(CommandLineTest, TextsPointIntoTheArgumentVector)
 {
     CMessageRecorder recorder;

@@ -49,9 +49,9 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     for (QAction* a : m_pFrame->menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Help"}));
-    EXPECT_EQ(texts(m_pFrame->FileMenu()),
-              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
-                           "&Export Image...\tCtrl+E", "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(texts(m_pFrame->FileMenu()), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
+                                                        "Save &As...", "&Export Image...\tCtrl+E", "Export &Results...",
+                                                        "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
 
     const struct
@@ -64,6 +64,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
         {ID_FILE_SAVE, QKeySequence(QStringLiteral("Ctrl+S"))},
         {ID_FILE_SAVE_AS, QKeySequence()},
         {ID_FILE_EXPORT_IMAGE, QKeySequence(QStringLiteral("Ctrl+E"))},
+        {ID_FILE_EXPORT_RESULTS, QKeySequence()},
         {ID_VIEW_SCALE_FACTOR, QKeySequence()},
         {ID_FILE_MRU_FILE1, QKeySequence()},
         {ID_APP_EXIT, QKeySequence()},
@@ -107,7 +108,7 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     EXPECT_FALSE(m_pFrame->HelpMenu()->menuAction()->isEnabled());
     // The keys go with the menus.
     for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE,
-                                                        ID_HELP_FINDER, ID_APP_EXIT})
+                                                        ID_FILE_EXPORT_RESULTS, ID_HELP_FINDER, ID_APP_EXIT})
         EXPECT_FALSE(m_pFrame->CommandAction(nId)->isEnabled()) << nId;
 
     EXPECT_FALSE(m_pFrame->close());

@@ -107,7 +107,15 @@ TEST_F(HelpOption, FinishShowsTheUsageTextAndEndsWithCodeZero)
         "program.  This allows tests to be scripted.\n\n";
     ASSERT_EQ(m_recorder.Messages().size(), 1u);
     EXPECT_EQ(m_recorder.Messages()[0].box, CMessageRecorder::Box::Usage);
-    EXPECT_EQ(m_recorder.Messages()[0].text, usage);
+    // The lines of the first options stay as they were; new options follow them.
+    const std::string& text = m_recorder.Messages()[0].text;
+    EXPECT_EQ(text.substr(0, usage.size()), usage);
+    EXPECT_NE(text.find("\n\n-o {filename}  :Write the results to the file as JSON or CSV, chosen by its extension "
+                        "(.json or .csv). With -x after the test has run and its results are saved; without -x the "
+                        "results already in the test file (-f {filename}) are written and the program exits.\n\n",
+                        usage.size() - 2),
+              std::string::npos)
+        << text;
     EXPECT_EQ(m_recorder.QuitCodes(), std::vector<int>{0});
     EXPECT_EQ(GetQuitExitCode(), 0);
     EXPECT_TRUE(IsQuitRequested());

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class CBenchDoc;
+
+// The results export as the window and the command line offer it; the
+// formats and the writing itself are document/ResultsExport's.
+
+// File > "Export Results...": asks for a name (JSON or CSV), writes the
+// document's results there; a box says why when it cannot. strTitle is the
+// document's title, from which the proposed name comes.
+void ExportResultsFromWindow(const CBenchDoc& doc, const std::string& strTitle);
+
+// The proposed name: the title without a final ".bmk", then ".json".
+std::string DefaultResultsName(const std::string& strTitle);
+
+// After an unattended run's save: writes the results to pszPath; a failure
+// goes to the run log (and so to standard output) and to standard error.
+bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath);
+
+// -f FILE -o OUT without -x: opens FILE into doc and writes its results to
+// OUT. False when either failed; the reason is on standard error (the
+// document's own messages, then a line naming the file).
+bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile);

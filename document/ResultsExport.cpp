@@ -1,0 +1,447 @@
+#include "document/ResultsExport.h"
+
+#include "document/BenchDoc.h"
+#include "document/Rates.h"
+#include "platform/ReplaceFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// The length of the well-formed UTF-8 sequence at the start of text, or 0:
+// overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(0);
+    if (c < 0x80)
+        return 1;
+    size_t nLength = 0;
+    unsigned char lo = 0x80, hi = 0xBF;   // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        nLength = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        nLength = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        nLength = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (text.size() < nLength || byte(1) < lo || byte(1) > hi)
+        return 0;
+    for (size_t i = 2; i < nLength; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return nLength;
+}
+
+const char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
+
+// Calls onChar for each character (a whole UTF-8 sequence), with each byte
+// that is not part of one replaced by U+FFFD.
+template <typename F>
+void ForEachCharacter(std::string_view text, F onChar)
+{
+    while (!text.empty()) {
+        const size_t nLength = Utf8SequenceLength(text);
+        if (nLength == 0) {
+            onChar(std::string_view(REPLACEMENT_CHARACTER));
+            text.remove_prefix(1);
+        } else {
+            onChar(text.substr(0, nLength));
+            text.remove_prefix(nLength);
+        }
+    }
+}
+
+// Pretty-printed JSON, two spaces a level; the caller writes keys and
+// values in order, the writer the commas, line breaks and indentation.
+class CJsonWriter
+{
+public:
+    void BeginObject(const char* pszKey = nullptr) { Open(pszKey, '{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray(const char* pszKey = nullptr) { Open(pszKey, '['); }
+    void EndArray() { Close(']'); }
+
+    void String(const char* pszKey, std::string_view value)
+    {
+        Item(pszKey);
+        m_text += JsonString(value);
+    }
+    void Number(const char* pszKey, uint64_t nValue)
+    {
+        Item(pszKey);
+        m_text += std::to_string(nValue);
+    }
+    void Bool(const char* pszKey, bool bValue)
+    {
+        Item(pszKey);
+        m_text += bValue ? "true" : "false";
+    }
+    void Null(const char* pszKey)
+    {
+        Item(pszKey);
+        m_text += "null";
+    }
+    // Omitted when empty: an empty text is one that could not be read.
+    void StringIfSet(const char* pszKey, const std::string& value)
+    {
+        if (!value.empty())
+            String(pszKey, value);
+    }
+    void NumberIfSet(const char* pszKey, uint64_t nValue)
+    {
+        if (nValue != 0)
+            Number(pszKey, nValue);
+    }
+    void NumberOrNull(const char* pszKey, bool bMeasured, uint64_t nValue)
+    {
+        if (bMeasured)
+            Number(pszKey, nValue);
+        else
+            Null(pszKey);
+    }
+
+    std::string Text() const { return m_text + "\n"; }
+
+private:
+    void Item(const char* pszKey)
+    {
+        if (!m_bFirst.empty()) {
+            if (!m_bFirst.back())
+                m_text += ',';
+            m_bFirst.back() = false;
+            m_text += '\n';
+            m_text.append(2 * m_bFirst.size(), ' ');
+        }
+        if (pszKey) {
+            m_text += JsonString(pszKey);
+            m_text += ": ";
+        }
+    }
+    void Open(const char* pszKey, char cBracket)
+    {
+        Item(pszKey);
+        m_text += cBracket;
+        m_bFirst.push_back(true);
+    }
+    void Close(char cBracket)
+    {
+        const bool bEmpty = m_bFirst.back();
+        m_bFirst.pop_back();
+        if (!bEmpty) {
+            m_text += '\n';
+            m_text.append(2 * m_bFirst.size(), ' ');
+        }
+        m_text += cBracket;
+    }
+
+    std::string m_text;
+    std::vector<bool> m_bFirst;   // per open level: nothing written in it yet
+};
+
+uint32_t TransferBytesAt(int32_t nIndex)
+{
+    if (nIndex < 0)
+        nIndex = 0;
+    if (nIndex >= NUM_TRANSFER_SIZES)
+        nIndex = NUM_TRANSFER_SIZES - 1;
+    return g_TransferSizes[nIndex].bytes;
+}
+
+// The minutes box holds text; only a plain whole number is a number.
+bool ParseMinutes(const std::string& strText, uint64_t& nMinutes)
+{
+    size_t i = 0;
+    while (i < strText.size() && strText[i] == ' ')
+        ++i;
+    size_t nDigits = 0;
+    nMinutes = 0;
+    for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i, ++nDigits) {
+        if (nDigits >= 9)
+            return false;
+        nMinutes = nMinutes * 10 + static_cast<uint64_t>(strText[i] - '0');
+    }
+    while (i < strText.size() && strText[i] == ' ')
+        ++i;
+    return nDigits > 0 && i == strText.size();
+}
+
+void WriteSettings(CJsonWriter& json, const CBenchDoc& doc)
+{
+    json.BeginObject("settings");
+    json.String("target", doc.drive);
+    json.String("description", doc.description);
+    json.Number("transfer_size_min_bytes", TransferBytesAt(doc.iosize1));
+    json.Number("transfer_size_max_bytes", TransferBytesAt(doc.iosize2));
+    json.Number("file_size_bytes", doc.filesize);
+    json.Number("queue_depth", doc.queuedepth);
+    // A file may hold an index the list does not have: it has no name.
+    if (doc.pattern >= 0 && doc.pattern < NUM_PATTERNS) {
+        json.Number("pattern_index", static_cast<uint64_t>(doc.pattern));
+        json.String("pattern_name", g_PatternNames[doc.pattern]);
+    } else {
+        json.Null("pattern_index");
+        json.Null("pattern_name");
+    }
+    json.Bool("direct_io", doc.directio != 0);
+    json.Bool("bypass_write_cache", doc.bypasswritecache != 0);
+    json.Bool("verify_data", doc.verifydata != 0);
+    json.Bool("continuous", doc.continuousio != 0);
+    uint64_t nMinutes = 0;
+    if (ParseMinutes(doc.ioruntime, nMinutes))
+        json.Number("minutes", nMinutes);
+    else
+        json.Null("minutes");
+    json.EndObject();
+}
+
+void WriteDevice(CJsonWriter& json, const ContextDevice& device)
+{
+    json.BeginObject();
+    json.StringIfSet("name", device.name);
+    json.StringIfSet("model", device.model);
+    json.StringIfSet("firmware", device.firmware);
+    json.StringIfSet("vendor", device.vendor);
+    json.NumberIfSet("logical_sector_bytes", device.nLogicalSectorBytes);
+    json.NumberIfSet("physical_sector_bytes", device.nPhysicalSectorBytes);
+    if (device.nRotational == 0 || device.nRotational == 1)
+        json.Bool("rotational", device.nRotational == 1);
+    json.StringIfSet("scheduler", device.scheduler);
+    json.NumberIfSet("size_bytes", device.nSizeBytes);
+    if (!device.below.empty()) {
+        json.BeginArray("below");
+        for (const std::string& name : device.below)
+            json.String(nullptr, name);
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+void WriteContext(CJsonWriter& json, const SystemContext& context)
+{
+    json.BeginObject("context");
+    json.StringIfSet("mount_point", context.mountPoint);
+    json.StringIfSet("fs_type", context.fsType);
+    json.StringIfSet("mount_source", context.mountSource);
+    json.StringIfSet("mount_options", context.mountOptions);
+    json.NumberIfSet("total_bytes", context.nTotalBytes);
+    json.NumberIfSet("free_bytes", context.nFreeBytes);
+    if (!context.devices.empty()) {
+        json.BeginArray("devices");
+        for (const ContextDevice& device : context.devices)
+            WriteDevice(json, device);
+        json.EndArray();
+    }
+    json.StringIfSet("kernel", context.kernel);
+    json.StringIfSet("cpu_model", context.cpuModel);
+    json.NumberIfSet("cpu_count", context.nCpuCount);
+    json.NumberIfSet("memory_bytes", context.nMemoryBytes);
+    json.StringIfSet("program_version", context.programVersion);
+    json.StringIfSet("io_backend", context.ioBackend);
+    json.StringIfSet("start_time", context.startTime);
+    json.StringIfSet("end_time", context.endTime);
+    json.EndObject();
+}
+
+void WriteRow(CJsonWriter& json, int nRow, const RateEntry& row)
+{
+    json.BeginObject();
+    json.Number("size_bytes", g_TransferSizes[nRow].bytes);
+    json.String("label", g_TransferSizes[nRow].label);
+    json.NumberOrNull("write_bytes_per_second", HasRate(row, UNITS_DECIMAL, BAR_WRITE), row.writebps);
+    json.NumberOrNull("read_bytes_per_second", HasRate(row, UNITS_DECIMAL, BAR_READ), row.readbps);
+    json.NumberOrNull("write_io_per_second", HasRate(row, UNITS_IOPS, BAR_WRITE), row.writeiops);
+    json.NumberOrNull("read_io_per_second", HasRate(row, UNITS_IOPS, BAR_READ), row.readiops);
+    json.NumberOrNull("write_device_share", IsDeviceShare(row.writedevice),
+                      static_cast<uint64_t>(IsDeviceShare(row.writedevice) ? row.writedevice : 0));
+    json.NumberOrNull("read_device_share", IsDeviceShare(row.readdevice),
+                      static_cast<uint64_t>(IsDeviceShare(row.readdevice) ? row.readdevice : 0));
+    json.EndObject();
+}
+
+std::string CsvNumber(bool bMeasured, uint64_t nValue)
+{
+    return bMeasured ? std::to_string(nValue) : std::string();
+}
+
+std::string CsvShare(int16_t nShare)
+{
+    return IsDeviceShare(nShare) ? std::to_string(nShare) : std::string();
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Why a file cannot be written there, found before anything is written so
+// that the message names the cause; empty when nothing stands in the way.
+std::string ReasonItCannotBeWritten(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (slash != std::string::npos && slash + 1 == path.size())
+        return "the name is a folder";
+    struct stat st = {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return "the folder " + dir + " does not exist";
+        if (errno == EACCES)
+            return "no permission to reach the folder " + dir;
+        return "the folder " + dir + " cannot be used: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return "the folder " + dir + " does not exist";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        if (errno == EROFS)
+            return "the folder " + dir + " is on a read-only file system";
+        return "no permission to write in the folder " + dir;
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return "the name is a folder";
+        if (!S_ISREG(st.st_mode))
+            return "the name is not a regular file";
+        if (::access(path.c_str(), W_OK) != 0)
+            return "no permission to replace the file";
+    }
+    return {};
+}
+}
+
+ExportFormat ExportFormatOf(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (EndsWithNoCase(name, ".json"))
+        return ExportFormat::Json;
+    if (EndsWithNoCase(name, ".csv"))
+        return ExportFormat::Csv;
+    return ExportFormat::None;
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string out = "\"";
+    ForEachCharacter(text, [&](std::string_view character) {
+        const unsigned char c = static_cast<unsigned char>(character[0]);
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c < 0x20 || c == 0x7F) {
+            // DEL is allowed raw, but escaped it survives any terminal.
+            char szEscape[8];
+            std::snprintf(szEscape, sizeof szEscape, "\\u%04x", c);
+            out += szEscape;
+        } else
+            out += character;
+    });
+    out += '"';
+    return out;
+}
+
+std::string CsvField(std::string_view text)
+{
+    std::string field;
+    bool bQuote = false;
+    ForEachCharacter(text, [&](std::string_view character) {
+        const char c = character[0];
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            bQuote = true;
+        if (c == '"')
+            field += '"';
+        field += character;
+    });
+    return bQuote ? "\"" + field + "\"" : field;
+}
+
+std::string ResultsJson(const CBenchDoc& doc)
+{
+    CJsonWriter json;
+    json.BeginObject();
+    json.Number("format_version", RESULTS_FORMAT_VERSION);
+    WriteSettings(json, doc);
+    WriteContext(json, doc.context);
+    json.BeginArray("results");
+    for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow)
+        if (HasAnyRate(doc.rates[nRow]))
+            WriteRow(json, nRow, doc.rates[nRow]);
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
+
+std::string ResultsCsv(const CBenchDoc& doc)
+{
+    std::string csv = "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
+                      "read_io_per_second,write_device_share,read_device_share\r\n";
+    for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
+        const RateEntry& row = doc.rates[nRow];
+        if (!HasAnyRate(row))
+            continue;
+        const std::string fields[] = {
+            std::to_string(g_TransferSizes[nRow].bytes),
+            g_TransferSizes[nRow].label,
+            CsvNumber(HasRate(row, UNITS_DECIMAL, BAR_WRITE), row.writebps),
+            CsvNumber(HasRate(row, UNITS_DECIMAL, BAR_READ), row.readbps),
+            CsvNumber(HasRate(row, UNITS_IOPS, BAR_WRITE), row.writeiops),
+            CsvNumber(HasRate(row, UNITS_IOPS, BAR_READ), row.readiops),
+            CsvShare(row.writedevice),
+            CsvShare(row.readdevice),
+        };
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            if (i > 0)
+                csv += ',';
+            csv += CsvField(fields[i]);
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError)
+{
+    strError.clear();
+    const std::string strPrefix = "Unable to export results to " + path + ": ";
+    const ExportFormat format = ExportFormatOf(path);
+    if (format == ExportFormat::None) {
+        strError = strPrefix + "the name must end in .json or .csv.";
+        return false;
+    }
+    if (const std::string strReason = ReasonItCannotBeWritten(path); !strReason.empty()) {
+        strError = strPrefix + strReason + ".";
+        return false;
+    }
+    const std::string bytes = format == ExportFormat::Json ? ResultsJson(doc) : ResultsCsv(doc);
+    errno = 0;
+    if (WriteFileReplacing(path.c_str(), bytes))
+        return true;
+    // What stood in the way showed itself only while writing (a full disk).
+    const int nError = errno;
+    strError = strPrefix + (nError != 0 ? std::strerror(nError) : "the file could not be written") + ".";
+    return false;
+}
