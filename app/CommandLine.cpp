@@ -35,6 +35,11 @@ bool TakeOption(const OptionEntry* pEntry)
             return false;
         g_pCommandLineOptions->bUnattended = 1;
         return true;
+    case 'c':
+        if (!CheckHasArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->pszReferenceFile = pEntry->pszArgument;
+        return true;
     default:
         ReportInvalidOption(pEntry);
         return false;

@@ -4,11 +4,12 @@
 // leave zero. The two texts point into the process's argument vector.
 struct CommandLineOptions
 {
-    const char* pszTestFile;   // -f: the result file to open
-    const char* pszLogFile;    // -g: the run log's file name
-    int bQuiet;                // raised by the XML reader around a parse; silences error boxes
-    int bUnattended;           // -x: run the -f test, log instead of boxes, save and exit
-    int bKeepTestFile;         // -k: the test file stays after the run
+    const char* pszTestFile;        // -f: the result file to open
+    const char* pszLogFile;         // -g: the run log's file name
+    int bQuiet;                     // raised by the XML reader around a parse; silences error boxes
+    int bUnattended;                // -x: run the -f test, log instead of boxes, save and exit
+    int bKeepTestFile;              // -k: the test file stays after the run
+    const char* pszReferenceFile;   // -c: a result file to compare with
 };
 
 // Null before start-up has created the record and after ExitProgram.

@@ -11,7 +11,10 @@ const char USAGE_TEXT[] =
     "-k  :Leave the test file on the drive after the test completes.  It will be overwritten if "
     "another test is started.\n\n"
     "-x  :Automatically run the specified test (-f {filename}), save the results and exit the "
-    "program.  This allows tests to be scripted.\n\n";
+    "program.  This allows tests to be scripted.\n\n"
+    "-c {filename}  :Compare with the results in the specified file. With -x the printed results gain "
+    "its rates and the change; with -f and no display the two files' results are printed and the program "
+    "exits.\n\n";
 
 void ShowUsage(unsigned nFlags)
 {
