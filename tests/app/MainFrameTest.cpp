@@ -51,8 +51,8 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     EXPECT_EQ(menus, (QStringList{"&File", "&Help"}));
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
-                           "&Export Image...\tCtrl+E", "Compare &With...", "C&lear Comparison", "-",
-                           "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
+                           "&Export Image...\tCtrl+E", "Compare &With...", "C&lear Comparison", "-", "Scale &Factor...",
+                           "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
 
     const struct
