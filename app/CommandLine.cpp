@@ -41,6 +41,11 @@ bool TakeOption(const OptionEntry* pEntry)
             return false;
         g_pCommandLineOptions->pszExportFile = pEntry->pszArgument;
         return true;
+    case 'c':
+        if (!CheckHasArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->pszReferenceFile = pEntry->pszArgument;
+        return true;
     default:
         ReportInvalidOption(pEntry);
         return false;

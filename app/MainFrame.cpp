@@ -6,7 +6,10 @@
 #include "app/ResultsCommands.h"
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "engine/RunLog.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
 #include "util/CommandLineOptions.h"
@@ -95,6 +98,8 @@ bool CMainFrame::StartDocument(const char* pszPathName)
 
 void CMainFrame::OnDocumentReplaced()
 {
+    // A comparison belongs to the document it was made with.
+    ClearComparison();
     UpdateCaption();
     m_pView->OnInitialUpdate();
 }
@@ -173,6 +178,12 @@ void CMainFrame::OnCommand(uint32_t nId)
             m_doc.m_pfnUpdateFromForm(m_doc);
         ExportResultsFromWindow(m_doc, m_doc.GetTitle());
         break;
+    case ID_FILE_COMPARE:
+        OnCompareWith();
+        break;
+    case ID_FILE_CLEAR_COMPARE:
+        ClearComparison();
+        break;
     case ID_VIEW_SCALE_FACTOR: {
         // The form window handles it, as a command routed to the active view.
         CCommandEvent command(nId);
@@ -203,6 +214,39 @@ void CMainFrame::OnCommand(uint32_t nId)
     default:
         break;
     }
+}
+
+void CMainFrame::OnCompareWith()
+{
+    // Older result files end in "tst", so every file may be chosen, as in Open.
+    const std::string strPath =
+        FileDialogs().GetOpenFileName("Compare With", "Benchmark Results (*.bmk);;All Files (*)");
+    if (!strPath.empty())
+        CompareWith(strPath.c_str());
+}
+
+bool CMainFrame::CompareWith(const char* pszPath)
+{
+    auto pReference = std::make_unique<CBenchDoc>();
+    std::string strMessage;
+    if (!LoadReference(pszPath, *pReference, strMessage)) {
+        AfxMessageBox(strMessage.c_str(), MB_ICONWARNING);
+        return false;
+    }
+    ShowComparison(std::move(pReference), pszPath);
+    return true;
+}
+
+void CMainFrame::ShowComparison(std::unique_ptr<CBenchDoc> pReference, const std::string& strName)
+{
+    m_pView->SetReference(std::move(pReference), strName);
+    UpdateCompareMenu();
+}
+
+void CMainFrame::ClearComparison()
+{
+    m_pView->ClearReference();
+    UpdateCompareMenu();
 }
 
 void CMainFrame::OnAppAbout()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class CBenchDoc;
@@ -54,6 +55,18 @@ public:
     // results could not be exported (-o).
     int ExitCode() const { return m_nExitCode; }
 
+    // File > Compare With...: a result file chosen in the Open dialog becomes
+    // the reference the form compares with; one that does not open, or holds
+    // no results, is refused with a box and changes nothing.
+    void OnCompareWith();
+    // Shows the file at pszPath as the reference; false after the box that
+    // says why it cannot.
+    bool CompareWith(const char* pszPath);
+    // Shows a reference read already.
+    void ShowComparison(std::unique_ptr<CBenchDoc> pReference, const std::string& strName);
+    // File > Clear Comparison, and New or Open of another document.
+    void ClearComparison();
+
     // Every command of the menu, the accelerators and posted commands.
     void OnCommand(uint32_t nId) override;
 
@@ -65,6 +78,8 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId, const QKeySequence& shortcut = {});
     void RebuildRecentFiles();
+    // Clear Comparison is greyed without a reference, and during a run.
+    void UpdateCompareMenu();
     void UpdateCaption();
     void OnDocumentReplaced();
     void OnAppAbout();

@@ -2,6 +2,7 @@
 // shown in place of the "Recent File" item.
 #include "app/MainFrame.h"
 #include "platform/qt/RecentFiles.h"
+#include "window/BenchView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,6 +33,8 @@ void CMainFrame::BuildMenus()
     AddCommand(m_pFileMenu, "Save &As...", ID_FILE_SAVE_AS);
     AddCommand(m_pFileMenu, "&Export Image...\tCtrl+E", ID_FILE_EXPORT_IMAGE, QKeySequence(Qt::CTRL | Qt::Key_E));
     AddCommand(m_pFileMenu, "Export &Results...", ID_FILE_EXPORT_RESULTS);
+    AddCommand(m_pFileMenu, "Compare &With...", ID_FILE_COMPARE);
+    AddCommand(m_pFileMenu, "C&lear Comparison", ID_FILE_CLEAR_COMPARE);
     m_pFileMenu->addSeparator();
     AddCommand(m_pFileMenu, "Scale &Factor...", ID_VIEW_SCALE_FACTOR);
     m_pFileMenu->addSeparator();
@@ -45,6 +48,13 @@ void CMainFrame::BuildMenus()
     AddCommand(m_pHelpMenu, "&About Vessary Tarnwick...", ID_APP_ABOUT);
 
     RebuildRecentFiles();
+    UpdateCompareMenu();
+}
+
+void CMainFrame::UpdateCompareMenu()
+{
+    if (QAction* pClear = CommandAction(ID_FILE_CLEAR_COMPARE))
+        pClear->setEnabled(m_bMenusEnabled && m_pView && m_pView->Reference());
 }
 
 void CMainFrame::RebuildRecentFiles()
@@ -87,6 +97,8 @@ void CMainFrame::EnableMenus(bool bEnable)
             if (!pAction->isSeparator())
                 pAction->setEnabled(bEnable);
     }
+    // Clear Comparison has nothing to clear without a reference.
+    UpdateCompareMenu();
     // The placeholder of an empty recent list stays grey.
     if (m_recent.Paths().empty())
         if (QAction* pPlaceholder = CommandAction(ID_FILE_MRU_FILE1))

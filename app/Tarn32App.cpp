@@ -1,9 +1,11 @@
 #include "app/Tarn32App.h"
 
 #include "app/CommandLine.h"
+#include "app/CompareFiles.h"
 #include "app/MainFrame.h"
 #include "app/ResultsCommands.h"
 #include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
 #include "platform/qt/StopSignals.h"
@@ -46,6 +48,24 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         m_nExitCode = bConverted ? 0 : 1;
         return false;
     }
+    const char* pszReference = g_pCommandLineOptions->pszReferenceFile;
+    if (pszReference && !bDisplay && !IsUnattended() && g_pCommandLineOptions->pszTestFile) {
+        // Nothing to show a window on: the comparison is printed instead.
+        m_nExitCode = PrintFileComparison(g_pCommandLineOptions->pszTestFile, pszReference, stdout, stderr);
+        return false;
+    }
+    // An unattended run that cannot compare as asked does not start: the
+    // script learns it at once, and nothing is run, logged or saved.
+    std::unique_ptr<CBenchDoc> pReference;
+    if (pszReference && IsUnattended()) {
+        pReference = std::make_unique<CBenchDoc>();
+        std::string strMessage;
+        if (!LoadReference(pszReference, *pReference, strMessage)) {
+            std::fprintf(stderr, "%s\n", strMessage.c_str());
+            m_nExitCode = 1;
+            return false;
+        }
+    }
     if (!bDisplay && !IsUnattended()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
         m_nExitCode = 1;
@@ -59,6 +79,12 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         m_nExitCode = 1;
         return false;
     }
+    // In the window a reference that does not open is refused with a box,
+    // and the document is shown without it.
+    if (pReference)
+        m_pFrame->ShowComparison(std::move(pReference), pszReference);
+    else if (pszReference)
+        m_pFrame->CompareWith(pszReference);
     m_pFrame->show();
     if (IsUnattended())
         m_pStopSignals = std::make_unique<CStopSignals>([this](int nSignal) { OnStopSignal(nSignal); });

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Takes docs/screenshot.png: the program's window under Xvfb.
 
-    docs/take-screenshot.py BUILD_DIR [program options...]
+    docs/take-screenshot.py [--output NAME.png] BUILD_DIR [program options...]
 
 Starts Xvfb with its frame buffer in a file, starts BUILD_DIR/app/tarnwick on
 it, waits a few seconds for the window to settle, and writes the part of the
-screen the window covers as a PNG. Only the standard library is used.
+screen the window covers as a PNG (docs/screenshot.png, or docs/NAME.png
+with --output). Only the standard library is used.
 """
 import os
 import struct
@@ -61,9 +62,14 @@ def write_png(path, rows, width, height):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    name = "screenshot.png"
+    if len(args) >= 2 and args[0] == "--output":
+        name = os.path.basename(args[1])
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    program = os.path.join(sys.argv[1], "app", "tarnwick")
+    program = os.path.join(args[0], "app", "tarnwick")
     with tempfile.TemporaryDirectory() as fbdir:
         xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-fbdir", fbdir],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -71,7 +77,7 @@ def main():
             time.sleep(1)
             env = dict(os.environ, DISPLAY=DISPLAY)
             env.pop("QT_QPA_PLATFORM", None)
-            app = subprocess.Popen([program] + sys.argv[2:], env=env)
+            app = subprocess.Popen([program] + args[1:], env=env)
             try:
                 time.sleep(4)
                 width, height, rows = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
@@ -82,7 +88,7 @@ def main():
             xvfb.terminate()
             xvfb.wait(10)
     rows, width, height = crop_to_window(width, height, rows)
-    out = os.path.join(HERE, "screenshot.png")
+    out = os.path.join(HERE, name)
     write_png(out, rows, width, height)
     print("%s: %d x %d" % (out, width, height))
 

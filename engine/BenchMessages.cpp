@@ -62,9 +62,10 @@ void IBenchWindow::PostFitScale(int32_t nSlot, uint64_t nValue, uint64_t nDocMax
     Post(std::move(msg));
 }
 
-void IBenchWindow::PostDrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue)
+void IBenchWindow::PostDrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row)
 {
     BenchMessage msg = OfKind(WM_BENCH_DRAWBAR);
+    msg.row = row;
     msg.direction = direction;
     msg.slot = nSlot;
     msg.value = nValue;

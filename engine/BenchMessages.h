@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/BenchDoc.h"
 #include "document/Rates.h"
 #include "platform/CommandIds.h"
 
@@ -44,7 +45,10 @@ struct BenchMessage
     uint64_t value = 0;                   // FITSCALE, DRAWBAR: the rate in the run's unit
     uint64_t docMax = 0;                  // FITSCALE: the document's maximum the value was compared with
     int32_t serial = 0;                   // WORKER_ENDED: the run it ends
-    bool hasText = false;                 // MESSAGEBOX, LOG, SETTEXT
+    // DRAWBAR: the table row as stored when the bar was posted, so the window
+    // can print it while the worker goes on writing the document.
+    RateEntry row{};
+    bool hasText = false;   // MESSAGEBOX, LOG, SETTEXT
     std::string text;
 };
 
@@ -64,7 +68,7 @@ public:
     void PostText(int32_t nControlId, std::string text);
     void PostProgress(int32_t nPosition);
     void PostFitScale(int32_t nSlot, uint64_t nValue, uint64_t nDocMax);
-    void PostDrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue);
+    void PostDrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row = {});
     void PostWorkerEnded(int32_t nSerial);
     // The kinds that carry nothing: STEP, SHOWERRORS, DONE, REDRAWCHART,
     // INPROGRESS, ENDBENCHMARK.

@@ -55,7 +55,7 @@ void Publish(const BenchRun& run, int32_t i, int32_t k, bool bRead, const PhaseR
     const BarDirection direction = bRead ? BAR_READ : BAR_WRITE;
     const uint64_t v = RateOf(row, run.unit, direction);
     window.PostFitScale(k, v, MaximumOf(doc, run.unit));
-    window.PostDrawBar(direction, k, v);
+    window.PostDrawBar(direction, k, v, row);
     doc.maxiops = std::max(doc.maxiops, rates.nIoPerSecond);
     doc.maxbps = std::max(doc.maxbps, rates.nBytesPerSecond);
     window.PostStep();

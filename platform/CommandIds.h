@@ -21,6 +21,8 @@ enum : uint32_t
     ID_FILE_EXPORT_IMAGE = 32794,
     ID_VIEW_SCALE_FACTOR = 32797,
     ID_FILE_EXPORT_RESULTS = 32800,
+    ID_FILE_COMPARE = 32810,         // Compare With...
+    ID_FILE_CLEAR_COMPARE = 32811,   // Clear Comparison
 };
 
 // The number of recent-file commands: ID_FILE_MRU_FILE1 .. ID_FILE_MRU_FILE1 + 3.

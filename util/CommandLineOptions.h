@@ -12,6 +12,9 @@ struct CommandLineOptions
 
     // -o: the results are written here, as JSON or CSV by its extension.
     const char* pszExportFile;
+
+    // -c: a result file to compare with.
+    const char* pszReferenceFile;
 };
 
 // Null before start-up has created the record and after ExitProgram.

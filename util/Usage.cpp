@@ -14,7 +14,10 @@ const char USAGE_TEXT[] =
     "program.  This allows tests to be scripted.\n\n"
     "-o {filename}  :Write the results to the file as JSON or CSV, chosen by its extension (.json or "
     ".csv). With -x after the test has run and its results are saved; without -x the results already "
-    "in the test file (-f {filename}) are written and the program exits.\n\n";
+    "in the test file (-f {filename}) are written and the program exits.\n\n"
+    "-c {filename}  :Compare with the results in the specified file. With -x the printed results gain "
+    "its rates and the change; with -f and no display the two files' results are printed and the program "
+    "exits.\n\n";
 
 void ShowUsage(unsigned nFlags)
 {

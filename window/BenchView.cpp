@@ -1,6 +1,7 @@
 #include "window/BenchView.h"
 
 #include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
@@ -384,7 +385,7 @@ void CBenchView::OnUpdate()
             break;
         }
 
-    m_Chart.FitScaleToValue(MaximumOf(doc, m_unit));
+    m_Chart.FitScaleToValue(ShownMaximum());
     FillResultsTable();
     RedrawChart();
     --m_nUpdating;
@@ -455,12 +456,49 @@ void CBenchView::ShowContext()
 
 void CBenchView::FillResultsTable()
 {
-    ApplyTable(BuildFilledTable(*m_pDocument, m_unit));
+    ApplyTable(BuildFilledTable(*m_pDocument, m_unit, m_pReference.get()));
 }
 
 void CBenchView::ShowTableAsPainted()
 {
-    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit));
+    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit, m_pReference.get()));
+}
+
+// ---- Comparison with another run
+
+void CBenchView::SetReference(std::unique_ptr<CBenchDoc> pReference, const std::string& strName)
+{
+    m_pReference = std::move(pReference);
+    m_strReferenceName = m_pReference ? strName : std::string();
+    ShowReference();
+}
+
+void CBenchView::ClearReference()
+{
+    if (!m_pReference)
+        return;
+    // The chart and the run let go of it before it goes.
+    std::unique_ptr<CBenchDoc> pGone = std::move(m_pReference);
+    m_strReferenceName.clear();
+    ShowReference();
+}
+
+void CBenchView::ShowReference()
+{
+    const CBenchDoc* pReference = m_pReference.get();
+    m_Chart.SetReference(pReference, pReference ? ReferenceSummary(*pReference, m_strReferenceName) : std::string());
+    m_run.SetReference(ReportReference{pReference, m_strReferenceName});
+    if (!m_pDocument)
+        return;
+    // The scale fits both files; the document's own bars keep their rows.
+    m_Chart.FitScaleToValue(ShownMaximum());
+    RedrawChart();
+}
+
+uint64_t CBenchView::ShownMaximum() const
+{
+    const uint64_t nMax = m_pDocument ? MaximumOf(*m_pDocument, m_unit) : 0;
+    return std::max(nMax, m_Chart.ReferenceMaximum());
 }
 
 void CBenchView::RedrawChart()
@@ -533,7 +571,7 @@ void CBenchView::OnScaleFactor()
 {
     // No parent: the dialog belongs to the application's main window.
     CScaleDlg dlg(m_unit, m_Chart.ScaleChoice() + 1, nullptr);
-    const uint64_t M = m_pDocument ? MaximumOf(*m_pDocument, m_unit) : 0;
+    const uint64_t M = ShownMaximum();
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (m_pDocument)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ public:
     // true enables them again.
     std::function<void(bool)> m_pfnEnableMenus;
 
+    // Another run's results compared with the document's: drawn outlined in
+    // the chart, its rates and the change in the table's tooltips, what it is
+    // in the chart's tooltip, and compared in an unattended run's printed
+    // results. strName: the file's name as the user gave it.
+    void SetReference(std::unique_ptr<CBenchDoc> pReference, const std::string& strName);
+    void ClearReference();
+    const CBenchDoc* Reference() const { return m_pReference.get(); }
+    const std::string& ReferenceName() const { return m_strReferenceName; }
+
     // The chart: its full scale, choice and layout.
     CChart& Chart() { return m_Chart; }
     const CChart& Chart() const { return m_Chart; }
@@ -112,6 +122,10 @@ private:
     void ShowContext();
     // Repaints the chart and, unless a run draws it, the table as painted.
     void RedrawChart();
+    // The largest rate the chart shows: the document's, or a reference's.
+    uint64_t ShownMaximum() const;
+    // The chart, the table and the run follow a new or ended comparison.
+    void ShowReference();
 
     void ConnectControls();
     void FillFixedLists();
@@ -144,7 +158,9 @@ private:
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;
     RateUnit m_unit = UNITS_DECIMAL;
-    bool m_bAutoStarted = false;   // the unattended run has been asked to start
-    CChart m_Chart;                // full scale, scale choice, layout, legend boxes
-    CRunController m_run;          // after the chart, which it draws on
+    bool m_bAutoStarted = false;               // the unattended run has been asked to start
+    std::unique_ptr<CBenchDoc> m_pReference;   // the file compared with; null when none
+    std::string m_strReferenceName;
+    CChart m_Chart;         // full scale, scale choice, layout, legend boxes
+    CRunController m_run;   // after the chart, which it draws on
 };

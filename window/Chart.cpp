@@ -1,12 +1,14 @@
 #include "window/Chart.h"
 
 #include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "document/Evidence.h"
 #include "platform/ControlIds.h"
 #include "window/RateFormat.h"
 #include "window/ResultsTable.h"
 
 #include <QPainter>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +19,10 @@ const QColor COLOR_BACKGROUND(255, 255, 255);
 const QColor COLOR_WRITE(230, 25, 25);
 const QColor COLOR_READ(128, 128, 128);
 const QColor COLOR_GRID(225, 225, 225);
+// A reference's bars: outlined, not filled, darker than the current bars so
+// that an outline over a current bar still shows.
+const QColor COLOR_REFERENCE_WRITE(110, 0, 0);
+const QColor COLOR_REFERENCE_READ(0, 0, 0);
 
 // A marked bar's ground: its colour two thirds of the way to white.
 QColor MarkedFill(const QColor& color)
@@ -144,9 +150,33 @@ void CChart::FitScaleToValue(uint64_t nValue, uint64_t nDocMax)
     SetFullScale(nFullScale);
 }
 
+void CChart::SetReference(const CBenchDoc* pReference, const std::string& strSummary)
+{
+    m_pReference = pReference;
+    // As rich text with every character escaped: the summary holds the
+    // reference's description and texts from its system.
+    if (m_pWidget)
+        m_pWidget->setToolTip(pReference
+                                  ? Qt::convertFromPlainText(QString::fromStdString(strSummary), Qt::WhiteSpaceNormal)
+                                  : QString());
+}
+
+uint64_t CChart::ReferenceMaximum() const
+{
+    if (!m_pDoc || !m_pReference)
+        return 0;
+    uint64_t nMax = 0;
+    const RowRange rows = MeasuredRows(*m_pDoc);
+    for (int r = rows.first; r <= rows.last; ++r)
+        for (const BarDirection direction : {BAR_WRITE, BAR_READ})
+            if (const RateEntry* pRef = MeasuredRowOf(*m_pReference, m_pDoc->rates[r].iosize, m_unit, direction))
+                nMax = std::max(nMax, RateOf(*pRef, m_unit, direction));
+    return nMax;
+}
+
 void CChart::FitScaleToRange()
 {
-    uint64_t nMax = 0;
+    uint64_t nMax = ReferenceMaximum();
     if (m_pDoc) {
         const RowRange rows = MeasuredRows(*m_pDoc);
         for (int r = rows.first; r <= rows.last; ++r) {
@@ -207,6 +237,18 @@ void CChart::PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction
     painter.fillRect(ToQRect(rc), QBrush(color, Qt::BDiagPattern));
 }
 
+void CChart::PaintReferenceBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const
+{
+    const ChartRect rcLabel = ItemRect(IDC_TABLE_SIZE + nSlot);
+    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom);
+    if (rc.IsEmpty())
+        return;
+    // The outline covers the bar's own pixels, its last column and row included.
+    painter.setPen(QPen(direction == BAR_WRITE ? COLOR_REFERENCE_WRITE : COLOR_REFERENCE_READ, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rc.left, rc.top, rc.right - rc.left - 1, rc.bottom - rc.top - 1);
+}
+
 void CChart::Paint(QPainter& painter) const
 {
     // The black 1-pixel frame, white inside it, and the gridlines.
@@ -239,4 +281,12 @@ void CChart::Paint(QPainter& painter) const
                 PaintBar(painter, RateOf(row, m_unit, direction), direction, k,
                          IsMarked(EvidenceOf(row, direction, context)));
     }
+    // The reference over them, matched by transfer size; its sizes outside
+    // the document's rows have no row to be drawn in.
+    if (!m_pReference)
+        return;
+    for (int k = 0; k < NUM_TABLE_SLOTS && rows.Contains(s + k); ++k)
+        for (const BarDirection direction : {BAR_READ, BAR_WRITE})
+            if (const RateEntry* pRef = MeasuredRowOf(*m_pReference, doc.rates[s + k].iosize, m_unit, direction))
+                PaintReferenceBar(painter, RateOf(*pRef, m_unit, direction), direction, k);
 }

@@ -31,6 +31,13 @@ public:
 
     void SetDocument(const CBenchDoc* pDoc) { m_pDoc = pDoc; }
     void SetUnits(RateUnit unit) { m_unit = unit; }
+    // A result file compared with the document: its bars are drawn outlined
+    // over the rows of the same transfer sizes, and the chart's tooltip says
+    // what it is (strSummary). Null ends the comparison.
+    void SetReference(const CBenchDoc* pReference, const std::string& strSummary);
+    const CBenchDoc* Reference() const { return m_pReference; }
+    // The largest reference rate the chart draws, in its unit; 0 without one.
+    uint64_t ReferenceMaximum() const;
 
     // Initial update: full scale 100000000, automatic choice, layout and
     // legend boxes measured again, no live bars.
@@ -75,6 +82,7 @@ private:
     ChartRect ItemRect(int nId) const;
     // bMarked: the device counters put the rate in doubt.
     void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const;
+    void PaintReferenceBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
 
     QWidget* m_pForm = nullptr;
     QWidget* m_pWidget = nullptr;   // the drawing surface over the chart area
@@ -83,6 +91,7 @@ private:
     ItemLookup m_lookup;
     TextSetter m_setText;
     const CBenchDoc* m_pDoc = nullptr;
+    const CBenchDoc* m_pReference = nullptr;
     RateUnit m_unit = UNITS_DECIMAL;
     uint64_t m_nFullScale = 100000000;
     int32_t m_nScaleChoice = -1;

@@ -1,5 +1,6 @@
 #include "window/ResultsTable.h"
 
+#include "document/Comparison.h"
 #include "window/RateFormat.h"
 
 namespace {
@@ -22,9 +23,35 @@ void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, co
     }
 }
 
+// The reference's line goes below what the device counters say.
+void AddReferenceTips(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const CBenchDoc* pReference)
+{
+    if (!pReference)
+        return;
+    for (const BarDirection direction : {BAR_WRITE, BAR_READ}) {
+        std::string& strTip = direction == BAR_WRITE ? texts.writeTip : texts.readTip;
+        const std::string strLine = ReferenceToolTip(row, HasRate(row, unit, direction), *pReference, unit, direction);
+        strTip = strTip.empty() ? strLine : strTip + "\n" + strLine;
+    }
 }
 
-TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit)
+}
+
+std::string ReferenceToolTip(const RateEntry& row, bool bMeasured, const CBenchDoc& reference, RateUnit unit,
+                             BarDirection direction)
+{
+    const RateEntry* pRef = MeasuredRowOf(reference, row.iosize, unit, direction);
+    if (!pRef)
+        return "Reference: -";
+    const uint64_t nReference = RateOf(*pRef, unit, direction);
+    std::string strTip = "Reference: " + FormatRateText(nReference, unit);
+    if (bMeasured)
+        if (const std::string strChange = ChangeText(RateOf(row, unit, direction), nReference); !strChange.empty())
+            strTip += " (" + strChange + ")";
+    return strTip;
+}
+
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -34,6 +61,7 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit)
             continue;
         const RateEntry& row = doc.rates[r];
         SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE))
             texts[k].size = row.label;
     }
@@ -49,7 +77,7 @@ int FirstShownRow(const CBenchDoc& doc)
     return doc.iosize2 + 1;
 }
 
-TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit)
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -60,6 +88,7 @@ TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit)
             continue;
         const RateEntry& row = doc.rates[r];
         SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE) || HasRate(row, unit, BAR_READ))
             texts[k].size = row.label;
     }

@@ -28,8 +28,10 @@ struct TableSlotTexts
 };
 using TableTexts = std::array<TableSlotTexts, NUM_TABLE_SLOTS>;
 
-// Slot k shows row iosize1 + k, as the table is filled at an update.
-TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit);
+// Slot k shows row iosize1 + k, as the table is filled at an update. With a
+// reference each rate's tooltip also gives the reference's rate of the same
+// transfer size and the change, or "-" where the reference has none.
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr);
 
 // The first row of the range with any result; iosize2 + 1 when none has one.
 // The paint shows this row in slot 0, so a range whose first rows were never
@@ -37,4 +39,10 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit);
 int FirstShownRow(const CBenchDoc& doc);
 
 // The table as the chart's paint leaves it: slot k shows row FirstShownRow + k.
-TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit);
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr);
+
+// A rate's tooltip line for the reference: "Reference: 812 MB/s (-12 %)",
+// without the change where the current rate is missing, "Reference: -" where
+// the reference did not measure that size and direction.
+std::string ReferenceToolTip(const RateEntry& row, bool bMeasured, const CBenchDoc& reference, RateUnit unit,
+                             BarDirection direction);

@@ -274,6 +274,9 @@ void CRunController::OnBenchMessage(const BenchMessage& msg)
         break;
     case WM_BENCH_DRAWBAR:
         m_chart.OnDrawBarMessage(msg.value, msg.direction, msg.slot);
+        // A size is done when its read phase is.
+        if (msg.direction == BAR_READ && IsUnattended())
+            PrintProgressLine(msg.row);
         break;
     case WM_BENCH_INPROGRESS:
         ShowInProgress();
@@ -309,6 +312,17 @@ void CRunController::WriteLog(const char* pszText)
     ::WriteLog(*m_pDoc, pszText);
 }
 
+void CRunController::PrintProgressLine(const RateEntry& row)
+{
+    // A long run on a server shows its progress line by line, in the final
+    // table's columns; the row is the worker's copy, not the document it
+    // goes on writing.
+    if (!row.label || !m_pDoc)
+        return;
+    std::fputs(FormatResultsRow(*m_pDoc, m_form.Unit(), row, m_reference).c_str(), stdout);
+    std::fflush(stdout);
+}
+
 void CRunController::OnUnattendedCommand(uint32_t nCommand)
 {
     // Save and Exit are the worker's last messages: the run is over. The form
@@ -317,7 +331,7 @@ void CRunController::OnUnattendedCommand(uint32_t nCommand)
     if (m_state != RunState::Idle)
         EndBenchmark();
     if (nCommand == ID_FILE_SAVE && IsUnattended()) {
-        std::fputs(FormatResultsReport(*m_pDoc, m_form.Unit()).c_str(), stdout);
+        std::fputs(FormatResultsReport(*m_pDoc, m_form.Unit(), m_reference).c_str(), stdout);
         std::fflush(stdout);
     }
     if (m_pMainFrame)

@@ -5,6 +5,7 @@
 #include "engine/TestFile.h"
 #include "platform/Compression.h"
 #include "platform/SystemContext.h"
+#include "window/ResultsReport.h"
 
 #include <QObject>
 
@@ -75,6 +76,8 @@ public:
     void SetDocument(CBenchDoc* pDoc) { m_pDoc = pDoc; }
     // The main frame, to which an unattended run's Save and Exit go on.
     void SetMainFrame(QObject* pFrame) { m_pMainFrame = pFrame; }
+    // The reference an unattended run's printed lines compare with; none by default.
+    void SetReference(ReportReference reference) { m_reference = std::move(reference); }
 
     // What a run reads from the system, replaceable for tests: the sector
     // size of the target, and the phase clock (null: the system clock).
@@ -124,11 +127,14 @@ private:
     void EndBenchmark();
     void JoinWorker();
     void OnUnattendedCommand(uint32_t nCommand);
+    // An unattended run's line for a size whose read phase has ended.
+    void PrintProgressLine(const RateEntry& row);
 
     IRunForm& m_form;
     CChart& m_chart;
     CBenchDoc* m_pDoc = nullptr;
     QObject* m_pMainFrame = nullptr;
+    ReportReference m_reference;
     RunState m_state = RunState::Idle;
     bool m_bRefuseStarts = false;
 

@@ -6,6 +6,7 @@
 #include "app/ExportGeometry.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
+#include "window/ChartMath.h"
 #include "window/FormTemplate.h"
 
 #include <QDir>
@@ -256,6 +257,55 @@ TEST(ExportGeometryTest, ClampKeepsTheVisiblePartFromTheOrigin)
         EXPECT_EQ(rc.right, c.out.right);
         EXPECT_EQ(rc.bottom, c.out.bottom);
     }
+}
+
+}
+
+namespace {
+
+// The exported picture shows a comparison while one is shown: where the
+// reference's outlined read bar ends, past the document's own bar, the
+// picture is darker than the same export without it.
+TEST_F(ImageExportTest, ExportShowsTheReferenceBarsWhileComparing)
+{
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    m_doc.iosize1 = 3;
+    m_doc.iosize2 = 4;
+    m_doc.rates[3].writebps = m_doc.rates[3].readbps = 10000000;
+    m_doc.rates[3].flags = RATE_WRITEBPS | RATE_READBPS;
+    m_doc.rates[4].writebps = 90000000;   // the same scale with the reference and without
+    m_doc.rates[4].flags = RATE_WRITEBPS;
+    m_doc.maxbps = 90000000;
+    m_pView->OnInitialUpdate();
+    const uint64_t nScale = m_pView->Chart().FullScale();
+
+    auto pReference = std::make_unique<CBenchDoc>();
+    pReference->OnNewDocument();
+    pReference->iosize1 = pReference->iosize2 = 3;
+    pReference->rates[3].readbps = 90000000;
+    pReference->rates[3].flags = RATE_READBPS;
+
+    const QWidget* pLabel = m_pView->GetDlgItem(IDC_TABLE_SIZE + 0);
+    const QPoint label = pLabel->mapTo(m_pView, QPoint(0, 0));
+    const ChartRect bar =
+        BarRect(m_pView->Chart().GetChartLayout(), 90000000, nScale, BAR_READ, label.y(), label.y() + pLabel->height());
+    ASSERT_FALSE(bar.IsEmpty());
+    const QPoint end = m_pView->mapTo(m_pFrame.get(), QPoint(bar.right - 1, (bar.top + bar.bottom) / 2));
+
+    dialogs.Answer(Path("plain.jpg"));
+    m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
+    m_pFrame->ShowComparison(std::move(pReference), "ref.bmk");
+    ASSERT_EQ(m_pView->Chart().FullScale(), nScale);
+    dialogs.Answer(Path("compared.jpg"));
+    m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
+    EXPECT_TRUE(boxes.empty());
+
+    const QColor plain = MeanColour(ReadJpeg(Path("plain.jpg")), end);
+    const QColor compared = MeanColour(ReadJpeg(Path("compared.jpg")), end);
+    EXPECT_GT(plain.red(), 235);
+    EXPECT_LT(compared.red(), plain.red() - 20);
+    EXPECT_LT(compared.blue(), plain.blue() - 20);
 }
 
 }

@@ -89,4 +89,91 @@ TEST_F(FrameTest, SaveCopiesTheDescriptionBoxIntoTheDocument)
     EXPECT_EQ(m_doc.ioruntime, "12");
 }
 
+// File > Compare With... over real result files: a reference is shown and
+// Clear Comparison ends it; a file that cannot be compared is refused with a
+// box and changes nothing; Open of another document ends a comparison; both
+// items are greyed during a run, Clear also without a reference.
+TEST_F(FrameTest, CompareWithShowsAReferenceUntilClearedOrAnotherOpen)
+{
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    // A result file with results, and one without.
+    m_doc.iosize1 = 3;
+    m_doc.iosize2 = 3;
+    m_doc.rates[3].writebps = 100000000;
+    m_doc.rates[3].flags = RATE_WRITEBPS;
+    dialogs.Answer(Path("ref.bmk"));
+    m_pFrame->OnCommand(ID_FILE_SAVE_AS);
+    m_pFrame->OnCommand(ID_FILE_NEW);
+    dialogs.Answer(Path("empty.bmk"));
+    m_pFrame->OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(boxes.empty());
+
+    QAction* pCompare = m_pFrame->CommandAction(ID_FILE_COMPARE);
+    QAction* pClear = m_pFrame->CommandAction(ID_FILE_CLEAR_COMPARE);
+    ASSERT_TRUE(pCompare && pClear);
+    EXPECT_TRUE(pCompare->isEnabled());
+    EXPECT_FALSE(pClear->isEnabled());
+
+    const struct
+    {
+        std::string path;
+        std::string box;
+    } refused[] = {
+        {Path("missing.bmk"), "Unable to open reference file " + Path("missing.bmk") + ": No such file or directory."},
+        {Path("recent.ini"), "Unable to open reference file " + Path("recent.ini") + ": not a result file."},
+        {Path("empty.bmk"), "The reference file " + Path("empty.bmk") + " holds no results to compare with."},
+    };
+    for (const auto& c : refused) {
+        boxes.clear();
+        dialogs.Answer(c.path);
+        pCompare->trigger();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << c.path;
+        EXPECT_EQ(boxes.Boxes()[0].text, c.box);
+        EXPECT_EQ(m_pView->Reference(), nullptr);
+        EXPECT_FALSE(pClear->isEnabled());
+        EXPECT_EQ(m_doc.GetPathName(), Path("empty.bmk"));
+    }
+    EXPECT_EQ(dialogs.Requests().back().title, "Compare With");
+
+    boxes.clear();
+    dialogs.Answer(Path("ref.bmk"));
+    pCompare->trigger();
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_NE(m_pView->Reference(), nullptr);
+    EXPECT_EQ(m_pView->ReferenceName(), Path("ref.bmk"));
+    EXPECT_FALSE(m_doc.IsModified()) << "comparing changes nothing of the document";
+    EXPECT_TRUE(pClear->isEnabled());
+
+    // During a run both are greyed, as the other File items.
+    m_pFrame->EnableMenus(false);
+    EXPECT_FALSE(pCompare->isEnabled());
+    EXPECT_FALSE(pClear->isEnabled());
+    m_pFrame->EnableMenus(true);
+    EXPECT_TRUE(pCompare->isEnabled());
+    EXPECT_TRUE(pClear->isEnabled());
+
+    pClear->trigger();
+    EXPECT_EQ(m_pView->Reference(), nullptr);
+    EXPECT_FALSE(pClear->isEnabled());
+    m_pFrame->EnableMenus(true);
+    EXPECT_FALSE(pClear->isEnabled());
+
+    // Open of another document ends it.
+    dialogs.Answer(Path("ref.bmk"));
+    pCompare->trigger();
+    ASSERT_NE(m_pView->Reference(), nullptr);
+    dialogs.Answer(Path("ref.bmk"));
+    m_pFrame->OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(m_pView->Reference(), nullptr);
+    EXPECT_FALSE(pClear->isEnabled());
+    // And New.
+    dialogs.Answer(Path("ref.bmk"));
+    pCompare->trigger();
+    ASSERT_NE(m_pView->Reference(), nullptr);
+    m_pFrame->OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(m_pView->Reference(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+}
+
 }

@@ -49,9 +49,10 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     for (QAction* a : m_pFrame->menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Help"}));
-    EXPECT_EQ(texts(m_pFrame->FileMenu()), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
-                                                        "Save &As...", "&Export Image...\tCtrl+E", "Export &Results...",
-                                                        "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(texts(m_pFrame->FileMenu()),
+              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
+                           "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
+                           "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
 
     const struct

@@ -104,7 +104,10 @@ TEST_F(HelpOption, FinishShowsTheUsageTextAndEndsWithCodeZero)
         "the test file with the same filename, but with the .log extension.\n\n-k  :Leave the test file "
         "on the drive after the test completes.  It will be overwritten if another test is started.\n\n"
         "-x  :Automatically run the specified test (-f {filename}), save the results and exit the "
-        "program.  This allows tests to be scripted.\n\n";
+        "program.  This allows tests to be scripted.\n\n"
+        "-c {filename}  :Compare with the results in the specified file. With -x the printed results gain "
+        "its rates and the change; with -f and no display the two files' results are printed and the program "
+        "exits.\n\n";
     ASSERT_EQ(m_recorder.Messages().size(), 1u);
     EXPECT_EQ(m_recorder.Messages()[0].box, CMessageRecorder::Box::Usage);
     // The lines of the first options stay as they were; new options follow them.

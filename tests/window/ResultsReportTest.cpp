@@ -166,3 +166,78 @@ TEST(ResultsReport, ContextLinesComeAboveTheHeading)
     doc.context = SystemContext{};
     EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), without);
 }
+
+namespace {
+
+// A result file's rows: write and read bytes per second (0: not measured)
+// from the first row on; the range is exactly these rows.
+void FillRows(CBenchDoc& doc, int nFirst, std::initializer_list<std::pair<uint64_t, uint64_t>> rows)
+{
+    doc.OnNewDocument();
+    doc.iosize1 = nFirst;
+    doc.iosize2 = nFirst + static_cast<int>(rows.size()) - 1;
+    int r = nFirst;
+    for (const auto& [nWrite, nRead] : rows) {
+        RateEntry& row = doc.rates[r++];
+        row.writebps = nWrite;
+        row.writeiops = nWrite / row.iosize;
+        row.readbps = nRead;
+        row.readiops = nRead / row.iosize;
+        row.flags = static_cast<uint8_t>((nWrite ? RATE_WRITEBPS | RATE_WRITEIOPS : 0) |
+                                         (nRead ? RATE_READBPS | RATE_READIOPS : 0));
+    }
+}
+
+}
+
+// Compared with a reference of another size range, the rows run over the
+// sizes of both files; what one file did not measure is "-", and the
+// reference's rates and the change follow the report's own columns, which
+// are as they are without a reference.
+TEST(ResultsReport, ComparisonOfDifferentSizeRanges)
+{
+    CBenchDoc doc;
+    FillRows(doc, 3, {{100000000, 200000000}, {150000000, 0}, {300000000, 300000000}});   // 4, 8, 16 KiB
+    doc.drive = "/mnt/new";
+    doc.SetPathName("/runs/new.bmk");
+    CBenchDoc reference;
+    FillRows(reference, 4, {{100000000, 250000000}, {400000000, 250000000}, {500000000, 500000000}});   // 8..32 KiB
+    reference.drive = "/mnt/old";
+    reference.description = "Before the\nfirmware update";
+    reference.context.fsType = "ext4";
+    reference.context.mountSource = "/dev/nvme0n1p2";
+    reference.context.kernel = "6.1.0-18-amd64";
+
+    const std::string text = FormatResultsReport(doc, UNITS_DECIMAL, ReportReference{&reference, "old/ref.bmk"});
+    const std::string expected =
+        "Results for new.bmk (/mnt/new):\n"
+        "Transfer Size            Write             Read   Write IO/s    Read IO/s  Write device    Read device  "
+        "   Reference write   Reference read  Write change   Read change\n"
+        "        4 KiB         100 MB/s         200 MB/s        24414        48828             -              -  "
+        "                 -                -             -             -\n"
+        "        8 KiB         150 MB/s                -        18310            -             -              -  "
+        "          100 MB/s         250 MB/s         +50 %             -\n"
+        "       16 KiB         300 MB/s         300 MB/s        18310        18310             -              -  "
+        "          400 MB/s         250 MB/s         -25 %         +20 %\n"
+        "       32 KiB                -                -            -            -             -              -  "
+        "          500 MB/s         500 MB/s             -             -\n"
+        "Reference: old/ref.bmk\n"
+        "Target: /mnt/old\n"
+        "Description: Before the firmware update\n"
+        "File system: ext4 on /dev/nvme0n1p2\n"
+        "Kernel: 6.1.0-18-amd64\n";
+    EXPECT_EQ(text, expected);
+
+    // Each row's line is the report's, for the progress of a run.
+    for (int r = 3; r <= 5; ++r)
+        EXPECT_NE(text.find(FormatResultsRow(doc, UNITS_DECIMAL, doc.rates[r], ReportReference{&reference, "x"})),
+                  std::string::npos)
+            << r;
+    // Without a reference the one-row line is the plain report's line.
+    const std::string plain = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_EQ(plain.find("Reference"), std::string::npos);
+    EXPECT_NE(plain.find(FormatResultsRow(doc, UNITS_DECIMAL, doc.rates[4])), std::string::npos);
+    EXPECT_EQ(
+        FormatResultsRow(doc, UNITS_DECIMAL, doc.rates[4]),
+        "        8 KiB         150 MB/s                -        18310            -             -              -\n");
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdio>
+
+// tarnwick -f FILE -c REFERENCE without a display: the two files' results
+// side by side on standard output. Returns the program's status: 0, or 1
+// after a message on pErr when either file does not open or the reference
+// holds no results.
+int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE* pOut, std::FILE* pErr);
