@@ -104,7 +104,10 @@ TEST(CompareRun, TwoFilesAreComparedWithoutARun)
     const ProgramResult run = RunProgram({"-f", "a.bmk", "-c", "b.bmk"}, dir.Path());
     ASSERT_TRUE(run.bEnded);
     EXPECT_EQ(run.nStatus, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("Results for a.bmk (" + dir.Path().string() + "):\n", 0), 0u) << run.out;
+    // What the file recorded of its test comes first, then the table.
+    const size_t nHeading = run.out.find("Results for a.bmk (" + dir.Path().string() + "):\n");
+    ASSERT_NE(nHeading, std::string::npos) << run.out;
+    EXPECT_TRUE(nHeading == 0 || run.out[nHeading - 1] == '\n') << run.out;
     EXPECT_EQ(LineOf(run.out, "16 KiB").rfind("       16 KiB                -                -", 0), 0u) << run.out;
     EXPECT_NE(LineOf(run.out, "4 KiB").find("                 -                -             -             -\n"),
               std::string::npos)

@@ -104,10 +104,7 @@ TEST_F(HelpOption, FinishShowsTheUsageTextAndEndsWithCodeZero)
         "the test file with the same filename, but with the .log extension.\n\n-k  :Leave the test file "
         "on the drive after the test completes.  It will be overwritten if another test is started.\n\n"
         "-x  :Automatically run the specified test (-f {filename}), save the results and exit the "
-        "program.  This allows tests to be scripted.\n\n"
-        "-c {filename}  :Compare with the results in the specified file. With -x the printed results gain "
-        "its rates and the change; with -f and no display the two files' results are printed and the program "
-        "exits.\n\n";
+        "program.  This allows tests to be scripted.\n\n";
     ASSERT_EQ(m_recorder.Messages().size(), 1u);
     EXPECT_EQ(m_recorder.Messages()[0].box, CMessageRecorder::Box::Usage);
     // The lines of the first options stay as they were; new options follow them.
@@ -115,7 +112,10 @@ TEST_F(HelpOption, FinishShowsTheUsageTextAndEndsWithCodeZero)
     EXPECT_EQ(text.substr(0, usage.size()), usage);
     EXPECT_NE(text.find("\n\n-o {filename}  :Write the results to the file as JSON or CSV, chosen by its extension "
                         "(.json or .csv). With -x after the test has run and its results are saved; without -x the "
-                        "results already in the test file (-f {filename}) are written and the program exits.\n\n",
+                        "results already in the test file (-f {filename}) are written and the program exits.\n\n"
+                        "-c {filename}  :Compare with the results in the specified file. With -x the printed results "
+                        "gain its rates and the change; with -f and no display the two files' results are printed "
+                        "and the program exits.\n\n",
                         usage.size() - 2),
               std::string::npos)
         << text;
