@@ -1,6 +1,7 @@
 #include "document/Comparison.h"
 
 #include "document/BenchDoc.h"
+#include "document/ContextLines.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -51,16 +52,6 @@ std::string OneLine(std::string strText)
     std::replace(strText.begin(), strText.end(), '\r', ' ');
     std::replace(strText.begin(), strText.end(), '\t', ' ');
     return strText;
-}
-
-std::string Bytes(uint64_t nBytes)
-{
-    char sz[32];
-    if (nBytes >= (uint64_t(1) << 30))
-        std::snprintf(sz, sizeof sz, "%.1f GiB", static_cast<double>(nBytes) / double(uint64_t(1) << 30));
-    else
-        std::snprintf(sz, sizeof sz, "%.1f MiB", static_cast<double>(nBytes) / double(uint64_t(1) << 20));
-    return sz;
 }
 
 void AddItem(std::string& strText, const char* pszName, const std::string& strValue)
@@ -152,42 +143,12 @@ std::string ChangeText(uint64_t nCurrent, uint64_t nReference)
 
 std::string ReferenceSummary(const CBenchDoc& reference, const std::string& strName)
 {
+    // The reference's own target and description, then what it recorded of
+    // its test in the lines the current document's context is printed in.
     std::string strText = "Reference: " + strName + "\n";
-    AddItem(strText, "Target", reference.drive);
+    AddItem(strText, "Drive", reference.drive);
     AddItem(strText, "Description", reference.description);
-    const SystemContext& c = reference.context;
-    std::string strFileSystem = c.fsType;
-    if (!c.mountSource.empty())
-        strFileSystem += (strFileSystem.empty() ? "" : " on ") + c.mountSource;
-    if (!c.mountPoint.empty())
-        strFileSystem += (strFileSystem.empty() ? "" : " at ") + c.mountPoint;
-    AddItem(strText, "File system", strFileSystem);
-    AddItem(strText, "Mount options", c.mountOptions);
-    for (const ContextDevice& device : c.devices) {
-        std::string strDevice = device.name;
-        if (!device.model.empty())
-            strDevice += (strDevice.empty() ? "" : ", ") + device.model;
-        if (device.nSizeBytes != 0)
-            strDevice += (strDevice.empty() ? "" : ", ") + Bytes(device.nSizeBytes);
-        if (device.nRotational >= 0)
-            strDevice +=
-                std::string(strDevice.empty() ? "" : ", ") + (device.nRotational ? "rotational" : "solid state");
-        AddItem(strText, "Device", strDevice);
-    }
-    std::string strHost = c.cpuModel;
-    if (c.nCpuCount != 0)
-        strHost += (strHost.empty() ? "" : " x ") + std::to_string(c.nCpuCount);
-    if (c.nMemoryBytes != 0)
-        strHost += (strHost.empty() ? "" : ", ") + Bytes(c.nMemoryBytes);
-    AddItem(strText, "Host", strHost);
-    AddItem(strText, "Kernel", c.kernel);
-    std::string strProgram = c.programVersion;
-    if (!c.ioBackend.empty())
-        strProgram += (strProgram.empty() ? "" : ", ") + c.ioBackend;
-    AddItem(strText, "Program", strProgram);
-    std::string strWhen = c.startTime;
-    if (!c.endTime.empty())
-        strWhen += (strWhen.empty() ? "until " : " to ") + c.endTime;
-    AddItem(strText, "Run", strWhen);
+    for (const std::string& line : ContextLines(reference.context))
+        strText += line + "\n";
     return strText;
 }

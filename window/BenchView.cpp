@@ -7,7 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
-#include "window/ContextLines.h"
+#include "document/ContextLines.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
 #include "window/ScaleDlg.h"

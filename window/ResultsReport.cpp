@@ -3,7 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
-#include "window/ContextLines.h"
+#include "document/ContextLines.h"
 #include "window/RateFormat.h"
 
 #include <cinttypes>

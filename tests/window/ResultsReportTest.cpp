@@ -222,10 +222,10 @@ TEST(ResultsReport, ComparisonOfDifferentSizeRanges)
         "       32 KiB                -                -            -            -             -              -  "
         "          500 MB/s         500 MB/s             -             -\n"
         "Reference: old/ref.bmk\n"
-        "Target: /mnt/old\n"
+        "Drive: /mnt/old\n"
         "Description: Before the firmware update\n"
-        "File system: ext4 on /dev/nvme0n1p2\n"
-        "Kernel: 6.1.0-18-amd64\n";
+        "Target: ext4 on /dev/nvme0n1p2\n"
+        "Host: Linux 6.1.0-18-amd64\n";
     EXPECT_EQ(text, expected);
 
     // Each row's line is the report's, for the progress of a run.

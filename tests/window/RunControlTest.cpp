@@ -4,7 +4,7 @@
 #include "engine/EngineGlobals.h"
 #include "platform/IoDrain.h"
 #include "tests/support/FaultFs.h"
-#include "window/ContextLines.h"
+#include "document/ContextLines.h"
 #include "window/ResultsTable.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "window/ContextLines.h"
+#include "document/ContextLines.h"
 
 #include "platform/ContextCapture.h"
 
