@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/window/ChartTestSupport.h"
 #include "window/FormTemplate.h"
 #include "window/RateFormat.h"
 #include "window/ResultsTable.h"
@@ -24,30 +25,6 @@
 #include <memory>
 
 namespace {
-
-const QColor WRITE_COLOUR(230, 25, 25);
-const QColor READ_COLOUR(128, 128, 128);
-const QColor WHITE_COLOUR(255, 255, 255);
-
-// A control's rectangle in the form's coordinates, as the chart measures it.
-ChartRect FormRect(const CBenchView& view, int id)
-{
-    const QWidget* p = view.GetDlgItem(id);
-    const QPoint tl = p->mapTo(&view, QPoint(0, 0));
-    return ChartRect{tl.x(), tl.y(), tl.x() + p->width(), tl.y() + p->height()};
-}
-
-// The bar the chart paints for slot k, from the chart's own layout and scale.
-ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction, int k)
-{
-    const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
-    return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom);
-}
-
-QColor Pixel(const QImage& image, int x, int y)
-{
-    return QColor(image.pixel(x, y));
-}
 
 // Every label and check box of the form shows its whole text.
 void ExpectTextsFit(const CBenchView& view)

@@ -4,6 +4,7 @@
 #include "document/BenchDoc.h"
 #include "platform/ControlIds.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/window/ChartTestSupport.h"
 #include "window/BenchView.h"
 #include "window/ChartMath.h"
 
@@ -15,23 +16,8 @@
 
 namespace {
 
-const QColor WRITE_COLOUR(230, 25, 25);
 const QColor REFERENCE_WRITE_COLOUR(110, 0, 0);
 const QColor REFERENCE_READ_COLOUR(0, 0, 0);
-const QColor WHITE_COLOUR(255, 255, 255);
-
-ChartRect FormRect(const CBenchView& view, int id)
-{
-    const QWidget* p = view.GetDlgItem(id);
-    const QPoint tl = p->mapTo(&view, QPoint(0, 0));
-    return ChartRect{tl.x(), tl.y(), tl.x() + p->width(), tl.y() + p->height()};
-}
-
-ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction, int k)
-{
-    const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
-    return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom);
-}
 
 void SetRow(CBenchDoc& doc, int r, uint64_t nWrite, uint64_t nRead)
 {
