@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's own pictures: the banner, the About picture and the icon.
 
-Run from anywhere; writes banner.png, about.png and tarnwick.png beside this
-script. Only the standard library is used, so any machine can redraw them.
+Run from anywhere; writes banner.png, about.png and tarnwick.png (the icon at
+128 pixels, built into the program) beside this script, and the icon in every
+size the desktop's icon theme asks for as icons/hicolor/NxN/apps/tarnwick.png,
+which are installed. Only the standard library is used, so any machine can
+redraw them.
 """
 import math
 import os
@@ -56,8 +59,8 @@ class Canvas:
             x += 6 * scale
         return x
 
-    def platter(self, cx, cy, r, colour, hub):
-        # A disk platter seen from above: a ring with a hub and an arm.
+    def platter(self, cx, cy, r, colour, hub, arm=1):
+        # A disk platter seen from above: a ring with a hub and an arm `arm` pixels wide.
         for y in range(cy - r, cy + r + 1):
             for x in range(cx - r, cx + r + 1):
                 d = math.hypot(x - cx, y - cy)
@@ -65,9 +68,21 @@ class Canvas:
                     self.put(x, y, hub if d <= r * 0.22 else colour)
         for t in range(int(r * 0.95)):
             a = math.radians(-35)
-            self.put(int(cx + r * 0.9 - t * math.cos(a)), int(cy - r * 0.75 + t * math.sin(a) * 0.4), hub)
+            x, y = int(cx + r * 0.9 - t * math.cos(a)), int(cy - r * 0.75 + t * math.sin(a) * 0.4)
+            self.rect(x, y, x + arm, y + arm, hub)
+
+    def shrunk(self, k):
+        # Each k x k block becomes the mean of its pixels: small icons get soft edges, not jagged ones.
+        small = Canvas(self.width // k, self.height // k, (0, 0, 0))
+        for y in range(small.height):
+            for x in range(small.width):
+                block = [self.px[y * k + j][x * k + i] for j in range(k) for i in range(k)]
+                small.px[y][x] = tuple((sum(c[n] for c in block) + len(block) // 2) // len(block) for n in range(3))
+        return small
 
     def png(self, name):
+        path = os.path.join(HERE, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         raw = b''.join(b'\x00' + b''.join(bytes(c) for c in row) for row in self.px)
 
         def chunk(kind, data):
@@ -78,7 +93,7 @@ class Canvas:
                 + chunk(b'IHDR', struct.pack('>IIBBBBB', self.width, self.height, 8, 2, 0, 0, 0))
                 + chunk(b'IDAT', zlib.compress(raw, 9))
                 + chunk(b'IEND', b''))
-        with open(os.path.join(HERE, name), 'wb') as f:
+        with open(path, 'wb') as f:
             f.write(data)
 
 
@@ -108,9 +123,28 @@ for i, w in enumerate((40, 28, 46, 34)):
     about.rect(38, 6 + i * 7, 38 + w, 6 + i * 7 + 4, RED if i % 2 == 0 else GREY)
 about.png('about.png')
 
-icon = Canvas(128, 128, (0, 0, 0))
-gradient(icon, NAVY, DEEP)
-icon.platter(64, 58, 44, (200, 206, 220), DEEP)
-icon.rect(14, 108, 74, 116, RED)
-icon.rect(14, 118, 100, 124, GREY)
-icon.png('tarnwick.png')
+
+
+def icon(size):
+    """The icon at size x size pixels; drawn at 128 and scaled from there."""
+    # Below 128 pixels it is drawn at k times the size and shrunk; at 128 it
+    # is drawn as it always was.
+    k = -(-128 // size)
+    drawn = size * k
+    scale = drawn / 128
+
+    def at(v):
+        return round(v * scale)
+
+    c = Canvas(drawn, drawn, (0, 0, 0))
+    gradient(c, NAVY, DEEP)
+    c.platter(at(64), at(58), at(44), (200, 206, 220), DEEP, max(round(scale), k))
+    c.rect(at(14), at(108), at(74), at(116), RED)
+    c.rect(at(14), at(118), at(100), at(124), GREY)
+    return c.shrunk(k) if k > 1 else c
+
+
+icon(128).png('tarnwick.png')
+# The sizes of the hicolor theme that desktops look for.
+for size in (16, 24, 32, 48, 64, 128, 256):
+    icon(size).png(f'icons/hicolor/{size}x{size}/apps/tarnwick.png')
