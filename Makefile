@@ -4,10 +4,13 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-# Debian packages the build, the tests and the benchmarks need.
+# Debian packages the build, the tests, the benchmarks and the package need
+# (dpkg-dev and file: CPack's dependency lookup; appstream, desktop-file-utils
+# and groff-base: the package test's checks of what it installs).
 PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
-           fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema
+           fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema \
+           dpkg-dev file appstream desktop-file-utils groff-base
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -15,7 +18,7 @@ SANITIZE_BUILD ?= build-sanitize
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz fuzz-long install clean
+.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz fuzz-long install package clean
 
 all: build
 
@@ -72,11 +75,16 @@ bench: build
 run: build
 	scripts/run-quick.sh $(BUILD)
 
-# The program, its help page beside it, the .desktop entry and the icon.
-# PREFIX=$$HOME/.local installs for one user without root.
+# The program, its help page, the .desktop entry, the icons, the AppStream
+# metadata and the manual page. PREFIX=$$HOME/.local installs for one user
+# without root.
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The same files as a Debian package under /usr: $(BUILD)/tarnwick_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # libFuzzer targets built with clang and the sanitizers, each run FUZZ_SECONDS on its seeds.
 fuzz: deps deps-fuzz
