@@ -2,12 +2,12 @@
 
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
+#include "document/ContextLines.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
-#include "document/ContextLines.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
 #include "window/ScaleDlg.h"
@@ -640,6 +640,14 @@ void CBenchView::StepProgress()
     if (nPos > nMax)
         nPos = nMax > nMin ? nMin + (nPos - nMin) % (nMax - nMin) : nMin;
     p->setValue(nPos);
+}
+
+void CBenchView::ShowProgressText(const std::string& strText)
+{
+    // In the bar itself: the status line beside it keeps its text.
+    QProgressBar* p = Progress();
+    p->setFormat(QString::fromStdString(strText));
+    p->setTextVisible(!strText.empty());
 }
 
 void CBenchView::SetItemText(int nId, const std::string& strText)

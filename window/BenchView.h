@@ -94,6 +94,7 @@ private:
     void SetProgressRange(int nMax) override;
     void SetProgress(int nPosition) override;
     void StepProgress() override;
+    void ShowProgressText(const std::string& strText) override;
     // A text the worker sets loses the mark of the result it replaces.
     void SetItemText(int nId, const std::string& strText) override;
     void ShowTableAsPainted() override;
