@@ -374,7 +374,8 @@ void CRunController::UpdateProgressText()
     if (m_state != RunState::Preparing && m_state != RunState::Measuring)
         return;
     const RunProgress progress = m_estimate.At(ProgressNowMs());
-    m_strProgressText = RunProgressText(progress);
+    // A range the sector size emptied measures nothing: nothing to tell.
+    m_strProgressText = progress.nSizes > 0 ? RunProgressText(progress) : std::string();
     m_form.ShowProgressText(m_strProgressText);
     // A terminal gets the line once per size, as its write phase begins.
     if (m_bProgressToTerminal && m_estimate.IsMeasuring() && progress.stage == RunStage::Writing &&
