@@ -10,11 +10,15 @@
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
+#include "window/ResultsReport.h"
 #include "window/ScaleDlg.h"
+#include "window/SettingTips.h"
 #include "window/TargetRules.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -22,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -65,6 +70,7 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     g_szTestFile.clear();
     FillFixedLists();
     ConnectControls();
+    AddHelpAndKeys();
     m_Chart.Attach(
         this, [this](int nId) { return GetDlgItem(nId); },
         [this](int nId, const std::string& strText) { SetDlgItemText(nId, strText); });
@@ -157,6 +163,39 @@ void CBenchView::OnCommand(uint32_t nId)
         m_run.OnStart();
     else if (nId == ID_VIEW_SCALE_FACTOR)
         OnScaleFactor();
+    else if (nId == ID_EDIT_COPY_RESULTS)
+        CopyResults();
+}
+
+void CBenchView::AddHelpAndKeys()
+{
+    for (const SettingTip& tip : SettingTips())
+        for (int nId : {tip.nId, tip.nLabelId})
+            if (QWidget* p = nId != 0 ? GetDlgItem(nId) : nullptr)
+                p->setToolTip(QString::fromUtf8(tip.pszText));
+    // Escape does what Cancel does: only while the run measures, when the
+    // button reads Cancel; at any other time it starts or stops nothing.
+    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    pEscape->setContext(Qt::WindowShortcut);
+    connect(pEscape, &QShortcut::activated, this, [this] {
+        if (m_run.State() == RunState::Measuring)
+            m_run.OnStart();
+    });
+}
+
+std::string CBenchView::ResultsText() const
+{
+    if (!m_pDocument)
+        return {};
+    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName});
+}
+
+bool CBenchView::CopyResults()
+{
+    if (!m_pDocument || m_run.IsRunning())
+        return false;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(ResultsText()));
+    return true;
 }
 
 // ---- The controls' lists and what each control changes
