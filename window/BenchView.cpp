@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -685,7 +686,16 @@ void CBenchView::ShowProgressText(const std::string& strText)
 {
     // In the bar itself: the status line beside it keeps its text.
     QProgressBar* p = Progress();
-    p->setFormat(QString::fromStdString(strText));
+    const QString text = QString::fromStdString(strText);
+    // A long text (a continuous run's later passes, a large font) is set a
+    // little smaller rather than cut: the time left is at its end.
+    QFont font = this->font();
+    const qreal fullSize = font.pointSizeF();
+    const int nRoom = p->width() - 8;
+    while (fullSize > 0 && font.pointSizeF() > fullSize * 0.75 && QFontMetrics(font).horizontalAdvance(text) > nRoom)
+        font.setPointSizeF(font.pointSizeF() * 0.95);
+    p->setFont(font);
+    p->setFormat(text);
     p->setTextVisible(!strText.empty());
 }
 
