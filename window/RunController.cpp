@@ -143,7 +143,9 @@ void CRunController::Start()
     plan.nFillSteps = nBuffer == 0 ? 0 : static_cast<int>((doc.filesize + nBuffer - 1) / nBuffer);
     if (doc.verifydata && doc.continuousio)
         plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
-    m_estimate.Begin(plan, ProgressNowMs());
+    CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
+    const int64_t nNowMs = ProgressNowMs();
+    m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
     m_bProgressToTerminal = IsUnattended() && isatty(STDERR_FILENO) == 1;
     m_nPrintedPass = m_nPrintedPhase = -1;
     m_progressTick.start();

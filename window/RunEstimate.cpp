@@ -10,17 +10,23 @@ namespace {
 constexpr int64_t MINIMUM_PHASE_MS = PHASE_SECONDS * 1000;
 
 // The first change of second after nMs, where a phase begun then starts timing.
+int64_t FloorDiv(int64_t n, int64_t d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
 int64_t NextSecond(int64_t nMs)
 {
-    return (nMs / 1000 + 1) * 1000;
+    return (FloorDiv(nMs, 1000) + 1) * 1000;
 }
 
 }
 
-void CRunEstimate::Begin(const RunPlan& plan, int64_t nNowMs)
+void CRunEstimate::Begin(const RunPlan& plan, int64_t nNowMs, int64_t nCalendarOffsetMs)
 {
     *this = CRunEstimate{};
     m_plan = plan;
+    m_nCalendarOffsetMs = nCalendarOffsetMs;
     m_aDurationMs[0] = m_aDurationMs[1] = MINIMUM_PHASE_MS;
     m_nPhaseBeginMs = nNowMs;
 }
@@ -78,9 +84,11 @@ int64_t CRunEstimate::EndOfRun(int nPhase, int64_t nBeginMs, int64_t nNowMs, int
             nEnd = NextSecond(nEnd) + Duration(q);
     }
     // A continuous run starts another pass while its minutes have not
-    // passed when one ends; each pass adds a start per phase, each a whole
-    // number of seconds after the one before.
-    const int64_t nRunEnd = nMeasureStartMs + m_plan.nRunMinutes * 60'000;
+    // passed when one ends, counted in whole seconds of the calendar from
+    // the second measuring began in; each pass adds a start per phase, each
+    // a whole number of seconds after the one before.
+    const int64_t nStartSecond = FloorDiv(nMeasureStartMs + m_nCalendarOffsetMs, 1000);
+    const int64_t nRunEnd = (nStartSecond + m_plan.nRunMinutes * 60) * 1000 - m_nCalendarOffsetMs;
     if (m_plan.nRunMinutes > 0 && nEnd < nRunEnd) {
         int64_t nPassMs = 0;
         for (int q = 0; q < nPhases; ++q)

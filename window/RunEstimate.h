@@ -24,7 +24,9 @@ struct RunPlan
 class CRunEstimate
 {
 public:
-    void Begin(const RunPlan& plan, int64_t nNowMs);
+    // nCalendarOffsetMs: the calendar's milliseconds less the clock's. A
+    // continuous run counts its minutes in whole seconds of the calendar.
+    void Begin(const RunPlan& plan, int64_t nNowMs, int64_t nCalendarOffsetMs = 0);
     // A fill step is posted before each buffer is written.
     void OnFillStep(int64_t nNowMs);
     // The file is ready: the first pass begins.
@@ -46,6 +48,7 @@ private:
     int64_t Duration(int nPhase) const { return m_aDurationMs[nPhase % 2]; }
 
     RunPlan m_plan;
+    int64_t m_nCalendarOffsetMs = 0;
     int m_nFillStepsSeen = 0;
     int64_t m_nFirstFillStepMs = 0;
     int64_t m_nLastFillStepMs = 0;

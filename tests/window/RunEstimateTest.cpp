@@ -99,20 +99,28 @@ TEST(RunEstimate, ContinuousRunsCountWholePassesPastTheirMinutes)
 {
     const struct
     {
-        int64_t nMeasureStart;   // from T
+        int64_t nMeasureStart;     // from T
+        int64_t nCalendarOffset;   // the calendar's milliseconds less the clock's
         int64_t nLeftMs;
     } cases[] = {
         // One size: a pass is two phases, 10 s from start to start. The first
         // ends at T + 10 s; passes end every 10 s until T + 60 s, when the
         // minute has passed.
-        {0, 60'000},
-        // Started later: the pass ending at T + 60 s is short of the minute.
-        {300, 70'000 - 300},
+        {0, 0, 60'000},
+        // Started 0.3 s into a calendar second: at T + 60 s sixty whole
+        // seconds of the calendar have turned, and the run ends there too.
+        {300, 0, 60'000 - 300},
+        // The calendar 0.7 s ahead of the clock: measuring began at T + 0.3 s
+        // just as a calendar second turned, so the pass that ends at T + 60 s
+        // is only 59 whole calendar seconds on, and one more runs.
+        {300, 700, 70'000 - 300},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.nCalendarOffset);
         SCOPED_TRACE(c.nMeasureStart);
         CRunEstimate estimate;
-        estimate.Begin(RunPlan{.nFirstRow = 7, .nSizes = 1, .nFillSteps = 1, .nRunMinutes = 1}, T - 1'000);
+        estimate.Begin(RunPlan{.nFirstRow = 7, .nSizes = 1, .nFillSteps = 1, .nRunMinutes = 1}, T - 1'000,
+                       c.nCalendarOffset);
         estimate.OnMeasuring(T + c.nMeasureStart);
         EXPECT_EQ(estimate.At(T + c.nMeasureStart).nLeftMs, c.nLeftMs);
         estimate.OnPass(T + c.nMeasureStart);
