@@ -184,8 +184,9 @@ void CMainFrame::OnCommand(uint32_t nId)
     case ID_FILE_CLEAR_COMPARE:
         ClearComparison();
         break;
-    case ID_VIEW_SCALE_FACTOR: {
-        // The form window handles it, as a command routed to the active view.
+    case ID_VIEW_SCALE_FACTOR:
+    case ID_EDIT_COPY_RESULTS: {
+        // The form window handles them, as commands routed to the active view.
         CCommandEvent command(nId);
         QCoreApplication::sendEvent(m_pView, &command);
         break;

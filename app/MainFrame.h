@@ -45,9 +45,10 @@ public:
     // The menu item that carries a command; null when there is none.
     QAction* CommandAction(uint32_t nId) const;
     QMenu* FileMenu() const { return m_pFileMenu; }
+    QMenu* EditMenu() const { return m_pEditMenu; }
     QMenu* HelpMenu() const { return m_pHelpMenu; }
 
-    // The run control greys the File and Help menus while a run is under way.
+    // The run control greys the File, Edit and Help menus while a run is under way.
     void EnableMenus(bool bEnable);
 
     // What the process returns: 0, or 1 when a save an unattended run asked
@@ -91,6 +92,7 @@ private:
     CDocumentFlow m_flow;
     CImageExport m_export;
     QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pEditMenu = nullptr;
     QMenu* m_pHelpMenu = nullptr;
     QAction* m_pRecentSeparator = nullptr;   // the separator after the recent files
     std::map<uint32_t, QAction*> m_commands;

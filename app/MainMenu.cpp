@@ -42,6 +42,9 @@ void CMainFrame::BuildMenus()
     m_pRecentSeparator = m_pFileMenu->addSeparator();
     AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT);
 
+    m_pEditMenu = pBar->addMenu(QStringLiteral("&Edit"));
+    AddCommand(m_pEditMenu, "&Copy Results\tCtrl+C", ID_EDIT_COPY_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_C));
+
     m_pHelpMenu = pBar->addMenu(QStringLiteral("&Help"));
     AddCommand(m_pHelpMenu, "&Help Topics", ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
     m_pHelpMenu->addSeparator();
@@ -91,7 +94,8 @@ void CMainFrame::EnableMenus(bool bEnable)
 {
     m_bMenusEnabled = bEnable;
     // A greyed menu must not answer its keys either, so every item follows.
-    for (QMenu* pMenu : {m_pFileMenu, m_pHelpMenu}) {
+    // Edit too: during a run the worker writes the results it would copy.
+    for (QMenu* pMenu : {m_pFileMenu, m_pEditMenu, m_pHelpMenu}) {
         pMenu->menuAction()->setEnabled(bEnable);
         for (QAction* pAction : pMenu->actions())
             if (!pAction->isSeparator())

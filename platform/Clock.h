@@ -19,6 +19,9 @@ public:
     virtual ClockReading Now() = 0;
     // Calendar time in whole seconds since 1970, for the run's minutes.
     virtual int64_t CalendarSeconds() = 0;
+    // The same calendar in milliseconds, for telling when a whole second of
+    // it turns; a clock without them has its seconds turn on the second.
+    virtual int64_t CalendarMilliseconds() { return CalendarSeconds() * 1000; }
     // Returns once Now() has reached that reading, at once when it has
     // passed: a wait that does not keep a core busy.
     virtual void SleepUntil(int64_t nSeconds, uint32_t nMilliseconds) = 0;

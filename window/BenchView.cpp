@@ -2,19 +2,24 @@
 
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
+#include "document/ContextLines.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
-#include "document/ContextLines.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
+#include "window/ResultsReport.h"
 #include "window/ScaleDlg.h"
+#include "window/SettingTips.h"
 #include "window/TargetRules.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -22,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -65,6 +71,7 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     g_szTestFile.clear();
     FillFixedLists();
     ConnectControls();
+    AddHelpAndKeys();
     m_Chart.Attach(
         this, [this](int nId) { return GetDlgItem(nId); },
         [this](int nId, const std::string& strText) { SetDlgItemText(nId, strText); });
@@ -157,6 +164,39 @@ void CBenchView::OnCommand(uint32_t nId)
         m_run.OnStart();
     else if (nId == ID_VIEW_SCALE_FACTOR)
         OnScaleFactor();
+    else if (nId == ID_EDIT_COPY_RESULTS)
+        CopyResults();
+}
+
+void CBenchView::AddHelpAndKeys()
+{
+    for (const SettingTip& tip : SettingTips())
+        for (int nId : {tip.nId, tip.nLabelId})
+            if (QWidget* p = nId != 0 ? GetDlgItem(nId) : nullptr)
+                p->setToolTip(QString::fromUtf8(tip.pszText));
+    // Escape does what Cancel does: only while the run measures, when the
+    // button reads Cancel; at any other time it starts or stops nothing.
+    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    pEscape->setContext(Qt::WindowShortcut);
+    connect(pEscape, &QShortcut::activated, this, [this] {
+        if (m_run.State() == RunState::Measuring)
+            m_run.OnStart();
+    });
+}
+
+std::string CBenchView::ResultsText() const
+{
+    if (!m_pDocument)
+        return {};
+    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName});
+}
+
+bool CBenchView::CopyResults()
+{
+    if (!m_pDocument || m_run.IsRunning())
+        return false;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(ResultsText()));
+    return true;
 }
 
 // ---- The controls' lists and what each control changes
@@ -640,6 +680,23 @@ void CBenchView::StepProgress()
     if (nPos > nMax)
         nPos = nMax > nMin ? nMin + (nPos - nMin) % (nMax - nMin) : nMin;
     p->setValue(nPos);
+}
+
+void CBenchView::ShowProgressText(const std::string& strText)
+{
+    // In the bar itself: the status line beside it keeps its text.
+    QProgressBar* p = Progress();
+    const QString text = QString::fromStdString(strText);
+    // A long text (a continuous run's later passes, a large font) is set a
+    // little smaller rather than cut: the time left is at its end.
+    QFont font = this->font();
+    const qreal fullSize = font.pointSizeF();
+    const int nRoom = p->width() - 8;
+    while (fullSize > 0 && font.pointSizeF() > fullSize * 0.75 && QFontMetrics(font).horizontalAdvance(text) > nRoom)
+        font.setPointSizeF(font.pointSizeF() * 0.95);
+    p->setFont(font);
+    p->setFormat(text);
+    p->setTextVisible(!strText.empty());
 }
 
 void CBenchView::SetItemText(int nId, const std::string& strText)

@@ -60,7 +60,7 @@ public:
     // form is idle again, and the frame refuses to close meanwhile.
     CRunController& Run() { return m_run; }
     bool IsRunning() const { return m_run.IsRunning(); }
-    // Set by the frame: false greys its File and Help menus during a run,
+    // Set by the frame: false greys its File, Edit and Help menus during a run,
     // true enables them again.
     std::function<void(bool)> m_pfnEnableMenus;
 
@@ -72,6 +72,13 @@ public:
     void ClearReference();
     const CBenchDoc* Reference() const { return m_pReference.get(); }
     const std::string& ReferenceName() const { return m_strReferenceName; }
+
+    // The results as an unattended run prints them, in the form's unit and
+    // with the comparison shown; Edit > Copy Results (ID_EDIT_COPY_RESULTS,
+    // Ctrl+C) puts them on the clipboard, refused during a run, whose
+    // worker writes the document.
+    std::string ResultsText() const;
+    bool CopyResults();
 
     // The chart: its full scale, choice and layout.
     CChart& Chart() { return m_Chart; }
@@ -94,6 +101,7 @@ private:
     void SetProgressRange(int nMax) override;
     void SetProgress(int nPosition) override;
     void StepProgress() override;
+    void ShowProgressText(const std::string& strText) override;
     // A text the worker sets loses the mark of the result it replaces.
     void SetItemText(int nId, const std::string& strText) override;
     void ShowTableAsPainted() override;
@@ -128,6 +136,8 @@ private:
     void ShowReference();
 
     void ConnectControls();
+    // The settings' tooltips, and Escape for Cancel.
+    void AddHelpAndKeys();
     void FillFixedLists();
     QComboBox* Combo(int nId) const;
     QCheckBox* Check(int nId) const;

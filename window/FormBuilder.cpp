@@ -78,6 +78,8 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
     case ControlKind::Progress: {
         auto* p = new QProgressBar(pForm);
         p->setTextVisible(false);
+        // A run's progress text, when it shows one, reads from the middle.
+        p->setAlignment(Qt::AlignCenter);
         p->setRange(0, 0);
         p->setValue(0);
         return p;

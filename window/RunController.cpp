@@ -8,6 +8,7 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
+#include "platform/Clock.h"
 #include "platform/ContextCapture.h"
 #include "platform/MessageBox.h"
 #include "platform/SectorSize.h"
@@ -18,8 +19,10 @@
 #include "window/ErrorDlg.h"
 #include "window/ResultsReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +39,9 @@ CRunController::CRunController(IRunForm& form, CChart& chart)
     m_pfnCompression = [](const char* pszTarget) { return CompressionBelow(pszTarget); };
     // The backend is known only once the test file is open: the run's end records it.
     m_pfnContext = [](const char* pszTarget) { return CaptureSystemContext(pszTarget, "", ""); };
+    // Once a second, so the time left counts down between the phases.
+    m_progressTick.setInterval(1000);
+    connect(&m_progressTick, &QTimer::timeout, this, [this] { UpdateProgressText(); });
 }
 
 CRunController::~CRunController()
@@ -127,6 +133,24 @@ void CRunController::Start()
     g_szTestFile = strTarget + "benchtst.$$$";
     ShowInitializing();
 
+    // What the run will do, for the time it has left: the sizes of the
+    // range, the fill's buffers, a continuous run's minutes.
+    const RowRange rows = MeasuredRows(doc);
+    RunPlan plan;
+    plan.nFirstRow = rows.first;
+    plan.nSizes = std::max(0, rows.last - rows.first + 1);
+    const uint64_t nBuffer = std::min<uint64_t>(doc.filesize, MAX_BUFFER_SIZE);
+    plan.nFillSteps = nBuffer == 0 ? 0 : static_cast<int>((doc.filesize + nBuffer - 1) / nBuffer);
+    if (doc.verifydata && doc.continuousio)
+        plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
+    CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
+    const int64_t nNowMs = ProgressNowMs();
+    m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
+    m_bProgressToTerminal = IsUnattended() && isatty(STDERR_FILENO) == 1;
+    m_nPrintedPass = m_nPrintedPhase = -1;
+    m_progressTick.start();
+    UpdateProgressText();
+
     m_run = BenchRun{};
     m_run.pDoc = &doc;
     m_run.pTestFile = &m_TestFile;
@@ -162,6 +186,8 @@ void CRunController::Stop()
     m_TestFile.RequestCancel();
     // The greyed button shows that the run is stopping; it cannot be pressed twice.
     m_form.SetStartButton(nullptr, false);
+    // Nothing is left to count down.
+    ClearProgressText();
 }
 
 void CRunController::JoinWorker()
@@ -202,12 +228,15 @@ void CRunController::ShowInProgress()
     if (!bStopping) {
         m_state = RunState::Measuring;
         m_bMeasuring = true;
+        m_estimate.OnMeasuring(ProgressNowMs());
+        UpdateProgressText();
     }
 }
 
 void CRunController::EndBenchmark()
 {
     g_bStopTest = true;
+    ClearProgressText();
     m_form.SetStartButton("Start", true);
     m_form.ShowStatus(nullptr);
     // A run that measured ends here, before an unattended run's Save is
@@ -249,6 +278,12 @@ void CRunController::OnBenchMessage(const BenchMessage& msg)
         break;
     case WM_BENCH_STEP:
         m_form.StepProgress();
+        // Before measuring a step is a buffer of the fill, then a phase's end.
+        if (m_estimate.IsMeasuring())
+            m_estimate.OnPhaseEnd(ProgressNowMs());
+        else
+            m_estimate.OnFillStep(ProgressNowMs());
+        UpdateProgressText();
         break;
     case WM_BENCH_SHOWERRORS:
         OnBenchShowErrors();
@@ -265,6 +300,11 @@ void CRunController::OnBenchMessage(const BenchMessage& msg)
         break;
     case WM_BENCH_SETPOS:
         m_form.SetProgress(msg.position);
+        // Each pass starts by setting the bar back.
+        if (msg.position == 0 && m_estimate.IsMeasuring()) {
+            m_estimate.OnPass(ProgressNowMs());
+            UpdateProgressText();
+        }
         break;
     case WM_BENCH_REDRAWCHART:
         m_chart.OnRedrawChartMessage();
@@ -321,6 +361,40 @@ void CRunController::PrintProgressLine(const RateEntry& row)
         return;
     std::fputs(FormatResultsRow(*m_pDoc, m_form.Unit(), row, m_reference).c_str(), stdout);
     std::fflush(stdout);
+}
+
+int64_t CRunController::ProgressNowMs() const
+{
+    CClock& clock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
+    const ClockReading now = clock.Now();
+    return now.seconds * 1000 + now.milliseconds;
+}
+
+void CRunController::UpdateProgressText()
+{
+    // A run that stops has nothing left to count; an idle form shows nothing.
+    if (m_state != RunState::Preparing && m_state != RunState::Measuring)
+        return;
+    const RunProgress progress = m_estimate.At(ProgressNowMs());
+    // A range the sector size emptied measures nothing: nothing to tell.
+    m_strProgressText = progress.nSizes > 0 ? RunProgressText(progress) : std::string();
+    m_form.ShowProgressText(m_strProgressText);
+    // A terminal gets the line once per size, as its write phase begins.
+    if (m_bProgressToTerminal && m_estimate.IsMeasuring() && progress.stage == RunStage::Writing &&
+        (m_estimate.Phase() != m_nPrintedPhase || progress.nPass != m_nPrintedPass) &&
+        m_estimate.Phase() < 2 * progress.nSizes) {
+        m_nPrintedPhase = m_estimate.Phase();
+        m_nPrintedPass = progress.nPass;
+        std::fprintf(stderr, "%s\n", m_strProgressText.c_str());
+        std::fflush(stderr);
+    }
+}
+
+void CRunController::ClearProgressText()
+{
+    m_progressTick.stop();
+    m_strProgressText.clear();
+    m_form.ShowProgressText(m_strProgressText);
 }
 
 void CRunController::OnUnattendedCommand(uint32_t nCommand)

@@ -6,8 +6,10 @@
 #include "platform/Compression.h"
 #include "platform/SystemContext.h"
 #include "window/ResultsReport.h"
+#include "window/RunEstimate.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,9 @@ public:
     virtual void SetProgressRange(int nMax) = 0;
     virtual void SetProgress(int nPosition) = 0;
     virtual void StepProgress() = 0;
+    // What the run is doing and how long it has left, shown on the progress
+    // bar; empty: none.
+    virtual void ShowProgressText(const std::string& strText) = 0;
     // A text of the results table, as the worker sets it during a run.
     virtual void SetItemText(int nId, const std::string& strText) = 0;
     // After a run: the table as the chart's paint leaves it.
@@ -94,6 +99,11 @@ public:
     // The program's version, which the run's context records.
     void SetProgramVersion(std::string strVersion) { m_strProgramVersion = std::move(strVersion); }
     void SetRunClock(CClock* pClock) { m_pRunClock = pClock; }
+    // The clock the time left is counted on, read on the window thread
+    // (null: the system clock, whose seconds the phases are aligned to).
+    void SetProgressClock(CClock* pClock) { m_pProgressClock = pClock; }
+    // The progress text as it stands, or empty when idle.
+    const std::string& ProgressText() const { return m_strProgressText; }
     CTestFile& TestFile() { return m_TestFile; }
 
     // The Start button: starts a run when idle, cancels one that measures.
@@ -129,6 +139,10 @@ private:
     void OnUnattendedCommand(uint32_t nCommand);
     // An unattended run's line for a size whose read phase has ended.
     void PrintProgressLine(const RateEntry& row);
+    // The time left counted anew: on each message of the run and once a second.
+    void UpdateProgressText();
+    void ClearProgressText();
+    int64_t ProgressNowMs() const;
 
     IRunForm& m_form;
     CChart& m_chart;
@@ -150,4 +164,13 @@ private:
     std::string m_strProgramVersion;
     bool m_bMeasuring = false;   // the run has begun measuring: its end completes the context
     CClock* m_pRunClock = nullptr;
+    CClock* m_pProgressClock = nullptr;
+    CRunEstimate m_estimate;
+    QTimer m_progressTick;
+    std::string m_strProgressText;
+    // An unattended run with a terminal on standard error prints the
+    // progress text once per size there; a log file gets none of it.
+    bool m_bProgressToTerminal = false;
+    int m_nPrintedPass = -1;
+    int m_nPrintedPhase = -1;
 };

@@ -48,11 +48,12 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     QStringList menus;
     for (QAction* a : m_pFrame->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Help"}));
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
                            "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(texts(m_pFrame->EditMenu()), (QStringList{"&Copy Results\tCtrl+C"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
 
     const struct
@@ -69,6 +70,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
         {ID_VIEW_SCALE_FACTOR, QKeySequence()},
         {ID_FILE_MRU_FILE1, QKeySequence()},
         {ID_APP_EXIT, QKeySequence()},
+        {ID_EDIT_COPY_RESULTS, QKeySequence(QStringLiteral("Ctrl+C"))},
         {ID_HELP_FINDER, QKeySequence(QStringLiteral("F1"))},
         {ID_APP_ABOUT, QKeySequence()},
     };
@@ -106,10 +108,12 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     ASSERT_TRUE(m_pView->IsRunning());
     m_pView->m_pfnEnableMenus(false);
     EXPECT_FALSE(m_pFrame->FileMenu()->menuAction()->isEnabled());
+    EXPECT_FALSE(m_pFrame->EditMenu()->menuAction()->isEnabled());
     EXPECT_FALSE(m_pFrame->HelpMenu()->menuAction()->isEnabled());
     // The keys go with the menus.
-    for (uint32_t nId : std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE,
-                                                        ID_FILE_EXPORT_RESULTS, ID_HELP_FINDER, ID_APP_EXIT})
+    for (uint32_t nId :
+         std::initializer_list<uint32_t>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_EXPORT_IMAGE,
+                                         ID_FILE_EXPORT_RESULTS, ID_EDIT_COPY_RESULTS, ID_HELP_FINDER, ID_APP_EXIT})
         EXPECT_FALSE(m_pFrame->CommandAction(nId)->isEnabled()) << nId;
 
     EXPECT_FALSE(m_pFrame->close());
@@ -125,6 +129,7 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     m_pView->m_pfnEnableMenus(true);
     EXPECT_TRUE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_TRUE(m_pFrame->CommandAction(ID_FILE_NEW)->isEnabled());
+    EXPECT_TRUE(m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->isEnabled());
     // The placeholder of the empty list stays grey.
     EXPECT_FALSE(m_pFrame->CommandAction(ID_FILE_MRU_FILE1)->isEnabled());
     EXPECT_TRUE(m_pFrame->close());

@@ -5,6 +5,7 @@
 // menu calls recorded, and a main frame that records the commands it gets.
 
 #include "document/BenchDoc.h"
+#include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Commands.h"
 #include "tests/engine/BenchRunSupport.h"
@@ -21,7 +22,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 namespace runtest {
+
+// Holds the worker at its first clock reading of a phase until released (or
+// until Stop sets the flag), so a test can look at the form while measuring.
+struct WorkerGate
+{
+    std::promise<void> reached;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bHeld{false};
+
+    void Hold()
+    {
+        if (bHeld.exchange(true))
+            return;
+        reached.set_value();
+        // Released by the test, or by Stop: then the worker must see the flag.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (released.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !g_bStopTest.load() &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+    }
+};
 
 // The main frame as the form sees it: the commands posted to it, in order.
 class CFrameRecorder final : public CCommandTarget<QObject>

@@ -1,10 +1,10 @@
 #include "RunControlSupport.h"
 
 #include "document/BenchTables.h"
+#include "document/ContextLines.h"
 #include "engine/EngineGlobals.h"
 #include "platform/IoDrain.h"
 #include "tests/support/FaultFs.h"
-#include "document/ContextLines.h"
 #include "window/ResultsTable.h"
 
 #include <QAbstractButton>
@@ -17,32 +17,6 @@
 #include <thread>
 
 using namespace runtest;
-
-namespace {
-
-// Holds the worker at its first clock reading of a phase until released (or
-// until Stop sets the flag), so a test can look at the form while measuring.
-struct WorkerGate
-{
-    std::promise<void> reached;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> bHeld{false};
-
-    void Hold()
-    {
-        if (bHeld.exchange(true))
-            return;
-        reached.set_value();
-        // Released by the test, or by Stop: then the worker must see the flag.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (released.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !g_bStopTest.load() &&
-               std::chrono::steady_clock::now() < deadline) {
-        }
-    }
-};
-
-}
 
 // A run passes from idle through initialising and measuring back to idle:
 // the button's text and state, the status text, the progress bar and the

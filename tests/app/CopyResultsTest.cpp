@@ -1,0 +1,109 @@
+// Ctrl+C with the focus in the form, and Edit > Copy Results, put the results
+// table on the clipboard as an unattended run prints it, in the form's unit;
+// Ctrl+C in a text box still copies the text selected there, and a run under
+// way takes the command with the greyed menus.
+#include "AppTestSupport.h"
+#include "FrameTestSupport.h"
+
+#include "window/FormTemplate.h"
+#include "window/ResultsReport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+class CopyResultsTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_doc.drive = "/mnt/disk";
+        m_doc.iosize1 = 3;
+        m_doc.iosize2 = 4;
+        m_doc.rates[3].writebps = 100000000;
+        m_doc.rates[3].writeiops = 24414;
+        m_doc.rates[3].readbps = 250000000;
+        m_doc.rates[3].readiops = 61035;
+        m_doc.rates[3].flags = RATE_WRITEBPS | RATE_WRITEIOPS | RATE_READBPS | RATE_READIOPS;
+        m_pView->OnUpdate();
+        m_pFrame->activateWindow();
+        QApplication::setActiveWindow(m_pFrame.get());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == m_pFrame.get(); }));
+    }
+
+    void PressCopyIn(int nId)
+    {
+        QWidget* p = m_pView->GetDlgItem(nId);
+        p->setFocus();
+        QTest::keyClick(p, Qt::Key_C, Qt::ControlModifier);
+    }
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+    static void ClearClipboard() { QGuiApplication::clipboard()->setText(QStringLiteral("before")); }
+};
+
+TEST_F(CopyResultsTest, KeysAndMenuCopyTheReportInTheFormsUnit)
+{
+    const struct
+    {
+        int nUnit;             // the Units list's entry
+        const char* pszRate;   // how the 4 KiB write reads in it
+    } units[] = {{0, "100 MB/s"}, {1, "95.37 MiB/s"}};
+    for (const auto& unit : units) {
+        SCOPED_TRACE(unit.pszRate);
+        auto* pUnits = qobject_cast<QComboBox*>(m_pView->GetDlgItem(IDC_UNITS));
+        pUnits->setCurrentIndex(unit.nUnit);
+        emit pUnits->activated(unit.nUnit);
+        const QString report = QString::fromStdString(FormatResultsReport(m_doc, m_pView->GetUnits()));
+        ASSERT_NE(report.indexOf(QLatin1String(unit.pszRate)), -1) << report.toStdString();
+        ASSERT_NE(report.indexOf(QLatin1String("Results for Untitled (/mnt/disk):\nTransfer Size")), -1);
+
+        // Wherever the focus is in the form, outside a text box.
+        for (int nId : {IDC_DRIVE, IDC_UNITS, IDC_START, IDC_DIRECTIO}) {
+            SCOPED_TRACE(nId);
+            ClearClipboard();
+            PressCopyIn(nId);
+            EXPECT_EQ(Clipboard(), report);
+        }
+        ClearClipboard();
+        m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->trigger();
+        EXPECT_EQ(Clipboard(), report);
+    }
+    // Four keys and the menu, in each unit, reached the form as the command.
+    EXPECT_EQ(m_pView->m_routed, std::vector<uint32_t>(10, ID_EDIT_COPY_RESULTS));
+}
+
+TEST_F(CopyResultsTest, CtrlCInTheDescriptionCopiesItsSelection)
+{
+    auto* pDescription = qobject_cast<QPlainTextEdit*>(m_pView->GetDlgItem(IDC_DESCRIPTION));
+    pDescription->setPlainText(QStringLiteral("nvme0 after firmware update"));
+    QTextCursor cursor = pDescription->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    pDescription->setTextCursor(cursor);
+    ClearClipboard();
+    PressCopyIn(IDC_DESCRIPTION);
+    EXPECT_EQ(Clipboard(), QStringLiteral("nvme0"));
+    EXPECT_TRUE(m_pView->m_routed.empty());
+}
+
+// During a run the worker writes the results: Edit is greyed with File and
+// Help, and Ctrl+C copies nothing.
+TEST_F(CopyResultsTest, GreyedDuringARun)
+{
+    m_pView->m_pfnEnableMenus(false);
+    EXPECT_FALSE(m_pFrame->EditMenu()->menuAction()->isEnabled());
+    ClearClipboard();
+    PressCopyIn(IDC_DRIVE);
+    EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+    m_pView->m_pfnEnableMenus(true);
+    PressCopyIn(IDC_DRIVE);
+    EXPECT_NE(Clipboard(), QStringLiteral("before"));
+}
+
+}
