@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QFont>
 #include <QSize>
 
 #include <map>
+#include <vector>
 
 class QWidget;
 
 // Creates the form's controls on pForm from the template, in tab order, each
 // named by its decimal id, placed by converting dialog units with the form
 // font's metrics. Returns the form's size in pixels; ids land in controls
-// (the id-less static labels are not listed).
-QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls);
+// (the id-less static labels are not listed), and every control made, in
+// the template's order, in made.
+QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vector<QWidget*>& made);
+
+// Places the controls made again by the dialog units of the form's font as
+// it is now (after the form's font changed); returns the form's new size.
+QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made);
+
+// The font at scale times its size, whether it is given in points or pixels.
+QFont ScaledFont(const QFont& font, double scale);

@@ -1,0 +1,62 @@
+#include "window/FrameFit.h"
+
+#include "platform/qt/ScreenPlacement.h"
+#include "window/BenchView.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QMargins KnownMargins(const QWidget* pFrame)
+{
+    const QRect outer = pFrame->frameGeometry();
+    const QRect inner = pFrame->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+}
+
+QMargins FrameMarginsOf(const QWidget* pFrame)
+{
+    const QMargins known = KnownMargins(pFrame);
+    if (!known.isNull())
+        return known;
+    // Window managers draw their title bars a little higher than a line of
+    // text; a guess too high only shrinks a form that does not fit anyway.
+    const int nTitle = std::max(pFrame->style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                                QFontMetrics(QApplication::font()).height() * 2);
+    const int nBorder = 4;
+    return QMargins(nBorder, nTitle + nBorder, nBorder, nBorder);
+}
+
+void FitFrameToScreen(QWidget* pFrame, CBenchView& view)
+{
+    pFrame->adjustSize();
+    QScreen* pScreen = pFrame->screen();
+    if (!pScreen)
+        return;
+    const QRect available = pScreen->availableGeometry();
+    const QMargins margins = FrameMarginsOf(pFrame);
+    // What the frame adds to the form inside it: the menu bar.
+    const QSize chrome = pFrame->size() - view.size();
+    if (view.FitFormInto(available.size().shrunkBy(margins) - chrome))
+        pFrame->adjustSize();
+    pFrame->move(PlaceFrame(pFrame->size(), margins, available).topLeft());
+}
+
+bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view)
+{
+    if (KnownMargins(pFrame).isNull())
+        return false;
+    const QScreen* pScreen = pFrame->screen();
+    if (pScreen && !FrameInside(pFrame->frameGeometry(), pScreen->availableGeometry()))
+        FitFrameToScreen(pFrame, view);
+    return true;
+}
