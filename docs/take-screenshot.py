@@ -15,6 +15,7 @@ QT_SCALE_FACTOR=2 or QT_FONT_DPI=132 take a scaled picture. Only the
 standard library is used.
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -91,6 +92,8 @@ def main():
                 sys.exit("--screen wants WIDTHxHEIGHT, such as 1920x1080")
         elif args[0] == "--wm":
             wm = args[1]
+            if not shutil.which(wm):
+                sys.exit("window manager %s not found; install it first (apt-get install openbox, say)" % wm)
         else:
             sys.exit(__doc__)
         args = args[2:]
@@ -98,7 +101,8 @@ def main():
         sys.exit(__doc__)
     program = os.path.join(args[0], "app", "tarnwick")
     with tempfile.TemporaryDirectory() as fbdir:
-        xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % screen, "-fbdir", fbdir],
+        # No mouse pointer: it would sit in the middle of the window.
+        xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % screen, "-fbdir", fbdir, "-nocursor"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         manager = None
         try:

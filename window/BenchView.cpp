@@ -492,6 +492,7 @@ void CBenchView::ShowEvidence()
         m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
+        FitNoteText(this, p);
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
         p->setPalette(colours);

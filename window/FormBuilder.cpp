@@ -122,6 +122,9 @@ bool TakesFocus(ControlKind kind)
 
 namespace {
 
+// A note's font against the form's: the first whose text fits its box.
+constexpr double NOTE_SCALES[] = {0.9, 0.85, 0.8, 0.75};
+
 // Drop lists lie 16 dialog units apart; a closed one leaves a little of that free.
 constexpr int DROP_LIST_ROW_DU = 14;
 
@@ -154,6 +157,18 @@ QFont ScaledFont(const QFont& font, double scale)
     else if (font.pixelSize() > 0)
         scaled.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale + 1e-9))));
     return scaled;
+}
+
+void FitNoteText(const QWidget* pForm, QWidget* pNote)
+{
+    // A little smaller than the form's font, so a sentence fits in three
+    // lines; another font wraps it differently, so smaller still where it
+    // would run past the box's last line.
+    for (double scale : NOTE_SCALES) {
+        pNote->setFont(ScaledFont(pForm->font(), scale));
+        if (pNote->heightForWidth(pNote->width()) <= pNote->height())
+            break;
+    }
 }
 
 QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vector<QWidget*>& made)
@@ -190,10 +205,6 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vec
 QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
 {
     const FormTemplate& form = BenchFormTemplate();
-    // A note is a little smaller than the form's font, so a sentence fits in three lines.
-    for (int i = 0; i < form.count; ++i)
-        if (form.controls[i].kind == ControlKind::Note)
-            made[i]->setFont(ScaledFont(pForm->font(), 0.9));
     const CDialogUnits du(pForm->font());
     const int nCharWidth = FormCharWidth(made, du.AverageCharWidth());
     const auto X = [nCharWidth](int x) { return x * nCharWidth / 4; };
@@ -210,6 +221,8 @@ QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
             rc.setHeight(std::min({rc.height(), p->sizeHint().height(), du.Y(DROP_LIST_ROW_DU)}));
         }
         p->setGeometry(rc);
+        if (c.kind == ControlKind::Note)
+            FitNoteText(pForm, p);
     }
     return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU));
 }

@@ -19,5 +19,9 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vec
 // it is now (after the form's font changed); returns the form's new size.
 QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made);
 
+// A note's font: a little smaller than the form's, and smaller still where
+// its text would not fit its box. Again after its text changes.
+void FitNoteText(const QWidget* pForm, QWidget* pNote);
+
 // The font at scale times its size, whether it is given in points or pixels.
 QFont ScaledFont(const QFont& font, double scale);

@@ -55,8 +55,10 @@ bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view)
 {
     if (KnownMargins(pFrame).isNull())
         return false;
+    // A shrunk form was fitted to a guessed title bar: it takes the room
+    // the real one leaves, larger or smaller.
     const QScreen* pScreen = pFrame->screen();
-    if (pScreen && !FrameInside(pFrame->frameGeometry(), pScreen->availableGeometry()))
+    if (pScreen && (!FrameInside(pFrame->frameGeometry(), pScreen->availableGeometry()) || view.FormScale() < 1.0))
         FitFrameToScreen(pFrame, view);
     return true;
 }

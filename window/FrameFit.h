@@ -19,6 +19,7 @@ QMargins FrameMarginsOf(const QWidget* pFrame);
 void FitFrameToScreen(QWidget* pFrame, CBenchView& view);
 
 // After the window manager has decorated the frame: fits and places it
-// again when its frame does not lie inside the available area. True when
-// the frame's margins are known (the caller stops asking).
+// again when its frame does not lie inside the available area, or when the
+// form was shrunk to fit a guessed frame. True when the frame's margins are
+// known (the caller stops asking).
 bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view);
