@@ -21,19 +21,22 @@ QMargins KnownMargins(const QWidget* pFrame)
                     outer.bottom() - inner.bottom());
 }
 
-}
-
+// The window manager's frame around pFrame's client area: as the window
+// system reports it once the frame is decorated, before that a guess of a
+// title bar and thin borders.
 QMargins FrameMarginsOf(const QWidget* pFrame)
 {
     const QMargins known = KnownMargins(pFrame);
     if (!known.isNull())
         return known;
     // Window managers draw their title bars a little higher than a line of
-    // text; a guess too high only shrinks a form that does not fit anyway.
+    // text; a guess that is wrong is put right once the frame is decorated.
     const int nTitle = std::max(pFrame->style()->pixelMetric(QStyle::PM_TitleBarHeight),
                                 QFontMetrics(QApplication::font()).height() * 2);
     const int nBorder = 4;
     return QMargins(nBorder, nTitle + nBorder, nBorder, nBorder);
+}
+
 }
 
 void FitFrameToScreen(QWidget* pFrame, CBenchView& view)
@@ -58,7 +61,7 @@ bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view)
     // A shrunk form was fitted to a guessed title bar: it takes the room
     // the real one leaves, larger or smaller.
     const QScreen* pScreen = pFrame->screen();
-    if (pScreen && (!FrameInside(pFrame->frameGeometry(), pScreen->availableGeometry()) || view.FormScale() < 1.0))
+    if (pScreen && (!pScreen->availableGeometry().contains(pFrame->frameGeometry()) || view.FormScale() < 1.0))
         FitFrameToScreen(pFrame, view);
     return true;
 }

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QMargins>
-
 class CBenchView;
 class QWidget;
 
 // The frame around the form on the screen it opens on: the form shrunk to
 // the screen's available area when it is larger, the frame centred there
 // with its title bar kept on the screen.
-
-// The window manager's frame around pFrame's client area: as the window
-// system reports it once the frame is decorated, before that a guess of a
-// title bar and thin borders.
-QMargins FrameMarginsOf(const QWidget* pFrame);
 
 // Fits the form to the available area of pFrame's screen (less the frame's
 // margins and its menu bar), sizes the frame to the form and places it.

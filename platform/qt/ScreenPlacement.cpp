@@ -9,8 +9,3 @@ QRect PlaceFrame(const QSize& client, const QMargins& frame, const QRect& availa
     rc.moveTopLeft(QPoint(std::max(rc.left(), available.left()), std::max(rc.top(), available.top())));
     return rc;
 }
-
-bool FrameInside(const QRect& frame, const QRect& available)
-{
-    return available.contains(frame);
-}

@@ -12,6 +12,3 @@
 // the area keeps its title bar and left edge on the screen. Returns the
 // frame's rectangle.
 QRect PlaceFrame(const QSize& client, const QMargins& frame, const QRect& available);
-
-// Whether the frame rectangle lies wholly inside the available area.
-bool FrameInside(const QRect& frame, const QRect& available);

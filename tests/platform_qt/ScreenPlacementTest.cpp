@@ -47,7 +47,7 @@ TEST(ScreenPlacementTest, FrameIsCentredThenItsTopLeftKeptInsideTheArea)
         EXPECT_TRUE(c.available.contains(placed.topLeft()));
         const bool bFits = c.client.grownBy(c.frame).width() <= c.available.width() &&
                            c.client.grownBy(c.frame).height() <= c.available.height();
-        EXPECT_EQ(FrameInside(placed, c.available), bFits);
+        EXPECT_EQ(c.available.contains(placed), bFits);
     }
 }
 

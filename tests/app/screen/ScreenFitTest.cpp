@@ -5,12 +5,15 @@
 #include "../FrameTestSupport.h"
 
 #include "platform/ControlIds.h"
+#include "platform/qt/FileDialogs.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
 #include "window/FormTemplate.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -132,6 +135,31 @@ TEST_F(ScreenFitTest, ChartBarsStayOnTheTableRows)
             EXPECT_GE(SlotBar(*m_pView, m_doc.rates[k + 3].writebps, BAR_WRITE, k + 1).top, size.bottom - 1);
         }
     }
+}
+
+// File > Export Image still takes the whole client area, shrunk form and all:
+// the picture has its size, and a write bar is red where the form shows it.
+TEST_F(ScreenFitTest, ExportedImageShowsTheFittedForm)
+{
+    ShowResults();
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    const std::string strPath = Path("fitted.jpg");
+    dialogs.Answer(strPath);
+    m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
+    EXPECT_TRUE(boxes.empty());
+    QImageReader reader(QString::fromStdString(strPath));
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+    const double dpr = m_pFrame->devicePixelRatioF();
+    EXPECT_EQ(image.size(), m_pFrame->size() * dpr);
+
+    const ChartRect bar = SlotBar(*m_pView, m_doc.rates[10].writebps, BAR_WRITE, 8);
+    const QPoint middle =
+        m_pView->mapTo(m_pFrame.get(), QPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+    const QColor colour = image.pixelColor(middle * dpr);
+    EXPECT_GT(colour.red(), 180);
+    EXPECT_LT(colour.green(), 90);
 }
 
 // The value of --name=VALUE, or nullptr.
