@@ -15,6 +15,7 @@
 #include "util/CommandLineOptions.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
+#include "window/FrameFit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -120,6 +121,14 @@ bool CMainFrame::event(QEvent* pEvent)
     // Whoever sets the caption, it reads as the rule says.
     if (pEvent->type() == QEvent::WindowTitleChange && windowTitle() != Caption())
         setWindowTitle(Caption());
+    // The window manager moves the frame when it puts its own frame around it.
+    // Once: later moves are the user's.
+    if (pEvent->type() == QEvent::Show && !m_bFrameKnown)
+        m_bAwaitingFrame = true;
+    else if (m_bAwaitingFrame && (pEvent->type() == QEvent::Move || pEvent->type() == QEvent::Resize)) {
+        m_bFrameKnown = RefitDecoratedFrame(this, *m_pView);
+        m_bAwaitingFrame = !m_bFrameKnown;
+    }
     return CCommandTarget<QMainWindow>::event(pEvent);
 }
 

@@ -100,4 +100,8 @@ private:
     int m_nExitCode = 0;
     // An unattended run's Save has come (and with it the -o export).
     bool m_bUnattendedSaved = false;
+    // From the frame's showing until the window manager has decorated it:
+    // then its whole frame, title bar included, is known and kept on the screen.
+    bool m_bAwaitingFrame = false;
+    bool m_bFrameKnown = false;
 };

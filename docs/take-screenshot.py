@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Takes docs/screenshot.png: the program's window under Xvfb.
 
-    docs/take-screenshot.py [--output NAME.png] BUILD_DIR [program options...]
+    docs/take-screenshot.py [--output NAME.png] [--screen WxH] [--wm PROGRAM]
+                            [--whole-screen] BUILD_DIR [program options...]
 
-Starts Xvfb with its frame buffer in a file, starts BUILD_DIR/app/tarnwick on
-it, waits a few seconds for the window to settle, and writes the part of the
-screen the window covers as a PNG (docs/screenshot.png, or docs/NAME.png
-with --output). Only the standard library is used.
+Starts Xvfb with its frame buffer in a file (1280x1024, or --screen's size),
+starts the window manager PROGRAM on it when --wm names one (openbox, say),
+starts BUILD_DIR/app/tarnwick on it, waits a few seconds for the window to
+settle, and writes the part of the screen the window covers as a PNG
+(docs/screenshot.png, or docs/NAME.png with --output; an absolute NAME is
+written where it says). --whole-screen keeps the whole screen, to show where the
+window lies on it. The environment passes on to the program, so
+QT_SCALE_FACTOR=2 or QT_FONT_DPI=132 take a scaled picture. Only the
+standard library is used.
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -64,19 +71,47 @@ def write_png(path, rows, width, height):
 def main():
     args = sys.argv[1:]
     name = "screenshot.png"
-    if len(args) >= 2 and args[0] == "--output":
-        name = os.path.basename(args[1])
+    screen = (WIDTH, HEIGHT)
+    wm = None
+    whole = False
+    while args and args[0].startswith("--"):
+        if args[0] == "--whole-screen":
+            whole = True
+            args = args[1:]
+            continue
+        if len(args) < 2:
+            sys.exit(__doc__)
+        if args[0] == "--output":
+            name = args[1]
+        elif args[0] == "--screen":
+            try:
+                screen = tuple(int(n) for n in args[1].lower().split("x"))
+            except ValueError:
+                screen = ()
+            if len(screen) != 2:
+                sys.exit("--screen wants WIDTHxHEIGHT, such as 1920x1080")
+        elif args[0] == "--wm":
+            wm = args[1]
+            if not shutil.which(wm):
+                sys.exit("window manager %s not found; install it first (apt-get install openbox, say)" % wm)
+        else:
+            sys.exit(__doc__)
         args = args[2:]
     if not args:
         sys.exit(__doc__)
     program = os.path.join(args[0], "app", "tarnwick")
     with tempfile.TemporaryDirectory() as fbdir:
-        xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-fbdir", fbdir],
+        # No mouse pointer: it would sit in the middle of the window.
+        xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "%dx%dx24" % screen, "-fbdir", fbdir, "-nocursor"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        manager = None
         try:
             time.sleep(1)
             env = dict(os.environ, DISPLAY=DISPLAY)
             env.pop("QT_QPA_PLATFORM", None)
+            if wm:
+                manager = subprocess.Popen([wm], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(1)
             app = subprocess.Popen([program] + args[1:], env=env)
             try:
                 time.sleep(4)
@@ -85,10 +120,14 @@ def main():
                 app.terminate()
                 app.wait(10)
         finally:
+            if manager:
+                manager.terminate()
+                manager.wait(10)
             xvfb.terminate()
             xvfb.wait(10)
-    rows, width, height = crop_to_window(width, height, rows)
-    out = os.path.join(HERE, name)
+    if not whole:
+        rows, width, height = crop_to_window(width, height, rows)
+    out = name if os.path.isabs(name) else os.path.join(HERE, os.path.basename(name))
     write_png(out, rows, width, height)
     print("%s: %d x %d" % (out, width, height))
 

@@ -10,6 +10,7 @@
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
+#include "window/FrameFit.h"
 #include "window/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTextDocument>
 
@@ -65,7 +66,8 @@ std::string EntryTarget(const QComboBox* pList, int i)
 
 CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
 {
-    m_formSize = BuildBenchForm(this, m_controls);
+    m_builtFont = font();
+    m_formSize = m_builtSize = BuildBenchForm(this, m_controls, m_made);
     setFixedSize(m_formSize);
     m_mountSource = [] { return ListMounts(); };
     g_szTestFile.clear();
@@ -357,19 +359,77 @@ void CBenchView::OnUnitsChange()
     m_Chart.FitScaleToRange();
 }
 
+// ---- The form's size on the screen
+
+bool CBenchView::FitFormInto(const QSize& room)
+{
+    const auto fits = [&room](const QSize& size) {
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
+    const QSize before = m_formSize;
+    if (fits(m_builtSize)) {
+        if (m_dFormScale != 1.0)
+            ScaleForm(1.0);
+        return m_formSize != before;
+    }
+    // Texts no lower than this many device pixels stay readable; below it
+    // the form keeps its size and the frame its top-left corner on the screen.
+    constexpr double MIN_TEXT_PIXELS = 10.0;
+    const double dTextPixels = QFontMetricsF(m_builtFont).height() * devicePixelRatioF();
+    const double dMinScale = std::min(1.0, MIN_TEXT_PIXELS / std::max(dTextPixels, 1.0));
+    // Fonts do not shrink in proportion (check boxes, rounding): from the
+    // proportional guess down in small steps until the form fits.
+    double scale = std::min(static_cast<double>(room.width()) / m_builtSize.width(),
+                            static_cast<double>(room.height()) / m_builtSize.height());
+    scale = std::clamp(scale, dMinScale, 1.0);
+    for (;;) {
+        ScaleForm(scale);
+        if (fits(m_formSize) || scale <= dMinScale)
+            break;
+        scale = std::max(dMinScale, scale - 0.02);
+    }
+    return m_formSize != before;
+}
+
+void CBenchView::ScaleForm(double scale)
+{
+    m_dFormScale = scale;
+    // A default font inherits again: the form is as it was built.
+    setFont(scale == 1.0 ? QFont() : ScaledFont(m_builtFont, scale));
+    m_formSize = PlaceBenchForm(this, m_made);
+    setFixedSize(m_formSize);
+    m_Chart.OnFormPlaced();
+    FitBannerPicture();
+}
+
+void CBenchView::FitBannerPicture()
+{
+    auto* pBanner = qobject_cast<QLabel*>(GetDlgItem(IDC_BANNER));
+    if (!pBanner)
+        return;
+    if (m_banner.isNull())
+        m_banner = pBanner->pixmap();
+    if (m_banner.isNull())
+        return;
+    const QSize box = pBanner->contentsRect().size();
+    if (m_dFormScale == 1.0 || (m_banner.width() <= box.width() && m_banner.height() <= box.height())) {
+        pBanner->setPixmap(m_banner);
+        return;
+    }
+    // Drawn at the screen's own pixels, so that a scaled desktop shows it sharp.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture = m_banner.scaled(box * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(dpr);
+    pBanner->setPixmap(picture);
+}
+
 // ---- Filling the form from the document
 
 void CBenchView::OnInitialUpdate()
 {
     // The frame follows the form's size and sits in the middle of its screen.
-    if (QWidget* pFrame = window(); pFrame != this) {
-        pFrame->adjustSize();
-        if (QScreen* pScreen = pFrame->screen()) {
-            QRect rc = pFrame->frameGeometry();
-            rc.moveCenter(pScreen->availableGeometry().center());
-            pFrame->move(rc.topLeft());
-        }
-    }
+    if (QWidget* pFrame = window(); pFrame != this)
+        FitFrameToScreen(pFrame, *this);
 
     Combo(IDC_DRIVE)->clear();
     m_pDocument->drivecount = FillDriveList();
@@ -472,6 +532,7 @@ void CBenchView::ShowEvidence()
         m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
+        FitNoteText(this, p);
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
         p->setPalette(colours);

@@ -7,6 +7,7 @@
 #include "window/ResultsTable.h"
 #include "window/RunController.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +88,15 @@ public:
     // at a step of the unit shown, or automatic again.
     void OnScaleFactor();
 
+    // Fits the form into room pixels: at the font it was built with when
+    // that fits (then nothing changes), else at the largest smaller font
+    // that does, down to a smallest readable one. The chart follows the
+    // table's rows. True when the form's size changed.
+    bool FitFormInto(const QSize& room);
+    // The form's font size against the one it was built with: 1 unless
+    // FitFormInto had to shrink it.
+    double FormScale() const { return m_dFormScale; }
+
     QSize sizeHint() const override { return m_formSize; }
     QSize minimumSizeHint() const override { return m_formSize; }
 
@@ -135,6 +145,11 @@ private:
     // The chart, the table and the run follow a new or ended comparison.
     void ShowReference();
 
+    // Places the form at scale times the font it was built with.
+    void ScaleForm(double scale);
+    // The banner's picture shrunk with its box, never stretched.
+    void FitBannerPicture();
+
     void ConnectControls();
     // The settings' tooltips, and Escape for Cancel.
     void AddHelpAndKeys();
@@ -163,7 +178,12 @@ private:
 
     CBenchDoc* m_pDocument = nullptr;
     std::map<int, QWidget*> m_controls;
+    std::vector<QWidget*> m_made;   // every control of the template, in its order
     QSize m_formSize;
+    QFont m_builtFont;   // the font the form was built with
+    QSize m_builtSize;   // its size at that font
+    double m_dFormScale = 1.0;
+    QPixmap m_banner;   // the banner's picture at its own size, once the form shrinks
     MountSource m_mountSource;
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;

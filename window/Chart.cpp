@@ -124,6 +124,16 @@ void CChart::Reset()
     PlaceLegendBoxes();
 }
 
+void CChart::OnFormPlaced()
+{
+    if (QWidget* pArea = m_lookup ? m_lookup(IDC_CHART) : nullptr; pArea && m_pWidget)
+        m_pWidget->setGeometry(pArea->rect());
+    m_Layout = GetChartLayout();
+    PlaceLegendBoxes();
+    if (m_pWidget)
+        m_pWidget->update();
+}
+
 void CChart::SetFullScale(uint64_t nFullScale)
 {
     m_nFullScale = nFullScale;

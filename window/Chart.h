@@ -42,6 +42,10 @@ public:
     // Initial update: full scale 100000000, automatic choice, layout and
     // legend boxes measured again, no live bars.
     void Reset();
+    // The form's controls were placed again (a smaller font to fit the
+    // screen): the drawing surface, the layout and the legend boxes follow
+    // the chart area and the table's rows; scale and bars stay.
+    void OnFormPlaced();
 
     ChartLayout GetChartLayout() const;
     void PlaceLegendBoxes();

@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,13 +42,6 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         auto* p = new QLabel(QString::fromUtf8(c.text), pForm);
         p->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         p->setWordWrap(true);
-        // A little smaller than the form's font, so a sentence fits in three lines.
-        QFont font = p->font();
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * 0.9);
-        else if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(1, font.pixelSize() * 9 / 10));
-        p->setFont(font);
         return p;
     }
     case ControlKind::DropList: {
@@ -130,6 +124,12 @@ bool TakesFocus(ControlKind kind)
 
 namespace {
 
+// A note's font against the form's: the first whose text fits its box.
+constexpr double NOTE_SCALES[] = {0.9, 0.85, 0.8, 0.75};
+
+// Drop lists lie 16 dialog units apart; a closed one leaves a little of that free.
+constexpr int DROP_LIST_ROW_DU = 14;
+
 // The form's width unit: a quarter of the average character width, widened
 // where a font's texts run wider than the template's font did, so that no
 // label or check box text is cut (the proportions stay the template's).
@@ -151,27 +151,38 @@ int FormCharWidth(const std::vector<QWidget*>& made, int nAverage)
 
 }
 
-QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls)
+QFont ScaledFont(const QFont& font, double scale)
 {
-    const CDialogUnits du(pForm->font());
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale + 1e-9))));
+    return scaled;
+}
+
+void FitNoteText(const QWidget* pForm, QWidget* pNote)
+{
+    // A little smaller than the form's font, so a sentence fits in three
+    // lines; another font wraps it differently, so smaller still where it
+    // would run past the box's last line.
+    for (double scale : NOTE_SCALES) {
+        pNote->setFont(ScaledFont(pForm->font(), scale));
+        if (pNote->heightForWidth(pNote->width()) <= pNote->height())
+            break;
+    }
+}
+
+QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vector<QWidget*>& made)
+{
     const FormTemplate& form = BenchFormTemplate();
-    std::vector<QWidget*> made(form.count);
+    made.assign(form.count, nullptr);
     for (int i = 0; i < form.count; ++i)
         made[i] = MakeControl(pForm, form.controls[i]);
-    const int nCharWidth = FormCharWidth(made, du.AverageCharWidth());
-    const auto X = [nCharWidth](int x) { return x * nCharWidth / 4; };
+    const QSize size = PlaceBenchForm(pForm, made);
     for (int i = 0; i < form.count; ++i) {
         const FormControl& c = form.controls[i];
         QWidget* p = made[i];
-        const int left = X(c.x);
-        const int top = du.Y(c.y);
-        QRect rc(left, top, X(c.x + c.cx) - left, du.Y(c.y + c.cy) - top);
-        if (c.kind == ControlKind::DropList) {
-            // The template's height includes the open list; the closed box
-            // is as high as the style draws it.
-            rc.setHeight(std::min(rc.height(), p->sizeHint().height()));
-        }
-        p->setGeometry(rc);
         if (c.id != IDC_STATIC) {
             p->setObjectName(QString::number(c.id));
             controls[c.id] = p;
@@ -189,6 +200,31 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls)
                 pLabel->setBuddy(made[j]);
                 break;
             }
+    }
+    return size;
+}
+
+QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
+{
+    const FormTemplate& form = BenchFormTemplate();
+    const CDialogUnits du(pForm->font());
+    const int nCharWidth = FormCharWidth(made, du.AverageCharWidth());
+    const auto X = [nCharWidth](int x) { return x * nCharWidth / 4; };
+    for (int i = 0; i < form.count; ++i) {
+        const FormControl& c = form.controls[i];
+        QWidget* p = made[i];
+        const int left = X(c.x);
+        const int top = du.Y(c.y);
+        QRect rc(left, top, X(c.x + c.cx) - left, du.Y(c.y + c.cy) - top);
+        if (c.kind == ControlKind::DropList) {
+            // The template's height includes the open list; the closed box
+            // is as high as the style draws it, but no higher than its row,
+            // which a form shrunk to fit the screen would otherwise overflow.
+            rc.setHeight(std::min({rc.height(), p->sizeHint().height(), du.Y(DROP_LIST_ROW_DU)}));
+        }
+        p->setGeometry(rc);
+        if (c.kind == ControlKind::Note)
+            FitNoteText(pForm, p);
     }
     return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+// Where a window of a given size goes on a screen, without asking the screen.
+
+// The frame (client plus the window manager's margins) centred on the
+// available area, then moved right and down as far as needed to bring its
+// top-left corner, title bar included, inside that area: a frame larger than
+// the area keeps its title bar and left edge on the screen. Returns the
+// frame's rectangle.
+QRect PlaceFrame(const QSize& client, const QMargins& frame, const QRect& available);

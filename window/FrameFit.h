@@ -1,0 +1,18 @@
+#pragma once
+
+class CBenchView;
+class QWidget;
+
+// The frame around the form on the screen it opens on: the form shrunk to
+// the screen's available area when it is larger, the frame centred there
+// with its title bar kept on the screen.
+
+// Fits the form to the available area of pFrame's screen (less the frame's
+// margins and its menu bar), sizes the frame to the form and places it.
+void FitFrameToScreen(QWidget* pFrame, CBenchView& view);
+
+// After the window manager has decorated the frame: fits and places it
+// again when its frame does not lie inside the available area, or when the
+// form was shrunk to fit a guessed frame. True when the frame's margins are
+// known (the caller stops asking).
+bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view);
