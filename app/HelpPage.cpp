@@ -2,9 +2,9 @@
 
 #include "app/Resources.h"
 #include "platform/MessageBox.h"
+#include "window/Hyperlink.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +12,27 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+std::string HelpPageBeside(const std::string& strProgramPath)
+{
+    const QString program = QString::fromStdString(strProgramPath);
+    const QString share = QFileInfo(program).absolutePath() + QStringLiteral("/../share/tarnwick/tarnwick.html");
+    for (const QString& path : {program + QStringLiteral(".html"), share})
+        if (QFileInfo(path).isFile())
+            return QDir::cleanPath(path).toStdString();
+    return {};
+}
+
 std::string InstalledHelpPagePath()
 {
-    const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".html");
-    return QFileInfo(path).isFile() ? path.toStdString() : std::string();
+    return HelpPageBeside(QCoreApplication::applicationFilePath().toStdString());
 }
 
 namespace {
+std::string FileUrl(const std::string& strPath)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(strPath)).toString().toStdString();
+}
+
 // A copy of the compiled-in page, for a program run from where no page was installed.
 std::string WriteCompiledInPage()
 {
@@ -43,10 +57,16 @@ std::string HelpPagePath()
     return path.empty() ? WriteCompiledInPage() : path;
 }
 
+std::string HelpPageUrl()
+{
+    const std::string path = HelpPagePath();
+    return path.empty() ? std::string() : FileUrl(path);
+}
+
 bool OpenHelpPage()
 {
     const std::string path = HelpPagePath();
-    if (!path.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+    if (!path.empty() && OpenLinkTwice(OpenLinkWithDesktop, FileUrl(path)) > 32)
         return true;
     const std::string text = "Unable to open the help page:\n\n" +
                              (path.empty() ? QCoreApplication::applicationFilePath().toStdString() + ".html" : path);

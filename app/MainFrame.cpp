@@ -16,11 +16,11 @@
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
 #include "window/FrameFit.h"
+#include "window/Hyperlink.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,9 +52,13 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     BuildMenus();
 
-    // Our banner (bitmap 159) on the form's link at the foot of the form.
-    if (auto* pBanner = qobject_cast<QLabel*>(m_pView->GetDlgItem(IDC_BANNER)))
+    // Our banner (bitmap 159) on the form's link at the foot of the form; it
+    // leads to the help page, which is written out (when not installed) only
+    // if someone clicks.
+    if (auto* pBanner = qobject_cast<CHyperlink*>(m_pView->GetDlgItem(IDC_BANNER))) {
         pBanner->setPixmap(QPixmap(QString::fromLatin1(RESOURCE_BANNER_BITMAP)));
+        pBanner->SetUrlSource(HelpPageUrl);
+    }
 
     m_pView->SetDocument(&m_doc);
     m_pView->SetMainFrame(this);

@@ -2,6 +2,7 @@
 #include "app/PlatformChoice.h"
 #include "app/Resources.h"
 #include "app/Tarn32App.h"
+#include "platform/RuntimeDir.h"
 #include "platform/qt/Display.h"
 #include "platform/qt/QtMessageBox.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
         ChooseQtPlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
     if (pszPlatform)
         setenv("QT_QPA_PLATFORM", pszPlatform, 1);
+    // Qt would warn on standard error of a missing runtime directory; this
+    // one outlives the application object.
+    const CRuntimeDir runtimeDir;
 
     QApplication app(argc, argv);
     // Programs started from here (the browser for the help page and the

@@ -1,5 +1,6 @@
 #include "document/ContextLines.h"
 
+#include "platform/ByteSizeText.h"
 #include "platform/ContextCapture.h"
 
 #include <cinttypes>
@@ -62,18 +63,7 @@ std::string DeviceText(const ContextDevice& d)
 
 std::string ContextBytesText(uint64_t nBytes)
 {
-    static const char* const UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (nBytes < 1024)
-        return Number(nBytes) + " bytes";
-    double dValue = static_cast<double>(nBytes) / 1024;
-    size_t nUnit = 0;
-    while (dValue >= 1024 && nUnit + 1 < sizeof(UNITS) / sizeof(UNITS[0])) {
-        dValue /= 1024;
-        ++nUnit;
-    }
-    char sz[40];
-    std::snprintf(sz, sizeof sz, "%.1f %s", dValue, UNITS[nUnit]);
-    return sz;
+    return ByteSizeText(nBytes);
 }
 
 std::vector<std::string> ContextLines(const SystemContext& ctx)

@@ -1,12 +1,16 @@
 #include "platform/MountList.h"
 
+#include "platform/ByteSizeText.h"
+#include "platform/MountProbe.h"
+
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +74,11 @@ int HexValue(char c)
     return -1;
 }
 
+bool IsFuse(const std::string& strType)
+{
+    return strType == "fuse" || strType == "fuseblk" || strType.rfind("fuse.", 0) == 0;
+}
+
 bool IsListed(const MountInfoLine& m)
 {
     if (m.strMountPoint.empty() || m.strMountPoint[0] != '/')
@@ -80,26 +89,38 @@ bool IsListed(const MountInfoLine& m)
         return false;
     if (Contains(PSEUDO_TYPES, m.strType) || Contains(IMAGE_TYPES, m.strType))
         return false;
+    // Nothing can be written there: a snap, a disc image, a file system mounted read-only.
+    if (HasOption(m.strMountOptions, "ro") || HasOption(m.strSuperOptions, "ro"))
+        return false;
     if (m.strType == "tmpfs")
         return !IsBelow(m.strMountPoint, "/dev") && !IsBelow(m.strMountPoint, "/run");
-    const bool bBlockDevice = m.strSource.rfind("/dev/", 0) == 0;
-    // A loop device mounted read-only is an image (a snap, a disc file).
-    if (bBlockDevice && m.strSource.rfind("/dev/loop", 0) == 0 && HasOption(m.strMountOptions, "ro"))
-        return false;
-    if (Contains(NETWORK_TYPES, m.strType) || m.strType == "zfs")
+    if (Contains(NETWORK_TYPES, m.strType) || m.strType == "zfs" || IsFuse(m.strType))
         return true;
-    if (m.strType == "fuseblk" || m.strType.rfind("fuse.", 0) == 0)
-        return true;
-    return bBlockDevice;
+    return m.strSource.rfind("/dev/", 0) == 0;
 }
 
-std::string ReadableName(const MountInfoLine& m, const VolumeLabels& labels)
+// The label, else the source as people name it; "" when it would only repeat the type.
+std::string ShownName(const MountInfoLine& m, const VolumeLabels& labels)
 {
     if (const auto it = labels.find(m.strSource); it != labels.end() && !it->second.empty())
         return it->second;
-    if (m.strSource.empty() || m.strSource == "none")
-        return m.strType;
-    return m.strSource + " " + m.strType;
+    if (m.strSource.empty() || m.strSource == "none" || m.strSource == m.strType)
+        return {};
+    for (std::string_view prefix : {"/dev/mapper/", "/dev/"})
+        if (m.strSource.size() > prefix.size() && m.strSource.rfind(prefix, 0) == 0)
+            return m.strSource.substr(prefix.size());
+    return m.strSource;
+}
+
+std::string DisplayText(const MountInfoLine& m, const VolumeLabels& labels, const std::optional<MountSpace>& space)
+{
+    std::string text = "(" + m.strMountPoint + ") ";
+    if (const std::string name = ShownName(m, labels); !name.empty())
+        text += name + ", ";
+    text += m.strType;
+    if (space)
+        text += ", " + ByteSizeText(space->nFreeBytes) + " free";
+    return text;
 }
 
 std::string ResolvedPath(const std::string& path)
@@ -108,11 +129,6 @@ std::string ResolvedPath(const std::string& path)
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-bool IsDirectory(const std::string& path)
-{
-    struct stat st = {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 }
 
 std::string DecodeMountName(std::string_view name)
@@ -160,9 +176,10 @@ bool ParseMountInfoLine(std::string_view line, MountInfoLine& out)
     return true;
 }
 
-std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels& labels)
+std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels& labels, const MountSpaceLookup& space)
 {
-    std::vector<MountEntry> entries;
+    // The mount on top at each listed mount point, in table order.
+    std::vector<MountInfoLine> listed;
     std::map<std::string, std::size_t> seen;
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);) {
@@ -171,25 +188,36 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels
             continue;
         const auto known = seen.find(m.strMountPoint);
         if (!IsListed(m)) {
-            // Mounted over by something that holds no data: the entry below is hidden.
+            // Mounted over by something that cannot be tested: the entry below is hidden.
             if (known != seen.end())
-                entries[known->second].strMountPoint.clear();
+                listed[known->second].strMountPoint.clear();
             continue;
         }
-        MountEntry entry;
-        entry.strMountPoint = m.strMountPoint;
-        entry.strDisplayText = "(" + m.strMountPoint + ") " + ReadableName(m, labels);
-        entry.strSource = m.strSource;
-        entry.strType = m.strType;
         if (known != seen.end()) {
-            entries[known->second] = std::move(entry);
+            listed[known->second] = std::move(m);
         } else {
-            seen.emplace(m.strMountPoint, entries.size());
-            entries.push_back(std::move(entry));
+            seen.emplace(m.strMountPoint, listed.size());
+            listed.push_back(std::move(m));
         }
     }
-    std::erase_if(entries, [](const MountEntry& e) { return e.strMountPoint.empty(); });
+    // Sizes are asked last, and only of what is left, since asking a share can be slow.
+    std::vector<MountEntry> entries;
+    for (const MountInfoLine& m : listed) {
+        if (m.strMountPoint.empty())
+            continue;
+        std::optional<MountSpace> size = space ? space(m) : std::nullopt;
+        if (size && size->nTotalBytes == 0)
+            size.reset();   // not known, rather than empty
+        if (size && size->nTotalBytes < MIN_LISTED_MOUNT_BYTES)
+            continue;
+        entries.push_back({m.strMountPoint, DisplayText(m, labels, size), m.strSource, m.strType, size});
+    }
     return entries;
+}
+
+bool MayNotAnswer(const MountInfoLine& m)
+{
+    return Contains(NETWORK_TYPES, m.strType) || IsFuse(m.strType);
 }
 
 VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir)
@@ -213,19 +241,38 @@ std::vector<MountEntry> ListMounts()
     std::ifstream file("/proc/self/mountinfo");
     if (!file)
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    const std::string text = stream.str();
+
     // Labels are keyed by resolved device; sources such as /dev/mapper/x are links.
     const VolumeLabels byDevice = ReadVolumeLabels();
-    std::vector<MountEntry> entries;
-    for (auto& entry : ParseMountInfo(text.str())) {
-        if (!IsDirectory(entry.strMountPoint))
+    VolumeLabels bySource;
+    // A share that does not answer gets this long, all of them together.
+    CMountProbes remote(std::chrono::milliseconds(500));
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        MountInfoLine m;
+        if (!ParseMountInfoLine(line, m))
             continue;
-        if (entry.strSource.rfind("/dev/", 0) == 0) {
-            if (const auto it = byDevice.find(ResolvedPath(entry.strSource)); it != byDevice.end())
-                entry.strDisplayText = "(" + entry.strMountPoint + ") " + it->second;
-        }
-        entries.push_back(std::move(entry));
+        if (m.strSource.rfind("/dev/", 0) == 0)
+            if (const auto it = byDevice.find(ResolvedPath(m.strSource)); it != byDevice.end())
+                bySource[m.strSource] = it->second;
+        if (IsListed(m) && MayNotAnswer(m))
+            remote.Start(m.strMountPoint);
     }
+
+    std::set<std::string> notDirectories;
+    const auto lookup = [&](const MountInfoLine& m) -> std::optional<MountSpace> {
+        const std::optional<MountProbe> probe =
+            MayNotAnswer(m) ? remote.Answer(m.strMountPoint) : ProbeMountPoint(m.strMountPoint);
+        if (!probe)
+            return std::nullopt;   // no answer in time: listed, without its size
+        if (!probe->bDirectory)
+            notDirectories.insert(m.strMountPoint);
+        return probe->space;
+    };
+    std::vector<MountEntry> entries = ParseMountInfo(text, bySource, lookup);
+    std::erase_if(entries, [&](const MountEntry& e) { return notDirectories.count(e.strMountPoint) != 0; });
     return entries;
 }

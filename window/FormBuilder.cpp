@@ -96,7 +96,7 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         return p;
     }
     case ControlKind::Picture: {
-        // The banner is the link to the maker's site; the application gives it its picture.
+        // The banner is a link; the application gives it its picture and where it leads.
         auto* p = c.id == IDC_BANNER ? new CHyperlink(pForm) : new QLabel(pForm);
         p->setFrameStyle(QFrame::Box | QFrame::Plain);
         p->setAlignment(Qt::AlignCenter);

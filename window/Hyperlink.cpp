@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <cstdio>
@@ -70,13 +72,8 @@ int XdgOpenResult(int nExitStatus)
     }
 }
 
-}   // namespace
-
-int OpenLinkWithDesktop(const char* pszVerb, const std::string& strUrl)
+int RunXdgOpen(const QUrl& url)
 {
-    const QUrl url = QUrl::fromUserInput(QString::fromStdString(strUrl));
-    if (!pszVerb)
-        return QDesktopServices::openUrl(url) ? 33 : 31;
     // Watched rather than detached, so a launcher that finds no browser is a
     // failure the user hears about instead of a silent success.
     auto* pProcess = new QProcess(qApp);
@@ -98,13 +95,73 @@ int OpenLinkWithDesktop(const char* pszVerb, const std::string& strUrl)
     return nResult;
 }
 
-CHyperlink::CHyperlink(QWidget* pParent)
-    : QLabel(pParent), m_strUrl("www.example.com/tarnwick"), m_opener(OpenLinkWithDesktop)
+// While it lives, what Qt says on this thread below the level of an error is
+// held back: Qt's URL handler reports a missing browser or a platform without
+// one on standard error ("This plugin does not support ...", "Unable to
+// detect a web browser ..."), and the caller's message box says it instead.
+class CQuietQtMessages
+{
+public:
+    CQuietQtMessages()
+    {
+        s_pThread = QThread::currentThread();
+        s_previous = qInstallMessageHandler(&Filter);
+    }
+    ~CQuietQtMessages()
+    {
+        qInstallMessageHandler(s_previous);
+        s_pThread = nullptr;
+    }
+    CQuietQtMessages(const CQuietQtMessages&) = delete;
+    CQuietQtMessages& operator=(const CQuietQtMessages&) = delete;
+
+private:
+    static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type != QtCriticalMsg && type != QtFatalMsg && QThread::currentThread() == s_pThread)
+            return;
+        s_previous(type, context, message);
+    }
+
+    static inline QThread* s_pThread = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+}   // namespace
+
+int OpenLinkWithDesktop(const char* pszVerb, const std::string& strUrl)
+{
+    const QUrl url = QUrl::fromUserInput(QString::fromStdString(strUrl));
+    // Qt's handler would start the same xdg-open again, unwatched, its
+    // complaints on our standard error, and call that success.
+    if (pszVerb || !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return RunXdgOpen(url);
+    const CQuietQtMessages quiet;
+    return QDesktopServices::openUrl(url) ? 33 : 31;
+}
+
+int OpenLinkTwice(const LinkOpener& opener, const std::string& strUrl)
+{
+    const int nResult = opener("open", strUrl);
+    return nResult > 32 ? nResult : opener(nullptr, strUrl);
+}
+
+CHyperlink::CHyperlink(QWidget* pParent) : QLabel(pParent), m_opener(OpenLinkWithDesktop)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
 CHyperlink::~CHyperlink() = default;
+
+void CHyperlink::SetUrlSource(UrlSource source)
+{
+    m_urlSource = std::move(source);
+}
+
+std::string CHyperlink::Url() const
+{
+    return m_urlSource ? m_urlSource() : std::string();
+}
 
 void CHyperlink::SetOpener(LinkOpener opener)
 {
@@ -113,9 +170,9 @@ void CHyperlink::SetOpener(LinkOpener opener)
 
 void CHyperlink::OnClicked()
 {
-    int nResult = m_opener("open", m_strUrl);
-    if (nResult <= 32)
-        nResult = m_opener(nullptr, m_strUrl);
+    const std::string strUrl = Url();
+    // Nothing to open: there is no page to lead to.
+    const int nResult = strUrl.empty() ? 2 : OpenLinkTwice(m_opener, strUrl);
     if (nResult > 32) {
         update();
         return;

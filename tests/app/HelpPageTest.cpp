@@ -3,11 +3,15 @@
 #include "app/HelpPage.h"
 
 #include "app/Resources.h"
+#include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -28,6 +32,36 @@ TEST(HelpPageTest, APageIsAlwaysAtHandAndSaysHowToUseTheProgram)
           "Command line and unattended runs", "-f FILE", "-x", "-g LOG", "-k", "DataError.log", "Export Image"}) {
         SCOPED_TRACE(pszTopic);
         EXPECT_TRUE(text.contains(pszTopic));
+    }
+}
+
+TEST(HelpPageTest, TheInstalledPageIsBesideTheProgramElseInItsShareFolder)
+{
+    const struct
+    {
+        const char* name;
+        bool bBeside;   // bin/tarnwick.html, as in the build tree
+        bool bShared;   // share/tarnwick/tarnwick.html, as a package installs it
+        const char* found;
+    } cases[] = {
+        {"both", true, true, "bin/tarnwick.html"},
+        {"beside only", true, false, "bin/tarnwick.html"},
+        {"shared only", false, true, "share/tarnwick/tarnwick.html"},
+        {"neither", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir temp;
+        const auto prefix = std::filesystem::canonical(temp.Path());
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "share" / "tarnwick");
+        std::ofstream(prefix / "bin" / "tarnwick") << "#!/bin/sh\n";
+        if (c.bBeside)
+            std::ofstream(prefix / "bin" / "tarnwick.html") << "<html></html>";
+        if (c.bShared)
+            std::ofstream(prefix / "share" / "tarnwick" / "tarnwick.html") << "<html></html>";
+        const std::string found = HelpPageBeside((prefix / "bin" / "tarnwick").string());
+        EXPECT_EQ(found, *c.found ? (prefix / c.found).string() : std::string());
     }
 }
 

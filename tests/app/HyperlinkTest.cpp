@@ -1,5 +1,6 @@
 // The banner link: the texts of the result codes, the second try with the
-// default action, the warning when both fail, and a click on the banner.
+// default action, the warning when both fail, and a click on the banner,
+// which leads to the help page.
 #include "window/Hyperlink.h"
 
 #include "AppTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <string>
 #include <vector>
@@ -77,6 +79,7 @@ TEST(HyperlinkTest, SecondTryWithTheDefaultActionThenTheWarning)
         SCOPED_TRACE(c.name);
         CMessageBoxRecorder boxes;
         CHyperlink link;
+        link.SetUrlSource([] { return std::string("file:///usr/share/tarnwick/tarnwick.html"); });
         std::vector<Call> calls;
         link.SetOpener([&](const char* pszVerb, const std::string& strUrl) {
             calls.push_back({pszVerb != nullptr, strUrl});
@@ -101,10 +104,22 @@ TEST(HyperlinkTest, SecondTryWithTheDefaultActionThenTheWarning)
             EXPECT_TRUE(boxes.Boxes().empty());
         }
     }
+    // A link that leads nowhere (no page could be had) is not tried.
+    CMessageBoxRecorder boxes;
+    CHyperlink link;
+    link.SetOpener([](const char*, const std::string&) {
+        ADD_FAILURE() << "opened a link without an address";
+        return 33;
+    });
+    link.OnClicked();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open hyperlink:\n\nThe specified file was not found.");
 }
 
 // The default opener over a stand-in xdg-open first on PATH: its exit status
-// becomes the result code, and a launcher still busy counts as opened.
+// becomes the result code, and a launcher still busy counts as opened. Where
+// there is an xdg-open the default action runs it too (Qt's handler would
+// start it unwatched).
 TEST(HyperlinkTest, OpenRunsXdgOpenAndHearsItsExitStatus)
 {
     QTemporaryDir dir;
@@ -120,26 +135,28 @@ TEST(HyperlinkTest, OpenRunsXdgOpenAndHearsItsExitStatus)
     } cases[] = {
         {"exit 0", 33}, {"exit 2", 2}, {"exit 3", 31}, {"exit 4", 31}, {"exit 1", 1}, {"sleep 5", 33},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        QFile::remove(argsFile);
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\nprintf '%s' \"$*\" > '" + argsFile.toLocal8Bit() + "'\n" + c.body + "\n");
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(OpenLinkWithDesktop("open", "www.example.com/tarnwick"), c.result);
-        QFile args(argsFile);
-        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-        EXPECT_EQ(args.readAll(), QByteArray("http://www.example.com/tarnwick"));
-    }
+    for (const auto& c : cases)
+        for (const char* pszVerb : {"open", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(c.body);
+            SCOPED_TRACE(pszVerb ? pszVerb : "default action");
+            QFile::remove(argsFile);
+            QFile file(script);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("#!/bin/sh\nprintf '%s' \"$*\" > '" + argsFile.toLocal8Bit() + "'\n" + c.body + "\n");
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            EXPECT_EQ(OpenLinkWithDesktop(pszVerb, "www.example.com/tarnwick"), c.result);
+            QFile args(argsFile);
+            ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+            EXPECT_EQ(args.readAll(), QByteArray("http://www.example.com/tarnwick"));
+        }
     // No xdg-open at all: the file is not found.
     qputenv("PATH", dir.filePath(QStringLiteral("empty")).toLocal8Bit());
     EXPECT_EQ(OpenLinkWithDesktop("open", "www.example.com/tarnwick"), 2);
     qputenv("PATH", oldPath);
 }
 
-TEST_F(FrameTest, ClickOnTheBannerOpensTheMakersSite)
+TEST_F(FrameTest, ClickOnTheBannerOpensTheHelpPage)
 {
     auto* pBanner = qobject_cast<CHyperlink*>(m_pView->GetDlgItem(IDC_BANNER));
     ASSERT_NE(pBanner, nullptr);
@@ -148,9 +165,15 @@ TEST_F(FrameTest, ClickOnTheBannerOpensTheMakersSite)
         opened.push_back(strUrl);
         return 33;
     });
-    EXPECT_FALSE(pBanner->Url().empty());
     QTest::mouseClick(pBanner, Qt::LeftButton, Qt::NoModifier, pBanner->rect().center());
-    EXPECT_EQ(opened, std::vector<std::string>{pBanner->Url()});
+    ASSERT_EQ(opened.size(), 1u);
+    // A page that is there: the test program has none installed beside it, so
+    // the copy compiled into the program was written out.
+    const QUrl url(QString::fromStdString(opened[0]));
+    EXPECT_TRUE(url.isLocalFile()) << opened[0];
+    QFile page(url.toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0];
+    EXPECT_TRUE(page.readAll().contains("Choosing a target"));
     // A click elsewhere on the form opens nothing.
     QTest::mouseClick(m_pView, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_EQ(opened.size(), 1u);

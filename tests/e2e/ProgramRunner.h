@@ -44,24 +44,38 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
     out << text;
 }
 
+// Changes to the environment the program gets, beyond the display's variables.
+struct EnvChanges
+{
+    std::vector<std::string> unset;   // names
+    std::vector<std::string> set;     // "NAME=value"
+};
+
 // Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
 // onStarted, when given, is called with the running program's process id
 // (to send it signals) before the wait begins.
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {})
+                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
+                                const EnvChanges& changes = {})
 {
     ProgramResult result;
     const std::string outPath = (dir / "stdout.txt").string();
     const std::string errPath = (dir / "stderr.txt").string();
 
+    std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    removed.insert(removed.end(), changes.unset.begin(), changes.unset.end());
+    for (const std::string& entry : changes.set)
+        removed.push_back(entry.substr(0, entry.find('=')));
     std::vector<std::string> env;
     for (char** p = environ; *p; ++p) {
         const std::string entry = *p;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-            continue;
-        env.push_back(entry);
+        bool bRemoved = false;
+        for (const std::string& name : removed)
+            bRemoved = bRemoved || entry.rfind(name + "=", 0) == 0;
+        if (!bRemoved)
+            env.push_back(entry);
     }
+    env.insert(env.end(), changes.set.begin(), changes.set.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

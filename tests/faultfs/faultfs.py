@@ -30,6 +30,9 @@ no faults. Keys:
     refuse_direct=1     fail opens with O_DIRECT with EINVAL
     match=TEXT          apply the faults above only to files whose path
                         contains TEXT (default: every file)
+    statfs_hang=1       leave statfs requests unanswered while this is set,
+                        as a share whose server is gone does (nothing else is
+                        served meanwhile: the file system has one thread)
 
 LOG, when given, gets one tab-separated line per request that touches a
 file: op, path, offset, size, result. The result is the byte count for a
@@ -190,6 +193,10 @@ class FaultFs(Operations):
         return [".", ".."] + os.listdir(self._full(path))
 
     def statfs(self, path):
+        self.control.refresh()
+        while self.control.flag("statfs_hang"):
+            time.sleep(0.05)
+            self.control.refresh()
         st = os.statvfs(self._full(path))
         keys = ("f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail", "f_ffree", "f_files", "f_flag",
                 "f_frsize", "f_namemax")

@@ -192,7 +192,9 @@ TEST_F(BenchViewTest, RunContinuouslyCaptionAndMinutes)
 TEST_F(BenchViewTest, DriveListFromMountsAndExactTargetMatch)
 {
     const std::string tmp = std::filesystem::temp_directory_path().string();
-    m_mounts = {{"/", "(/) sda1 ext4", "/dev/sda1", "ext4"}, {tmp, "(" + tmp + ") tmpfs", "tmpfs", "tmpfs"}};
+    m_mounts = {{"/", "(/) sda1, ext4, 12.0 GiB free", "/dev/sda1", "ext4",
+                 MountSpace{uint64_t(40) << 30, uint64_t(12) << 30}},
+                {tmp, "(" + tmp + ") tmpfs", "tmpfs", "tmpfs", std::nullopt}};
     m_doc.drive = tmp;
     m_view.OnInitialUpdate();
     EXPECT_TRUE(m_boxes.empty());
@@ -201,6 +203,7 @@ TEST_F(BenchViewTest, DriveListFromMountsAndExactTargetMatch)
     EXPECT_EQ(m_doc.drivecount, 2);
     Choose(IDC_DRIVE, 0);
     EXPECT_EQ(m_doc.drive, "/");
+    EXPECT_EQ(Text(IDC_DRIVE), "(/) sda1, ext4, 12.0 GiB free");
 }
 
 TEST_F(BenchViewTest, MissingTargetIsAppendedWithItsNotice)
@@ -219,7 +222,7 @@ TEST_F(BenchViewTest, MissingTargetIsAppendedWithItsNotice)
         {"/no/such/dir", "Path /no/such/dir not found.\n Information will be loaded."},
         {"\\\\srv\\share", nullptr},   // a server share is taken on trust
     };
-    m_mounts = {{"/", "(/) root", "", ""}};
+    m_mounts = {{"/", "(/) root", "", "", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drive);
         m_boxes.clear();
