@@ -51,17 +51,10 @@ struct EnvChanges
     std::vector<std::string> set;     // "NAME=value"
 };
 
-// Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
-// onStarted, when given, is called with the running program's process id
-// (to send it signals) before the wait begins.
-inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
-                                const EnvChanges& changes = {})
+// The environment the program gets: ours without the display's variables,
+// with the changes made.
+inline std::vector<std::string> ProgramEnvironment(const EnvChanges& changes = {})
 {
-    ProgramResult result;
-    const std::string outPath = (dir / "stdout.txt").string();
-    const std::string errPath = (dir / "stderr.txt").string();
-
     std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     removed.insert(removed.end(), changes.unset.begin(), changes.unset.end());
     for (const std::string& entry : changes.set)
@@ -76,17 +69,42 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
             env.push_back(entry);
     }
     env.insert(env.end(), changes.set.begin(), changes.set.end());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    return env;
+}
 
+// The program's path followed by args.
+inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args)
+{
     std::vector<std::string> argv = {TARNWICK_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp;
-    for (std::string& a : argv)
-        argvp.push_back(a.data());
-    argvp.push_back(nullptr);
+    return argv;
+}
+
+// The strings as posix_spawn takes them, ending in a null; valid while they live.
+inline std::vector<char*> SpawnPointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
+// onStarted, when given, is called with the running program's process id
+// (to send it signals) before the wait begins.
+inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
+                                const EnvChanges& changes = {})
+{
+    ProgramResult result;
+    const std::string outPath = (dir / "stdout.txt").string();
+    const std::string errPath = (dir / "stderr.txt").string();
+
+    std::vector<std::string> env = ProgramEnvironment(changes);
+    std::vector<char*> envp = SpawnPointers(env);
+    std::vector<std::string> argv = ProgramArguments(args);
+    std::vector<char*> argvp = SpawnPointers(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

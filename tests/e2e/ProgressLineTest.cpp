@@ -26,24 +26,10 @@ bool RunOnTerminal(const std::vector<std::string>& args, const std::filesystem::
     const std::string slave = ptsname(master);
     const std::string outPath = (dir / "stdout.txt").string();
 
-    std::vector<std::string> env;
-    for (char** p = environ; *p; ++p) {
-        const std::string entry = *p;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv = {TARNWICK_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp;
-    for (std::string& a : argv)
-        argvp.push_back(a.data());
-    argvp.push_back(nullptr);
+    std::vector<std::string> env = ProgramEnvironment();
+    std::vector<char*> envp = SpawnPointers(env);
+    std::vector<std::string> argv = ProgramArguments(args);
+    std::vector<char*> argvp = SpawnPointers(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
