@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's own pictures: the banner, the About picture and the icon.
 
-Run from anywhere; writes banner.png, about.png and tarnwick.png (the icon at
-128 pixels, built into the program) beside this script, and the icon in every
-size the desktop's icon theme asks for as icons/hicolor/NxN/apps/tarnwick.png,
-which are installed. Only the standard library is used, so any machine can
+Run from anywhere; writes banner.png and about.png beside this script, and the
+icon in every size the desktop's icon theme asks for as
+icons/hicolor/NxN/apps/tarnwick.png, which are installed (the 128-pixel one is
+also built into the program). Only the standard library is used, so any machine can
 redraw them.
 """
 import math
@@ -144,7 +144,6 @@ def icon(size):
     return c.shrunk(k) if k > 1 else c
 
 
-icon(128).png('tarnwick.png')
 # The sizes of the hicolor theme that desktops look for.
 for size in (16, 24, 32, 48, 64, 128, 256):
     icon(size).png(f'icons/hicolor/{size}x{size}/apps/tarnwick.png')

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,35 @@ TEST(HelpPageTest, APageIsAlwaysAtHandAndSaysHowToUseTheProgram)
         SCOPED_TRACE(pszTopic);
         EXPECT_TRUE(text.contains(pszTopic));
     }
+}
+
+// The pictures built into the program load: the window's icon is the
+// installed 128-pixel one, built in under its own name.
+TEST(HelpPageTest, BuiltInPicturesLoad)
+{
+    InitAppResources();
+    const struct
+    {
+        const char* pszResource;
+        QSize size;   // empty: any
+    } pictures[] = {
+        {RESOURCE_ICON, QSize(128, 128)},
+        {RESOURCE_BANNER_BITMAP, QSize()},
+        {RESOURCE_ABOUT_BITMAP, QSize()},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.pszResource);
+        const QImage image(QString::fromLatin1(picture.pszResource));
+        ASSERT_FALSE(image.isNull());
+        if (!picture.size.isEmpty()) {
+            EXPECT_EQ(image.size(), picture.size);
+        }
+    }
+    QFile built(QString::fromLatin1(RESOURCE_ICON));
+    QFile installed(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/icons/hicolor/128x128/apps/tarnwick.png"));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(built.readAll(), installed.readAll());
 }
 
 TEST(HelpPageTest, TheInstalledPageIsBesideTheProgramElseInItsShareFolder)
@@ -77,7 +107,8 @@ TEST(HelpPageTest, DesktopEntryStartsTheProgramWithItsIcon)
         EXPECT_TRUE(lines.contains(QString::fromLatin1(pszLine)));
     }
     // The icon it names is the one installed under that name.
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/tarnwick.png")));
+    EXPECT_TRUE(
+        QFileInfo::exists(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/icons/hicolor/128x128/apps/tarnwick.png")));
 }
 
 }
