@@ -90,6 +90,31 @@ inline std::vector<char*> SpawnPointers(std::vector<std::string>& strings)
     return pointers;
 }
 
+// Starts the program in dir: standard input from the null device, output
+// to dir's stdout.txt, standard error to strErrPath opened with nErrFlags.
+// False (and a test failure) when it cannot be started.
+inline bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid)
+{
+    const std::string outPath = (dir / "stdout.txt").string();
+    std::vector<std::string> env = ProgramEnvironment(changes);
+    std::vector<char*> envp = SpawnPointers(env);
+    std::vector<std::string> argv = ProgramArguments(args);
+    std::vector<char*> argvp = SpawnPointers(argv);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, strErrPath.c_str(), nErrFlags, 0644);
+    const int nSpawn = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (nSpawn != 0)
+        ADD_FAILURE() << "cannot start " << argvp[0] << ": " << std::strerror(nSpawn);
+    return nSpawn == 0;
+}
+
 // Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
 // onStarted, when given, is called with the running program's process id
 // (to send it signals) before the wait begins.
@@ -101,24 +126,9 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
     const std::string outPath = (dir / "stdout.txt").string();
     const std::string errPath = (dir / "stderr.txt").string();
 
-    std::vector<std::string> env = ProgramEnvironment(changes);
-    std::vector<char*> envp = SpawnPointers(env);
-    std::vector<std::string> argv = ProgramArguments(args);
-    std::vector<char*> argvp = SpawnPointers(argv);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (nSpawn != 0) {
-        ADD_FAILURE() << "cannot start " << argvp[0] << ": " << std::strerror(nSpawn);
+    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid))
         return result;
-    }
 
     if (onStarted)
         onStarted(pid);

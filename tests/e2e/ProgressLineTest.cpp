@@ -26,23 +26,9 @@ bool RunOnTerminal(const std::vector<std::string>& args, const std::filesystem::
     const std::string slave = ptsname(master);
     const std::string outPath = (dir / "stdout.txt").string();
 
-    std::vector<std::string> env = ProgramEnvironment();
-    std::vector<char*> envp = SpawnPointers(env);
-    std::vector<std::string> argv = ProgramArguments(args);
-    std::vector<char*> argvp = SpawnPointers(argv);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
     pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (nSpawn != 0) {
+    if (!StartProgram(args, dir, slave, O_RDWR | O_NOCTTY, {}, pid)) {
         close(master);
-        ADD_FAILURE() << "cannot start " << argvp[0] << ": " << std::strerror(nSpawn);
         return true;
     }
 
