@@ -55,15 +55,10 @@ std::string DeviceText(const ContextDevice& d)
     const std::string strBelow = Join(below, ", ");
     const std::string strScheduler = ContextText(d.scheduler);
     return Join({strModel, strSectors, pszRotation, strScheduler.empty() ? "" : "scheduler " + strScheduler,
-                 d.nSizeBytes ? ContextBytesText(d.nSizeBytes) : "", strBelow.empty() ? "" : "on " + strBelow},
+                 d.nSizeBytes ? ByteSizeText(d.nSizeBytes) : "", strBelow.empty() ? "" : "on " + strBelow},
                 ", ");
 }
 
-}
-
-std::string ContextBytesText(uint64_t nBytes)
-{
-    return ByteSizeText(nBytes);
 }
 
 std::vector<std::string> ContextLines(const SystemContext& ctx)
@@ -80,8 +75,8 @@ std::vector<std::string> ContextLines(const SystemContext& ctx)
             mountPoint.empty() || strOn.empty() ? mountPoint + strOn : mountPoint + " (" + strOn + ")");
     AddLine(lines, "Mount options", ContextText(ctx.mountOptions));
     AddLine(lines, "Space",
-            Join({ctx.nTotalBytes ? ContextBytesText(ctx.nTotalBytes) : "",
-                  ctx.nFreeBytes ? ContextBytesText(ctx.nFreeBytes) + " free" : ""},
+            Join({ctx.nTotalBytes ? ByteSizeText(ctx.nTotalBytes) : "",
+                  ctx.nFreeBytes ? ByteSizeText(ctx.nFreeBytes) + " free" : ""},
                  ", "));
     for (const ContextDevice& d : ctx.devices) {
         const std::string name = ContextText(d.name);
@@ -96,7 +91,7 @@ std::vector<std::string> ContextLines(const SystemContext& ctx)
         strCpu = cpuModel.empty() ? Number(ctx.nCpuCount) + " CPUs" : Number(ctx.nCpuCount) + " x " + cpuModel;
     AddLine(lines, "Host",
             Join({kernel.empty() ? "" : "Linux " + kernel, strCpu,
-                  ctx.nMemoryBytes ? ContextBytesText(ctx.nMemoryBytes) + " memory" : ""},
+                  ctx.nMemoryBytes ? ByteSizeText(ctx.nMemoryBytes) + " memory" : ""},
                  ", "));
     const std::string version = ContextText(ctx.programVersion);
     AddLine(lines, "Program", Join({version.empty() ? "" : "version " + version, ContextText(ctx.ioBackend)}, ", "));

@@ -11,6 +11,3 @@
 // a context of which nothing was read gives no lines. Texts from the system
 // are passed through as data (cut, without control characters).
 std::vector<std::string> ContextLines(const SystemContext& ctx);
-
-// A byte count as the lines show it: "931.5 GiB", "512 bytes".
-std::string ContextBytesText(uint64_t nBytes);
