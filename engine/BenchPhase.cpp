@@ -3,12 +3,14 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
+#include "engine/TestFileSpace.h"
 #include "platform/BlockDevices.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -57,10 +59,12 @@ void ReportIoError(IBenchWindow& window, bool bRead, uint32_t nError)
     std::snprintf(szText, sizeof szText,
                   bRead ? "Error(s) on read file, code %ld (0x%08lx)." : "Error(s) on write file, code %ld (0x%08lx).",
                   static_cast<long>(nError), static_cast<unsigned long>(nError));
+    // A full disk says so in words: the code alone sends users searching.
+    const std::string strText = std::string(szText) + NoSpaceReason(nError);
     if (IsUnattended())
-        window.PostLog(szText);
+        window.PostLog(strText.c_str());
     else
-        window.PostMessageBox(szText, MB_ICONERROR);
+        window.PostMessageBox(strText.c_str(), MB_ICONERROR);
 }
 
 }

@@ -6,6 +6,7 @@
 #include "engine/BenchPhase.h"
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
+#include "engine/TestFileSpace.h"
 #include "platform/Clock.h"
 #include "platform/ControlIds.h"
 #include "platform/MessageBox.h"
@@ -99,8 +100,12 @@ uint32_t BenchmarkThread(const BenchRun& run)
     // the run measures, not more.
     uint32_t nLargestRequest = 0;
     const RowRange measured = MeasuredRows(doc);
-    for (int32_t i = measured.first; i <= measured.last; ++i)
+    uint32_t aSizes[NUM_TRANSFER_SIZES] = {};
+    int nSizes = 0;
+    for (int32_t i = measured.first; i <= measured.last; ++i) {
         nLargestRequest = std::max(nLargestRequest, doc.rates[i].iosize);
+        aSizes[nSizes++] = doc.rates[i].iosize;
+    }
     if (!file.Open(&window, {.pszPath = g_szTestFile.c_str(),
                              .nFileSize = doc.filesize,
                              .nBufferSize = nBufferSize,
@@ -109,7 +114,8 @@ uint32_t BenchmarkThread(const BenchRun& run)
                              .nPattern = doc.pattern,
                              .bDirectIo = doc.directio != 0,
                              .bWriteThrough = doc.bypasswritecache != 0,
-                             .bVerify = doc.verifydata != 0})) {
+                             .bVerify = doc.verifydata != 0,
+                             .nWriteExtent = RunWriteExtent(doc.filesize, nBufferSize, aSizes, nSizes)})) {
         if (bUnattended) {
             // Nothing is saved: the run never started.
             if (g_pszLastMessage)
@@ -119,6 +125,17 @@ uint32_t BenchmarkThread(const BenchRun& run)
             window.PostSignal(WM_BENCH_ENDBENCHMARK);   // Open has posted its box already
         }
         return 1;
+    }
+    if (g_bStopTest.load() || file.Cancelled()) {
+        // Stopped while the file was filled: nothing was measured, so an
+        // unattended run keeps the results its file already holds.
+        if (bUnattended) {
+            window.PostLog("Testing stopped by user.");
+            window.PostCommand(ID_APP_EXIT);
+        } else {
+            window.PostSignal(WM_BENCH_ENDBENCHMARK);
+        }
+        return 0;
     }
 
     window.PostSignal(WM_BENCH_INPROGRESS);

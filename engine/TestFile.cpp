@@ -3,16 +3,30 @@
 #include "document/BenchTables.h"
 #include "engine/BenchMessages.h"
 #include "engine/Patterns.h"
+#include "engine/TestFileSpace.h"
 #include "platform/FileIo.h"
 #include "platform/IoBuffer.h"
 #include "platform/IoDrain.h"
 #include "platform/MessageBox.h"
+#include "platform/MountProbe.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
+
+// The longest write of the fill at depth 1: what a slow target (a few MB/s)
+// writes well within a second, so a cancel is honoured that soon.
+constexpr uint32_t FILL_PIECE_BYTES = 1u << 20;
+
+// The last failure text made at run time; g_pszLastMessage points into it.
+std::string g_strFailText;
+
+std::string FolderInUseText(const std::string& strFolder)
+{
+    return "Another run is testing " + strFolder + " now. Wait until it has ended, or choose another target.";
+}
 
 uint64_t AlignUp(uint64_t n, uint64_t nAlignment)
 {
@@ -67,7 +81,6 @@ void CTestFile::Reset()
     m_nWriteCount = 0;
     m_nReadCount = 0;
     std::lock_guard lock(m_cancelMutex);
-    m_bFilled = false;
     m_bCancelled.store(false);
     m_strIoBackend.clear();
 }
@@ -86,11 +99,20 @@ bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
     return false;
 }
 
+bool CTestFile::Fail(IBenchWindow* pWindow, std::string strText)
+{
+    g_strFailText = std::move(strText);
+    return Fail(pWindow, g_strFailText.c_str());
+}
+
 bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 {
     // The run starts from the initial state even when the caller skipped the
-    // reset, so an error or offset of an earlier run cannot leak into it.
+    // reset, so an error or offset of an earlier run cannot leak into it; a
+    // cancel asked for since the caller's reset still applies.
+    const bool bCancelled = Cancelled();
     Reset();
+    m_bCancelled.store(bCancelled);
 
     // Depths beyond the slots there are cannot be honoured; 0 means one.
     const int nQueueDepth = settings.nQueueDepth;
@@ -118,7 +140,16 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // Looked up by the folder: the file itself loses its name at once.
     const std::string strPath = settings.pszPath ? settings.pszPath : "";
     const auto slash = strPath.find_last_of('/');
-    m_devices = BlockDevicesBelow(slash == std::string::npos ? "." : strPath.substr(0, slash + 1).c_str()).names;
+    const std::string strFolder = slash == std::string::npos ? "." : strPath.substr(0, slash + 1);
+    m_devices = BlockDevicesBelow(strFolder.c_str()).names;
+
+    // The test file loses its name at once, so a lock on it would hold off
+    // nobody: the folder is what two runs would share. Where it cannot be
+    // locked at all, the run goes on.
+    const int nLock = LockFolder(strFolder.c_str());
+    if (nLock == -EWOULDBLOCK)
+        return Fail(pWindow, FolderInUseText(strFolder));
+    m_nFolderLock = nLock;
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
@@ -130,6 +161,15 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
         return Fail(pWindow, "Cannot open file benchtst.$$$.");
     }
     m_fd = fd;
+
+    // Asked once the file is there and empty: a file kept by an earlier run
+    // no longer takes any of the space.
+    const uint64_t nExtent = std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
+    if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
+        std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
+        if (!strShort.empty())
+            return Fail(pWindow, std::move(strShort));
+    }
 
     // Unchecked like the rest of the sizing: a file that cannot grow fails
     // at the fill below.
@@ -150,20 +190,38 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 
     // The fill's writes of nBufferSize bytes each send the buffer's first
     // nBufferSize bytes, from regions of their own where there is room.
+    // A cancel ends the fill at the next write, and cuts short the ones in
+    // flight: the run then ends as stopped, with nothing measured.
     PrepareRegions(nBufferSize);
-    for (uint64_t nOffset = 0; nOffset < settings.nFileSize; nOffset += nBufferSize) {
+    for (uint64_t nOffset = 0; nOffset < settings.nFileSize && !Cancelled(); nOffset += nBufferSize) {
         if (pWindow)
             pWindow->PostStep();
-        if (!Write(nBufferSize))
+        if (!FillWrite(nBufferSize))
             break;
     }
     if (!WaitAll())
-        return Fail(pWindow, "Unable to write file.");
+        return Fail(pWindow, std::string("Unable to write file.") + NoSpaceReason(m_nError));
+    return true;
+}
 
-    std::lock_guard lock(m_cancelMutex);
-    m_bFilled = true;
-    if (m_bCancelled.load() && m_pQueue)
-        m_pQueue->RequestCancel();
+bool CTestFile::FillWrite(uint32_t nSize)
+{
+    if (m_bOverlapped || nSize <= FILL_PIECE_BYTES)
+        return Write(nSize);
+    if (m_nError != 0 || Cancelled())
+        return false;
+    // The same bytes from the same buffer as one write of nSize would send.
+    for (uint32_t nDone = 0; nDone < nSize; nDone += FILL_PIECE_BYTES) {
+        if (Cancelled())
+            return false;
+        const uint32_t nPiece = std::min(FILL_PIECE_BYTES, nSize - nDone);
+        const int64_t n = FileWrite(m_fd, m_pWriteBuffer + nDone, nPiece);
+        if (n < 0) {
+            SetError(static_cast<uint32_t>(-n));
+            return false;
+        }
+    }
+    m_nOffset += nSize;
     return true;
 }
 
@@ -178,7 +236,7 @@ void CTestFile::RequestCancel()
 {
     std::lock_guard lock(m_cancelMutex);
     m_bCancelled.store(true);
-    if (m_bFilled && m_pQueue)
+    if (m_pQueue)
         m_pQueue->RequestCancel();
 }
 
@@ -189,7 +247,6 @@ void CTestFile::Close()
     {
         std::lock_guard lock(m_cancelMutex);
         pQueue = std::move(m_pQueue);
-        m_bFilled = false;
     }
     if (pQueue && Cancelled()) {
         // Requests the cancel gave up on may still use the buffers and the
@@ -211,6 +268,9 @@ void CTestFile::Close()
     // No region is left: any request now fails as one without a buffer.
     m_nRegionSize = 0;
     m_fd = -1;
+    // Another run may take the folder now.
+    CloseFile(m_nFolderLock);
+    m_nFolderLock = -1;
     // Nothing is outstanding any more; a later WaitAll must not wait for
     // slots of a queue that is gone.
     m_nTail = m_nHead;
@@ -238,8 +298,8 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
 {
     if (m_nError != 0)
         return false;
-    // Nothing new starts once a cancel applies; the fill is never cut short.
-    if (m_bFilled && Cancelled())
+    // Nothing new starts once a cancel applies.
+    if (Cancelled())
         return false;
     // Every request starts at the start of its region; one larger than the
     // buffer would reach past it, so it fails as an invalid argument. One

@@ -28,6 +28,7 @@ struct TestFileSettings
     bool bDirectIo = false;          // past the page cache
     bool bWriteThrough = false;      // each write on the device before it completes
     bool bVerify = false;            // reads are compared with the write buffer
+    uint64_t nWriteExtent = 0;       // how far the run's writes reach; 0: the fill's end
 };
 
 // The test file, its two buffers and the ring of request slots. Queue depth 1
@@ -66,9 +67,10 @@ public:
 
     // Safe from any thread while a run is under way: the requests in flight
     // are cancelled, so a stopped run ends without waiting for all of them.
-    // The fill is not cut short; a cancel asked for during it applies as
-    // soon as it is done. A request cut short is not an error: it fails the
-    // Write or Read that waited for it and leaves GetError() at 0.
+    // During Open it cuts the fill short too (a fill of a large file on a
+    // slow target takes minutes): Open then succeeds with Cancelled() set and
+    // the run ends as a stopped one. A request cut short is not an error: it
+    // fails the Write or Read that waited for it and leaves GetError() at 0.
     void RequestCancel();
     bool Cancelled() const { return m_bCancelled.load(std::memory_order_relaxed); }
 
@@ -130,6 +132,11 @@ private:
             m_nError = nError;
     }
     static bool Fail(IBenchWindow* pWindow, const char* pszText);
+    // Fail with a text made at run time, kept until the next one.
+    static bool Fail(IBenchWindow* pWindow, std::string strText);
+    // One write of the fill. At depth 1 it goes in pieces, so that a cancel
+    // does not wait for a write of 64 MiB to a slow target.
+    bool FillWrite(uint32_t nSize);
 
     // Compares what the read of nSlot brought with the pattern; n is what it read.
     void CompareRegion(int nSlot, int64_t n);
@@ -169,10 +176,10 @@ private:
     std::array<uint32_t, MAX_QUEUE_DEPTH> m_aRegion{};
     std::array<uint32_t, MAX_QUEUE_DEPTH> m_aCompareBytes{};
     uint32_t m_nError = 0;
-    // Guards m_pQueue's lifetime and m_bFilled against RequestCancel from
-    // another thread; never taken per request.
+    int m_nFolderLock = -1;   // the target folder, held from Open to Close
+    // Guards m_pQueue's lifetime against RequestCancel from another thread;
+    // never taken per request.
     mutable std::mutex m_cancelMutex;
     std::string m_strIoBackend;   // guarded by m_cancelMutex
-    bool m_bFilled = false;
     std::atomic<bool> m_bCancelled{false};
 };

@@ -47,6 +47,23 @@ int CreateTestFile(const char* pszPath, bool bDirect, bool bSync)
     return fd;
 }
 
+int LockFolder(const char* pszFolder)
+{
+    const int fd = open(pszFolder && *pszFolder ? pszFolder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    int nLock;
+    do
+        nLock = flock(fd, LOCK_EX | LOCK_NB);
+    while (nLock != 0 && errno == EINTR);
+    if (nLock != 0) {
+        const int error = errno;
+        close(fd);
+        return -error;
+    }
+    return fd;
+}
+
 int RemoveFile(const char* pszPath)
 {
     return unlink(pszPath) == 0 ? 0 : -errno;

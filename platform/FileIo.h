@@ -13,6 +13,14 @@
 // O_DIRECT, bSync O_DSYNC. The descriptor, or -errno.
 int CreateTestFile(const char* pszPath, bool bDirect, bool bSync);
 
+// Holds the folder for one run: an exclusive lock on the folder itself, so
+// that two runs on one target cannot measure each other unknowingly; it
+// goes with the descriptor however the process ends, and leaves nothing in
+// the folder. The descriptor; -EWOULDBLOCK when another descriptor holds
+// the lock; another -errno when the folder cannot be locked here (a file
+// system without locks), which the caller may let pass.
+int LockFolder(const char* pszFolder);
+
 // Removes the name; the open descriptor keeps the data until it is closed.
 int RemoveFile(const char* pszPath);
 
