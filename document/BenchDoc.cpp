@@ -3,6 +3,7 @@
 #include "document/Rates.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,6 +14,25 @@ CBenchDoc::CBenchDoc()
         rates[i].iosize = g_TransferSizes[i].bytes;
     }
     SetDefaults();
+}
+
+std::string CBenchDoc::TargetPath() const
+{
+    const bool bWindowsText = drive.find('\\') != std::string::npos ||
+                              (drive.size() == 2 && drive[1] == ':') || IsArchiveDriveCode(drive);
+    if (drive.empty() || drive.front() == '/' || bWindowsText)
+        return drive;
+    std::filesystem::path base;
+    if (const std::string& strPath = GetPathName(); !strPath.empty())
+        base = std::filesystem::path(strPath).parent_path();
+    std::error_code error;
+    if (base.is_relative())
+        base = std::filesystem::current_path(error) / base;
+    std::string strTarget = (base / drive).lexically_normal().string();
+    // "/a/b/." normalises to "/a/b/": shown without the slash, as folders are.
+    if (strTarget.size() > 1 && strTarget.back() == '/')
+        strTarget.pop_back();
+    return strTarget;
 }
 
 std::string CBenchDoc::DefaultDrive()

@@ -73,6 +73,12 @@ public:
     void ChooseQueueDepth(uint16_t nDepth);
 
     static std::string DefaultDrive();
+    // The folder a run tests. drive as it is, except a relative folder (".",
+    // "scratch/disk1"), which is taken from the result file's own folder, so
+    // that a saved test means the same place wherever it is started from
+    // (a document never saved takes it from the current folder). Windows
+    // texts ("C:", "\\\\server\\share", archive codes) stay as they are.
+    std::string TargetPath() const;
     // The target an archive's drive letter byte stands for: "Q:" for a
     // printable one, upper-cased; otherwise its code, "0x07:", so that no
     // control character reaches a text or a log line.

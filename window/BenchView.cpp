@@ -176,12 +176,12 @@ void CBenchView::AddHelpAndKeys()
         for (int nId : {tip.nId, tip.nLabelId})
             if (QWidget* p = nId != 0 ? GetDlgItem(nId) : nullptr)
                 p->setToolTip(QString::fromUtf8(tip.pszText));
-    // Escape does what Cancel does: only while the run measures, when the
-    // button reads Cancel; at any other time it starts or stops nothing.
+    // Escape does what Cancel does: only while the button reads Cancel (the
+    // fill and the phases); at any other time it starts or stops nothing.
     auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     pEscape->setContext(Qt::WindowShortcut);
     connect(pEscape, &QShortcut::activated, this, [this] {
-        if (m_run.State() == RunState::Measuring)
+        if (m_run.State() == RunState::Preparing || m_run.State() == RunState::Measuring)
             m_run.OnStart();
     });
 }
@@ -436,7 +436,7 @@ void CBenchView::OnInitialUpdate()
     m_Chart.Reset();
 
     if (!SelectDocumentDrive()) {
-        std::string strText = MissingTargetText(m_pDocument->drive);
+        std::string strText = MissingTargetText(m_pDocument->TargetPath());
         if (IsUnattended()) {
             strText += " Test aborted.";
             m_run.WriteLog(strText.c_str());
@@ -451,7 +451,7 @@ void CBenchView::OnInitialUpdate()
     // written, which explains low write shares; the target, where it is
     // still there, does. Asked only where there are shares to explain.
     if (!m_run.IsRunning() && HasDeviceShares(*m_pDocument))
-        m_pDocument->m_bTargetCompresses = m_run.TargetCompresses(m_pDocument->drive);
+        m_pDocument->m_bTargetCompresses = m_run.TargetCompresses(m_pDocument->TargetPath());
     OnUpdate();
 }
 
@@ -639,7 +639,7 @@ bool CBenchView::SelectTarget(const std::string& strTarget)
 bool CBenchView::SelectDocumentDrive()
 {
     const std::string strDrive = m_pDocument->drive;
-    return SelectTarget(strDrive) || IsUncServerShare(strDrive) || TargetExists(strDrive);
+    return SelectTarget(strDrive) || IsUncServerShare(strDrive) || TargetExists(m_pDocument->TargetPath());
 }
 
 void CBenchView::OnDriveChange()

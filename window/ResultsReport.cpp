@@ -129,7 +129,7 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
     std::string text;
     for (const std::string& line : ContextLines(doc.context))
         text += line + "\n";
-    text += "Results for " + doc.GetTitle() + " (" + doc.drive + "):\n";
+    text += "Results for " + doc.GetTitle() + " (" + doc.TargetPath() + "):\n";
     text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "},
                  reference.pDoc ? ReferenceColumns("Reference write", "Reference read", "Write change", "Read change")
                                 : std::string());

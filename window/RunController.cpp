@@ -66,12 +66,12 @@ bool CRunController::TargetCompresses(const std::string& strTarget) const
 
 void CRunController::OnStart()
 {
-    // While the test file is prepared the button is greyed, and while a run
-    // stops a second press must not start another beside it: a posted Start
-    // then has nothing to do.
+    // While a run stops a second press must not start another beside it: a
+    // posted Start then has nothing to do. The fill of a large file on a slow
+    // target takes minutes, so it can be cancelled like the phases.
     if (m_state == RunState::Idle && !m_bRefuseStarts)
         Start();
-    else if (m_state == RunState::Measuring)
+    else if (m_state == RunState::Preparing || m_state == RunState::Measuring)
         Stop();
 }
 
@@ -90,7 +90,7 @@ void CRunController::Start()
     m_TestFile.Reset();
     m_bMeasuring = false;
 
-    std::string strTarget = doc.drive;
+    std::string strTarget = doc.TargetPath();
     if (strTarget.empty() || strTarget.back() != '/')
         strTarget += '/';
     // The context goes with the rates: what this run tests, read anew.
@@ -208,7 +208,7 @@ void CRunController::JoinWorker()
 void CRunController::ShowInitializing()
 {
     m_form.ShowStatus("Initializing test file...");
-    m_form.SetStartButton(nullptr, false);
+    m_form.SetStartButton("Cancel", true);
     m_form.EnableSettings(false);
     // One step per 64 MiB filled.
     m_form.SetProgressRange(static_cast<uint16_t>(m_pDoc->filesize / MAX_BUFFER_SIZE));

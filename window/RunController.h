@@ -56,8 +56,8 @@ protected:
     ~IRunForm() = default;
 };
 
-// Where a run stands. Preparing: the test file is being created and filled
-// (Start greyed). Measuring: the phases run (Start reads "Cancel").
+// Where a run stands. Preparing: the test file is being created and filled.
+// Measuring: the phases run. In both Start reads "Cancel".
 // Stopping: Cancel was pressed; the worker finishes its request and ends.
 enum class RunState
 {
@@ -106,7 +106,7 @@ public:
     const std::string& ProgressText() const { return m_strProgressText; }
     CTestFile& TestFile() { return m_TestFile; }
 
-    // The Start button: starts a run when idle, cancels one that measures.
+    // The Start button: starts a run when idle, cancels one under way.
     void OnStart();
     // Prepares the run on this thread and starts the worker.
     void Start();

@@ -1,7 +1,9 @@
-// Escape does what Cancel does while a run measures, and nothing when idle.
+// Escape does what Cancel does while a run fills its file or measures, and
+// nothing when idle.
 #include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 
+#include "tests/support/FaultFs.h"
 #include "window/FormTemplate.h"
 
 #include <QAbstractButton>
@@ -54,6 +56,31 @@ TEST_F(EscapeCancelTest, EscapeCancelsAMeasuringRunAndIsHarmlessWhenIdle)
     // Stopped before its read phase: no read rate stored.
     EXPECT_EQ(m_doc.rates[3].flags & (RATE_READBPS | RATE_READIOPS), 0u);
     EXPECT_TRUE(boxes.Boxes().empty());
+    m_doc.SetModifiedFlag(false);
+}
+
+// The fill of a large file on a slow target (50 ms for each request of the
+// fault file system: half a minute for 64 MiB) stops at Escape too.
+TEST_F(EscapeCancelTest, EscapeCancelsTheFill)
+{
+    SKIP_WITHOUT_FAULTFS();
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    fs.Set("match", "benchtst");
+    m_doc.drive = fs.MountDir().string();
+    m_doc.filesize = 64 * 1048576;
+    m_pView->OnInitialUpdate();
+    fs.Set("delay_ms", "50");
+    CMessageBoxRecorder boxes;
+    m_pView->GetDlgItem(IDC_START)->setFocus();
+    qobject_cast<QAbstractButton*>(m_pView->GetDlgItem(IDC_START))->click();
+    ASSERT_TRUE(fs.WaitForRequest("write", 30)) << fs.Output();
+    ASSERT_EQ(m_pView->Run().State(), RunState::Preparing);
+    PressEscape();
+    EXPECT_EQ(m_pView->Run().State(), RunState::Stopping);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !m_pView->IsRunning(); })) << "the fill ran on";
+    EXPECT_TRUE(boxes.Boxes().empty());
+    fs.Clear();
     m_doc.SetModifiedFlag(false);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 TEST(BenchDoc, NewDocumentHoldsEveryDefaultAndAnEmptyTable)
@@ -54,6 +55,39 @@ TEST(BenchDoc, DefaultTargetIsTheHomeDirectory)
         setenv("HOME", saved.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// A relative target names a folder from the result file's own folder, so a
+// saved test means the same place wherever it is started from; absolute
+// targets and texts from Windows stay as they are.
+TEST(BenchDoc, ARelativeTargetIsTakenFromTheResultFilesFolder)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct
+    {
+        const char* drive;
+        const char* path;
+        std::string target;
+    } cases[] = {
+        {".", "/srv/tests/nightly.bmk", "/srv/tests"},
+        {"scratch/disk1", "/srv/tests/nightly.bmk", "/srv/tests/scratch/disk1"},
+        {"../other/", "/srv/tests/nightly.bmk", "/srv/other"},
+        {"./", "/nightly.bmk", "/"},
+        {".", "", cwd},   // never saved: the current folder
+        {"/mnt/disk", "/srv/tests/nightly.bmk", "/mnt/disk"},
+        {"", "/srv/tests/nightly.bmk", ""},
+        {"C:", "/srv/tests/nightly.bmk", "C:"},
+        {"\\\\server\\share", "/srv/tests/nightly.bmk", "\\\\server\\share"},
+        {"0x07:", "/srv/tests/nightly.bmk", "0x07:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " in " + c.path);
+        CBenchDoc doc;
+        doc.drive = c.drive;
+        doc.SetPathName(c.path);
+        EXPECT_EQ(doc.TargetPath(), c.target);
+        EXPECT_EQ(doc.drive, c.drive) << "the saved target stays as written";
+    }
 }
 
 TEST(BenchDoc, RowsCarryTheTransferSizeTable)

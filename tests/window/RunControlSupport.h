@@ -134,7 +134,7 @@ protected:
     }
     bool WaitMeasuring()
     {
-        return PumpUntil([this] { return Text(IDC_START) == "Cancel"; });
+        return PumpUntil([this] { return m_view.Run().State() == RunState::Measuring; });
     }
     std::filesystem::path TestFilePath() const { return m_scope.Dir() / "benchtst.$$$"; }
 

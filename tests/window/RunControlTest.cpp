@@ -33,12 +33,14 @@ TEST_F(RunControlTest, StartInitializesMeasuresAndReturnsToIdle)
     m_clock.SetOnRead([&](const ClockReading&) { gate.Hold(); });
     ClickStart();
 
-    // Initialising: the worker has not yet said that measuring begins.
+    // Initialising: the worker has not yet said that measuring begins. The
+    // fill can be cancelled like the phases.
     EXPECT_TRUE(m_view.IsRunning());
     EXPECT_EQ(Text(IDC_STATUS), "Initializing test file...");
     EXPECT_TRUE(Item(IDC_STATUS)->isVisibleTo(&m_view));
     EXPECT_TRUE(Item(IDC_PROGRESS)->isVisibleTo(&m_view));
-    EXPECT_FALSE(Item(IDC_START)->isEnabled());
+    EXPECT_EQ(Text(IDC_START), "Cancel");
+    EXPECT_TRUE(Item(IDC_START)->isEnabled());
     EXPECT_EQ(Progress()->maximum(), 0);   // a file below 64 MiB
     ExpectSettingsEnabled(false, false);
     EXPECT_EQ(m_menuCalls, std::vector<bool>{false});
@@ -181,9 +183,45 @@ TEST_F(RunControlTest, CancelOnASlowTargetDoesNotWaitForTheQueue)
     WaitForDrains();
 }
 
-// Stopped while its file is prepared (the frame's tear-down or a test's can
-// do that): when the worker reports that measuring begins, the run stays
-// stopping and its button never offers Cancel; the worker's end returns to idle.
+// Cancel while a large file is filled on a slow target (each request of the
+// fault file system waits 50 ms: the fill of 64 MiB would take half a
+// minute): the window is idle again at once, without a box, nothing is
+// measured and the test file is gone.
+TEST_F(RunControlTest, CancelDuringTheFillStopsItAtOnce)
+{
+    SKIP_WITHOUT_FAULTFS();
+    for (const uint16_t nDepth : {1, 4}) {
+        SCOPED_TRACE(nDepth);
+        CFaultFs fs;
+        ASSERT_TRUE(fs.Mounted()) << fs.Error();
+        fs.Set("match", "benchtst");
+        m_doc.drive = fs.MountDir().string();
+        m_doc.filesize = 64 * 1048576;
+        m_doc.ChooseQueueDepth(nDepth);
+        m_view.OnInitialUpdate();
+        fs.Set("delay_ms", "50");
+
+        ClickStart();
+        ASSERT_TRUE(fs.WaitForRequest("write", 30)) << fs.Output();
+        EXPECT_EQ(m_view.Run().State(), RunState::Preparing);
+        EXPECT_EQ(Text(IDC_START), "Cancel");
+        ClickStart();   // "Cancel"
+        EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
+        EXPECT_FALSE(Item(IDC_START)->isEnabled());
+        ASSERT_TRUE(WaitIdle()) << "the fill ran on";
+        EXPECT_EQ(Text(IDC_START), "Start");
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+        for (const RateEntry& row : m_doc.rates)
+            EXPECT_EQ(row.flags, 0);
+        fs.Clear();
+        EXPECT_FALSE(std::filesystem::exists(fs.MountDir() / "benchtst.$$$"));
+        WaitForDrains();
+    }
+}
+
+// Stopped after the worker has filled its file but before the window has
+// heard that measuring begins: the run stays stopping, its button greyed;
+// the worker's end returns to idle.
 TEST_F(RunControlTest, StopWhilePreparingStaysStoppingUntilTheWorkerEnds)
 {
     m_view.OnInitialUpdate();
@@ -200,10 +238,11 @@ TEST_F(RunControlTest, StopWhilePreparingStaysStoppingUntilTheWorkerEnds)
     });
     m_view.Run().Start();
     EXPECT_EQ(m_view.Run().State(), RunState::Preparing);
+    // The window has not yet handled what the worker posted meanwhile.
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     m_view.Run().Stop();
     EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
-    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    ASSERT_TRUE(PumpUntil([this] { return Text(IDC_START) == "Cancel"; }));
+    ASSERT_TRUE(PumpUntil([this] { return Text(IDC_STATUS) == "Benchmark in progress..."; }));
     EXPECT_EQ(m_view.Run().State(), RunState::Stopping);
     EXPECT_FALSE(Item(IDC_START)->isEnabled());
     release.set_value();
