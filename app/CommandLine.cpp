@@ -7,6 +7,8 @@
 #include "util/OptionParser.h"
 #include "util/OptionTable.h"
 
+#include <utility>
+
 namespace {
 // One entry of the table; false after the check that failed has spoken.
 // A failing check ends the program, which frees the table and the record:
@@ -81,6 +83,18 @@ bool ReadCommandLine(int argc, const char* const* argv)
         if (ExportFormatOf(pszExport) == ExportFormat::None) {
             OptionError(1, "Error: -o file name must end in .json or .csv (%s).", pszExport);
             return false;
+        }
+        // Without -x, -o only converts the -f file: nothing is run, logged or
+        // compared, so these would be ignored without a word.
+        if (!g_pCommandLineOptions->bUnattended) {
+            const CommandLineOptions& options = *g_pCommandLineOptions;
+            for (const auto& [cLetter, bGiven] : {std::pair{'c', options.pszReferenceFile != nullptr},
+                                                 std::pair{'g', options.pszLogFile != nullptr},
+                                                 std::pair{'k', options.bKeepTestFile != 0}})
+                if (bGiven) {
+                    OptionError(1, "Error: -%c does nothing in a conversion (-f FILE -o OUT without -x).", cLetter);
+                    return false;
+                }
         }
     }
     if (!FinishOptions())

@@ -6,14 +6,29 @@
 
 #include <string>
 
+namespace {
+bool ReadOrSayWhy(const char* pszFile, CBenchDoc& doc, std::FILE* pErr)
+{
+    std::string strReason;
+    if (ReadResultFile(pszFile, doc, strReason))
+        return true;
+    std::fprintf(pErr, "Unable to open result file %s: %s.\n", pszFile, strReason.c_str());
+    std::fflush(pErr);
+    return false;
+}
+}
+
+void PrintOpenFailure(const char* pszFile, std::FILE* pErr)
+{
+    CBenchDoc doc;
+    ReadOrSayWhy(pszFile, doc, pErr);
+}
+
 int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE* pOut, std::FILE* pErr)
 {
     CBenchDoc doc;
-    std::string strReason;
-    if (!ReadResultFile(pszFile, doc, strReason)) {
-        std::fprintf(pErr, "Unable to open result file %s: %s.\n", pszFile, strReason.c_str());
+    if (!ReadOrSayWhy(pszFile, doc, pErr))
         return 1;
-    }
     CBenchDoc reference;
     std::string strMessage;
     if (!LoadReference(pszReference, reference, strMessage)) {

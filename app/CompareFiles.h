@@ -7,3 +7,8 @@
 // after a message on pErr when either file does not open or the reference
 // holds no results.
 int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE* pOut, std::FILE* pErr);
+
+// "Unable to open result file NAME: reason." on pErr, for a file that did
+// not open; the reason is the file system's, or that it is no result file.
+// Nothing when it opens after all.
+void PrintOpenFailure(const char* pszFile, std::FILE* pErr);

@@ -172,12 +172,12 @@ void CMainFrame::OnCommand(uint32_t nId)
             WriteLog(m_doc, "Failed to save results.");
             m_nExitCode = 1;
         }
-        // -o: the results follow the save, whether or not it worked.
-        if (IsUnattended() && g_pCommandLineOptions->pszExportFile) {
+        if (IsUnattended())
             m_bUnattendedSaved = true;
+        // -o: the results follow the save, whether or not it worked.
+        if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
             if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile))
                 m_nExitCode = 1;
-        }
         break;
     case ID_FILE_SAVE_AS:
         m_flow.FileSaveAs();
@@ -205,13 +205,13 @@ void CMainFrame::OnCommand(uint32_t nId)
         break;
     }
     case ID_APP_EXIT:
-        // A run that never started saves nothing, so -o has nothing to write:
-        // a script must not take the missing file for success.
-        if (IsUnattended() && g_pCommandLineOptions->pszExportFile && !m_bUnattendedSaved) {
-            const std::string text = std::string("Results not exported to ") + g_pCommandLineOptions->pszExportFile +
-                                     ": the test did not run.";
-            WriteLog(m_doc, text.c_str());
-            std::fprintf(stderr, "%s\n", text.c_str());
+        // A run that never started (no target, no test file, a fill that
+        // failed) saves nothing, and -o has nothing to write: a script must
+        // not take that for success, with -o or without it.
+        if (IsUnattended() && !m_bUnattendedSaved) {
+            if (g_pCommandLineOptions->pszExportFile)
+                ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
+                                                   g_pCommandLineOptions->pszExportFile + ": the test did not run.");
             m_nExitCode = 1;
             m_bUnattendedSaved = true;   // said once, should Exit come twice
         }

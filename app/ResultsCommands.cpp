@@ -7,6 +7,8 @@
 #include "platform/qt/FileDialogs.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char EXPORT_TITLE[] = "Export Results";
@@ -48,10 +50,22 @@ bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
     std::string strError;
     if (WriteResultsFile(doc, pszPath, strError))
         return true;
-    WriteLog(doc, strError.c_str());
-    std::fprintf(stderr, "%s\n", strError.c_str());
-    std::fflush(stderr);
+    ReportUnattendedFailure(doc, strError);
     return false;
+}
+
+void ReportUnattendedFailure(const CBenchDoc& doc, const std::string& strText)
+{
+    WriteLog(doc, strText.c_str());
+    std::fflush(stdout);
+    struct stat out = {};
+    struct stat err = {};
+    const bool bSameFile = fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+                           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+    if (bSameFile)
+        return;
+    std::fprintf(stderr, "%s\n", strText.c_str());
+    std::fflush(stderr);
 }
 
 bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile)

@@ -16,8 +16,13 @@ void ExportResultsFromWindow(const CBenchDoc& doc, const std::string& strTitle);
 std::string DefaultResultsName(const std::string& strTitle);
 
 // After an unattended run's save: writes the results to pszPath; a failure
-// goes to the run log (and so to standard output) and to standard error.
+// is reported as ReportUnattendedFailure does.
 bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath);
+
+// A failure of an unattended run's end: to the run log (and so to standard
+// output), and to standard error unless that is where standard output goes
+// (a terminal, 2>&1), where it would only stand twice.
+void ReportUnattendedFailure(const CBenchDoc& doc, const std::string& strText);
 
 // -f FILE -o OUT without -x: opens FILE into doc and writes its results to
 // OUT. False when either failed; the reason is on standard error (the

@@ -74,7 +74,10 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
 
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, *m_pRecent, new CBenchView);
     if (!m_pFrame->StartDocument(g_pCommandLineOptions->pszTestFile)) {
-        // The document has said why; a script must see that nothing ran.
+        // The document has said that it failed; a script's log needs to say
+        // which file and why. A script must see that nothing ran.
+        if (IsUnattended())
+            PrintOpenFailure(g_pCommandLineOptions->pszTestFile, stderr);
         m_pFrame.reset();
         m_nExitCode = 1;
         return false;

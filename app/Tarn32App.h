@@ -26,14 +26,14 @@ public:
     bool InitInstance(int argc, const char* const* argv, bool bDisplay);
 
     // The process's exit status once InitInstance failed or the frame closed;
-    // 128 + the signal's number after SIGINT or SIGTERM ended an unattended run.
+    // 128 + the signal's number after SIGINT, SIGTERM or SIGHUP ended an unattended run.
     int ExitCode() const;
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CBenchDoc& Document() const { return *m_pDoc; }
 
 private:
-    // SIGINT or SIGTERM during an unattended run: Cancel, so that the results
+    // SIGINT, SIGTERM or SIGHUP during an unattended run: Cancel, so that the results
     // so far are saved and the log says the run was stopped.
     void OnStopSignal(int nSignal);
 

@@ -4,14 +4,48 @@
 #include "app/Tarn32App.h"
 #include "platform/RuntimeDir.h"
 #include "platform/qt/Display.h"
+#include "platform/MessageBox.h"
 #include "platform/qt/QtMessageBox.h"
+#include "util/MessageOutput.h"
 
 #include <QApplication>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+void OnPipeSignal(int) {}
+
+// A reader that goes away (`tarnwick -f t.bmk -x | head -1`) must end the
+// printing, not the run and its save: writes to the pipe then fail with
+// EPIPE instead. A handler rather than SIG_IGN, since an ignored signal
+// would stay ignored in the programs we start (the browser).
+void KeepRunningWithoutReader()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnPipeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+// The options as -? shows them: a box on a display; without one, standard
+// output, where help on a terminal belongs (`tarnwick -? | less`).
+void ShowUsage(const char* pszText)
+{
+    if (ApplicationHasDisplay()) {
+        AfxMessageBox(pszText, MB_ICONINFORMATION);
+        return;
+    }
+    std::printf("%s\n", pszText ? pszText : "");
+    std::fflush(stdout);
+}
+}
 
 int main(int argc, char** argv)
 {
+    KeepRunningWithoutReader();
     // Without a display (none named, or none that opens) the offscreen
     // platform lets option errors, help and unattended runs work on a
     // server; the window itself then refuses.
@@ -32,6 +66,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     InitAppResources();
     InstallQtMessageBoxes();
+    MessageOutput output;
+    output.pfnUsageBox = ShowUsage;
+    SetMessageOutput(std::move(output));
 
     // Offscreen, chosen here or by the caller, shows nobody a window.
     const bool bDisplay = ApplicationHasDisplay();

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A dropped terminal or ssh session (SIGHUP) stops a run as SIGTERM does.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The pipe's write end, for the signal handler; -1 while none is installed.
 volatile sig_atomic_t g_nSignalPipe = -1;
 int g_aPipe[2] = {-1, -1};
@@ -18,8 +21,8 @@ void RestoreDefaults()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int nSignal : STOP_SIGNALS)
+        sigaction(nSignal, &action, nullptr);
 }
 
 // Only async-signal-safe calls: a write and sigaction.
@@ -46,10 +49,12 @@ CStopSignals::CStopSignals(Handler handler) : m_handler(std::move(handler))
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    for (const int nSignal : STOP_SIGNALS)
+        sigaddset(&action.sa_mask, nSignal);
     action.sa_flags = SA_RESTART;
-    m_bInstalled = sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+    m_bInstalled = true;
+    for (const int nSignal : STOP_SIGNALS)
+        m_bInstalled = sigaction(nSignal, &action, nullptr) == 0 && m_bInstalled;
 }
 
 CStopSignals::~CStopSignals()

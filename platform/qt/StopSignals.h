@@ -6,9 +6,9 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM as a request to stop, handled on the window thread: the
+// SIGINT, SIGTERM and SIGHUP as a request to stop, handled on the window thread: the
 // first one calls the handler there (through a pipe the signal handler writes
-// to), and puts both signals back to their default action, so a second one
+// to), and puts the signals back to their default action, so a second one
 // ends the process at once. One per process; the signals go back to their
 // default action when it goes.
 class CStopSignals final : public QObject

@@ -124,6 +124,8 @@ TEST_F(CommandLineTest, GoodCommandLinesFillTheRecordInAnyOrder)
 
 // -o takes its value as -f does, needs -f as -x does (same code), and
 // refuses a name that is neither .json nor .csv before anything runs.
+// Without -x it only converts, so -c, -g and -k, which would do nothing
+// there, are refused rather than ignored.
 TEST_F(CommandLineTest, ExportOptionNeedsATestFileAndAJsonOrCsvName)
 {
     const struct
@@ -142,6 +144,13 @@ TEST_F(CommandLineTest, ExportOptionNeedsATestFileAndAJsonOrCsvName)
         {{"-f", "a.bmk", "-o:"}, "Error: -o file name must end in .json or .csv ().", 1},
         {{"-?", "-f", "a.bmk", "-o", "r.bmk"}, "Error: -o file name must end in .json or .csv (r.bmk).", 1},
         {{"--o", "r.json"}, "Multiple '-' specified.", 1},
+        {{"-f", "a.bmk", "-o", "r.json", "-c", "b.bmk"},
+         "Error: -c does nothing in a conversion (-f FILE -o OUT without -x).",
+         1},
+        {{"-g", "run.log", "-f", "a.bmk", "-o", "r.json"},
+         "Error: -g does nothing in a conversion (-f FILE -o OUT without -x).",
+         1},
+        {{"-kf", "a.bmk", "-o", "r.csv"}, "Error: -k does nothing in a conversion (-f FILE -o OUT without -x).", 1},
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -165,6 +174,7 @@ TEST_F(CommandLineTest, ExportOptionNeedsATestFileAndAJsonOrCsvName)
         {{"-xo=/tmp/out/r.Json", "-f", "a.bmk"}, "/tmp/out/r.Json", 1},
         {{"-f", "a.bmk", "-o", "/home/me/run 1.csv"}, "/home/me/run 1.csv", 0},
         {{"-f", "a.bmk"}, nullptr, 0},
+        {{"-f", "a.bmk", "-x", "-o", "r.json", "-k", "-g", "run.log", "-c", "b.bmk"}, "r.json", 1},
     };
     for (const auto& c : goods) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -30,6 +30,8 @@ Outcome RunWithoutDisplay(const QStringList& args)
             process.readAllStandardError().toStdString()};
 }
 
+// Errors go to standard error; the help that -? asks for goes to standard
+// output, where `tarnwick -? | less` finds it.
 TEST(StartupTest, WithoutADisplayEveryEarlyEndHasItsTextAndStatus)
 {
     const struct
@@ -37,22 +39,26 @@ TEST(StartupTest, WithoutADisplayEveryEarlyEndHasItsTextAndStatus)
         QStringList args;
         int status;
         const char* text;
+        bool bHelp;
     } cases[] = {
-        {{}, 1, NO_DISPLAY_TEXT},
-        {{"-f", "some.bmk"}, 1, NO_DISPLAY_TEXT},
-        {{"-?"}, 0, "-x  :Automatically run the specified test"},
-        {{"-h"}, 0, "-f {filename}  :Open a benchmark test file."},
-        {{"-x"}, 255, "Error: -x argument requires -f argument."},
-        {{"-?", "-z"}, 1, "Invalid option -z."},
-        {{"-x", "-f"}, 1, "Option -f requires an argument."},
-        {{"-k:1"}, 1, "Option -k does not require an argument."},
-        {{"-v"}, 1, "Invalid option -v."},
+        {{}, 1, NO_DISPLAY_TEXT, false},
+        {{"-f", "some.bmk"}, 1, NO_DISPLAY_TEXT, false},
+        {{"-?"}, 0, "-x  :Automatically run the specified test", true},
+        {{"-h"}, 0, "-f {filename}  :Open a benchmark test file.", true},
+        {{"-x"}, 255, "Error: -x argument requires -f argument.", false},
+        {{"-?", "-z"}, 1, "Invalid option -z.", false},
+        {{"-x", "-f"}, 1, "Option -f requires an argument.", false},
+        {{"-k:1"}, 1, "Option -k does not require an argument.", false},
+        {{"-v"}, 1, "Invalid option -v.", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Outcome outcome = RunWithoutDisplay(c.args);
         EXPECT_EQ(outcome.exitCode, c.status);
-        EXPECT_NE(outcome.err.find(c.text), std::string::npos) << outcome.err;
+        const std::string& said = c.bHelp ? outcome.out : outcome.err;
+        const std::string& silent = c.bHelp ? outcome.err : outcome.out;
+        EXPECT_NE(said.find(c.text), std::string::npos) << said;
+        EXPECT_EQ(silent, "");
     }
 }
 

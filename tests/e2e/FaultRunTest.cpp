@@ -142,7 +142,7 @@ TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
          {{"write_error", "ENOSPC"}},
          "write",
          "-ENOSPC",
-         "Error(s) on write file, code 28 (0x0000001c).\r\n",
+         "Error(s) on write file, code 28 (0x0000001c). The target is full: no space is left on it.\r\n",
          true},
         {"ENOSPC on write, depth 4",
          4,
@@ -152,7 +152,7 @@ TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
          {{"write_error", "ENOSPC"}},
          "write",
          "-ENOSPC",
-         "Error(s) on write file, code 28 (0x0000001c).\r\n",
+         "Error(s) on write file, code 28 (0x0000001c). The target is full: no space is left on it.\r\n",
          true},
         {"EIO on read, depth 1",
          1,
@@ -235,7 +235,7 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
 // Faults before anything is measured: a file system that refuses O_DIRECT
 // opens (with Direct I/O on), and a full disk while the test file is filled.
 // The log has the program's text, the result file stays as it was and the
-// status is 0.
+// status is 1: the run never started.
 TEST(FaultRun, FaultsBeforeMeasuringAreLoggedAndNothingSaved)
 {
     SKIP_WITHOUT_FAULTFS();
@@ -250,7 +250,12 @@ TEST(FaultRun, FaultsBeforeMeasuringAreLoggedAndNothingSaved)
     };
     const Case cases[] = {
         {"O_DIRECT refused", true, {{"refuse_direct", "1"}}, "create", "-EINVAL", "Cannot open file benchtst.$$$.\r\n"},
-        {"full disk in the fill", false, {{"write_error", "ENOSPC"}}, "write", "-ENOSPC", "Unable to write file.\r\n"},
+        {"full disk in the fill",
+         false,
+         {{"write_error", "ENOSPC"}},
+         "write",
+         "-ENOSPC",
+         "Unable to write file. The target is full: no space is left on it.\r\n"},
     };
     for (const Case& c : cases) {
         for (const unsigned nDepth : {1u, 4u}) {
@@ -262,7 +267,8 @@ TEST(FaultRun, FaultsBeforeMeasuringAreLoggedAndNothingSaved)
             settings.directio = c.bDirect;
             settings.queuedepth = nDepth;
             const CaseOutcome out = RunCase(fs, settings, c.early);
-            ASSERT_RUN_ENDED(out);
+            ASSERT_TRUE(out.run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+            EXPECT_EQ(out.run.nStatus, 1) << out.run.err;
             EXPECT_TRUE(Served(fs, c.op, c.served)) << fs.Log();
 
             const std::string& log = out.log;

@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM during an unattended run: Cancel, with the results so
-// far saved; a second signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP during an unattended run: Cancel, with the
+// results so far saved; a second signal ends the program at once.
 #include "ProgramRunner.h"
 
 #include "tests/support/FaultFs.h"
@@ -35,7 +35,8 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
         int nSignal;
         int nStatus;
     };
-    for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+    // SIGHUP: the ssh session that started the run was dropped.
+    for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
         SCOPED_TRACE(c.nSignal);
         CTempDir dir;
         const auto bmk = dir.Path() / "t.bmk";
@@ -91,10 +92,9 @@ TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
     fs.Clear();
 }
 
-// The first signal asks the run to stop while the worker prepares the test
-// file, where every request of the fault file system takes three seconds and
-// nothing is cut short; the second one, meanwhile, ends the program at once,
-// saving nothing.
+// The first signal asks the run to stop while the worker creates the test
+// file, where every request of the fault file system takes three seconds;
+// the second one, meanwhile, ends the program at once, saving nothing.
 TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 {
     SKIP_WITHOUT_FAULTFS();

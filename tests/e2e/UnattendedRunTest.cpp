@@ -57,7 +57,7 @@ TEST(UnattendedRun, CompletesSavesLogsAndLeavesNoTestFile)
 // Runs that cannot start save nothing: a target that does not exist is
 // logged with " Test aborted." and a test file that cannot be created with
 // the reason; the result file stays byte for byte as it was and the status
-// is 0, as the outcome of a run is the log's to tell.
+// is 1, so that a scheduler sees that nothing was measured.
 TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
 {
     struct Case
@@ -82,7 +82,7 @@ TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
 
         const ProgramResult run = RunProgram({"-x", "-f", "t.bmk"}, dir.Path());
         ASSERT_TRUE(run.bEnded) << run.err;
-        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_EQ(run.nStatus, 1) << run.err;
         EXPECT_EQ(ReadFile(bmk), original);
         const std::string log = ReadFile(dir.Path() / "t.log");
         EXPECT_NE(log.find("Running t.bmk....\r\n"), std::string::npos) << log;
@@ -97,7 +97,7 @@ TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
 
 // A result file may name a pattern the list does not have: a run that
 // verifies cannot start ("Unable to load test pattern.", nothing saved,
-// status 0 as for any run that cannot start); one that does not verify runs
+// status 1 as for any run that cannot start); one that does not verify runs
 // and saves the pattern back as it was.
 TEST(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
 {
@@ -124,7 +124,7 @@ TEST(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
 
         const ProgramResult run = RunProgram({"-f", "t.bmk", "-x"}, dir.Path());
         ASSERT_TRUE(run.bEnded) << run.err;
-        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_EQ(run.nStatus, c.bVerify ? 1 : 0) << run.err;
         const std::string log = ReadFile(dir.Path() / "t.log");
         const std::string saved = ReadFile(bmk);
         if (c.bVerify) {
@@ -151,21 +151,23 @@ TEST(UnattendedRun, LogOptionNamesTheLog)
     WriteFile(bmk, BmkText(settings));
     const ProgramResult run = RunProgram({"-f", "t.bmk", "-g", "chosen.txt", "-x"}, dir.Path());
     ASSERT_TRUE(run.bEnded);
-    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_EQ(run.nStatus, 1) << run.err;   // the run never started
     EXPECT_NE(ReadFile(logPath).find(" Test aborted."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "t.log"));
 }
 
 // A result file that is not there ends the program with a failure status and
-// the reason on standard error; nothing is created.
+// the reason on standard error, naming the file; nothing is created.
 TEST(UnattendedRun, MissingResultFileFails)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "absent.bmk";
     const ProgramResult run = RunProgram({"-f", "absent.bmk", "-x"}, dir.Path());
     ASSERT_TRUE(run.bEnded);
-    EXPECT_NE(run.nStatus, 0);
-    EXPECT_FALSE(run.err.empty());
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.err.find("Failed to open document.\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Unable to open result file absent.bmk: No such file or directory.\n"), std::string::npos)
+        << run.err;
     EXPECT_FALSE(std::filesystem::exists(bmk));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "absent.log"));
 }
