@@ -13,7 +13,8 @@ endfunction()
 # A GoogleTest executable for one layer, linked with the shared test support:
 #   tarnwick_add_test(NAME [QT_MAIN] SOURCES files... LIBS libs...)
 # QT_MAIN: the tests need widgets; they run under the shared main, which makes
-# the application on the offscreen platform.
+# the application on the offscreen platform. Each test is labelled with its
+# layer, the name without "test_" (`ctest -L e2e` runs the end-to-end ones).
 function(tarnwick_add_test name)
   cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -24,6 +25,7 @@ function(tarnwick_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  string(REGEX REPLACE "^test_" "" layer "${name}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${layer}")
 endfunction()
