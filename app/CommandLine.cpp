@@ -88,9 +88,9 @@ bool ReadCommandLine(int argc, const char* const* argv)
         // compared, so these would be ignored without a word.
         if (!g_pCommandLineOptions->bUnattended) {
             const CommandLineOptions& options = *g_pCommandLineOptions;
-            for (const auto& [cLetter, bGiven] : {std::pair{'c', options.pszReferenceFile != nullptr},
-                                                 std::pair{'g', options.pszLogFile != nullptr},
-                                                 std::pair{'k', options.bKeepTestFile != 0}})
+            for (const auto& [cLetter, bGiven] :
+                 {std::pair{'c', options.pszReferenceFile != nullptr}, std::pair{'g', options.pszLogFile != nullptr},
+                  std::pair{'k', options.bKeepTestFile != 0}})
                 if (bGiven) {
                     OptionError(1, "Error: -%c does nothing in a conversion (-f FILE -o OUT without -x).", cLetter);
                     return false;

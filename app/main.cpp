@@ -2,9 +2,9 @@
 #include "app/PlatformChoice.h"
 #include "app/Resources.h"
 #include "app/Tarn32App.h"
+#include "platform/MessageBox.h"
 #include "platform/RuntimeDir.h"
 #include "platform/qt/Display.h"
-#include "platform/MessageBox.h"
 #include "platform/qt/QtMessageBox.h"
 #include "util/MessageOutput.h"
 

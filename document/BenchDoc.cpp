@@ -18,8 +18,8 @@ CBenchDoc::CBenchDoc()
 
 std::string CBenchDoc::TargetPath() const
 {
-    const bool bWindowsText = drive.find('\\') != std::string::npos ||
-                              (drive.size() == 2 && drive[1] == ':') || IsArchiveDriveCode(drive);
+    const bool bWindowsText =
+        drive.find('\\') != std::string::npos || (drive.size() == 2 && drive[1] == ':') || IsArchiveDriveCode(drive);
     if (drive.empty() || drive.front() == '/' || bWindowsText)
         return drive;
     std::filesystem::path base;

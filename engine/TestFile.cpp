@@ -164,7 +164,8 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
-    const uint64_t nExtent = std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
+    const uint64_t nExtent =
+        std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())

@@ -77,9 +77,9 @@ TEST(TestFileSafety, TheRunsWritesReachAsFarAsTheirLastRequest)
     } cases[] = {
         {0, 0, 0, 0},
         {64 * KiB, 64 * KiB, 1, 64 * KiB},
-        {64 * MiB, 64 * MiB, 2, 72 * MiB},                         // six 12 MiB requests reach 72 MiB
-        {100 * MiB, 64 * MiB, 0, 128 * MiB},                       // the fill's second write
-        {16 * MiB, 16 * MiB, 3, 24 * MiB},                         // 64 MiB exceeds the buffer: never written
+        {64 * MiB, 64 * MiB, 2, 72 * MiB},                              // six 12 MiB requests reach 72 MiB
+        {100 * MiB, 64 * MiB, 0, 128 * MiB},                            // the fill's second write
+        {16 * MiB, 16 * MiB, 3, 24 * MiB},                              // 64 MiB exceeds the buffer: never written
         {uint64_t(32) * GiB, 64 * MiB, 3, uint64_t(2731) * 12 * MiB},   // 12 MiB is no divisor of 32 GiB
     };
     for (const Case& c : cases) {
