@@ -436,7 +436,7 @@ void CBenchView::OnInitialUpdate()
     m_Chart.Reset();
 
     if (!SelectDocumentDrive()) {
-        std::string strText = MissingTargetText(m_pDocument->TargetPath());
+        std::string strText = MissingTargetText(m_pDocument->drive);
         if (IsUnattended()) {
             strText += " Test aborted.";
             m_run.WriteLog(strText.c_str());
