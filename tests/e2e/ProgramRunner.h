@@ -90,13 +90,12 @@ inline std::vector<char*> SpawnPointers(std::vector<std::string>& strings)
     return pointers;
 }
 
-// Starts the program in dir: standard input from the null device, output
-// to dir's stdout.txt, standard error to strErrPath opened with nErrFlags.
+// Starts the program in dir: standard input from the null device, standard
+// output on nOutFd and standard error on nErrFd (which may be the same).
 // False (and a test failure) when it cannot be started.
-inline bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid)
+inline bool SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& dir, int nOutFd, int nErrFd,
+                         const EnvChanges& changes, pid_t& pid)
 {
-    const std::string outPath = (dir / "stdout.txt").string();
     std::vector<std::string> env = ProgramEnvironment(changes);
     std::vector<char*> envp = SpawnPointers(env);
     std::vector<std::string> argv = ProgramArguments(args);
@@ -106,8 +105,8 @@ inline bool StartProgram(const std::vector<std::string>& args, const std::filesy
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, strErrPath.c_str(), nErrFlags, 0644);
+    posix_spawn_file_actions_adddup2(&actions, nOutFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, nErrFd, 2);
     const int nSpawn = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0)
@@ -115,25 +114,35 @@ inline bool StartProgram(const std::vector<std::string>& args, const std::filesy
     return nSpawn == 0;
 }
 
-// Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
-// onStarted, when given, is called with the running program's process id
-// (to send it signals) before the wait begins.
-inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
-                                const EnvChanges& changes = {})
+// Starts the program in dir: output to dir's stdout.txt, standard error to
+// strErrPath opened with nErrFlags. False (and a test failure) when it
+// cannot be started.
+inline bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid)
+{
+    const std::string outPath = (dir / "stdout.txt").string();
+    const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nErr = open(strErrPath.c_str(), nErrFlags | O_CLOEXEC, 0644);
+    if (nOut < 0 || nErr < 0) {
+        ADD_FAILURE() << "cannot open the program's output: " << std::strerror(errno);
+        if (nOut >= 0)
+            close(nOut);
+        if (nErr >= 0)
+            close(nErr);
+        return false;
+    }
+    const bool bStarted = SpawnProgram(args, dir, nOut, nErr, changes, pid);
+    close(nOut);
+    close(nErr);
+    return bStarted;
+}
+
+// Waits for the started program to end, up to nTimeoutSeconds (then it is
+// killed), so a hung program fails the test instead of stalling it. The
+// outcome, without the output.
+inline ProgramResult WaitForProgram(pid_t pid, int nTimeoutSeconds)
 {
     ProgramResult result;
-    const std::string outPath = (dir / "stdout.txt").string();
-    const std::string errPath = (dir / "stderr.txt").string();
-
-    pid_t pid = -1;
-    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid))
-        return result;
-
-    if (onStarted)
-        onStarted(pid);
-    // Wait on the process's descriptor, with a limit, so a hung program
-    // fails the test instead of stalling it.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd pfd{pidfd, POLLIN, 0};
@@ -146,7 +155,24 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
     result.bEnded = WIFEXITED(status);
     result.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.nSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = ReadFile(outPath);
+    return result;
+}
+
+// Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
+// onStarted, when given, is called with the running program's process id
+// (to send it signals) before the wait begins.
+inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                                int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
+                                const EnvChanges& changes = {})
+{
+    const std::string errPath = (dir / "stderr.txt").string();
+    pid_t pid = -1;
+    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid))
+        return {};
+    if (onStarted)
+        onStarted(pid);
+    ProgramResult result = WaitForProgram(pid, nTimeoutSeconds);
+    result.out = ReadFile(dir / "stdout.txt");
     result.err = ReadFile(errPath);
     return result;
 }

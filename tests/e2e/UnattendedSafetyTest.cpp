@@ -28,44 +28,6 @@ size_t Count(const std::string& haystack, const std::string& text)
     return n;
 }
 
-// Runs the program in cwd with standard output on nOutFd and standard error
-// in errPath, or on nOutFd too when errPath is empty; waits for its end (a
-// bounded wait). Its status, or -1 when it did not exit by itself.
-int RunWithOutput(const std::vector<std::string>& args, const std::filesystem::path& cwd, int nOutFd,
-                  const std::string& errPath)
-{
-    std::vector<std::string> env = ProgramEnvironment();
-    std::vector<char*> envp = SpawnPointers(env);
-    std::vector<std::string> argv = ProgramArguments(args);
-    std::vector<char*> argvp = SpawnPointers(argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, nOutFd, 1);
-    if (errPath.empty())
-        posix_spawn_file_actions_adddup2(&actions, nOutFd, 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (nSpawn != 0) {
-        ADD_FAILURE() << "cannot start the program: " << std::strerror(nSpawn);
-        return -1;
-    }
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd pfd{pidfd, POLLIN, 0};
-        if (poll(&pfd, 1, 120 * 1000) != 1)
-            kill(pid, SIGKILL);
-        close(pidfd);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A reader that goes away (`tarnwick -f t.bmk -x | head -1`) ends the
 // printing, not the run: the run completes, its log is whole, its results
 // are saved, and the status is 0. The result file lies in another folder
@@ -82,12 +44,16 @@ TEST(UnattendedSafety, AClosedOutputEndsThePrintingNotTheRun)
     WriteFile(bmk, BmkText(settings));
 
     int aPipe[2];
-    ASSERT_EQ(pipe(aPipe), 0) << std::strerror(errno);
+    ASSERT_EQ(pipe2(aPipe, O_CLOEXEC), 0) << std::strerror(errno);
     close(aPipe[0]);   // the reader is gone before the first line
-    const int nStatus =
-        RunWithOutput({"-f", bmk.string(), "-x", "-k"}, elsewhere.Path(), aPipe[1], (dir.Path() / "err.txt").string());
+    pid_t pid = -1;
+    const bool bStarted =
+        SpawnProgram({"-f", bmk.string(), "-x", "-k"}, elsewhere.Path(), aPipe[1], STDERR_FILENO, {}, pid);
     close(aPipe[1]);
-    EXPECT_EQ(nStatus, 0) << ReadFile(dir.Path() / "err.txt");
+    ASSERT_TRUE(bStarted);
+    const ProgramResult run = WaitForProgram(pid, 120);
+    ASSERT_TRUE(run.bEnded) << "ended by signal " << run.nSignal;
+    EXPECT_EQ(run.nStatus, 0);
     const std::string log = ReadFile(dir.Path() / "t.log");
     EXPECT_NE(log.find("Testing completed sucessfully.\r\n"), std::string::npos) << log;
     const std::string saved = ReadFile(bmk);
@@ -197,8 +163,13 @@ TEST(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
         const std::string outPath = (dir.Path() / "out.txt").string();
         const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(nOut, 0) << std::strerror(errno);
-        EXPECT_EQ(RunWithOutput(args, dir.Path(), nOut, ""), 1);
+        pid_t pid = -1;
+        const bool bStarted = SpawnProgram(args, dir.Path(), nOut, nOut, {}, pid);
         close(nOut);
+        ASSERT_TRUE(bStarted);
+        const ProgramResult run = WaitForProgram(pid, 120);
+        EXPECT_TRUE(run.bEnded);
+        EXPECT_EQ(run.nStatus, 1);
         if (nHeld >= 0)
             CloseFile(nHeld);
         const std::string out = ReadFile(outPath);
