@@ -119,11 +119,30 @@ bool ReadSettings(CBenchDoc& doc, XmlNode* pMain)
     return GetTextOrEmpty(XmlFindChild(pMain, "ioruntime"), doc.ioruntime);
 }
 
-// Both values of a pair, or neither.
+// A count as this program writes one, at most nMax. The library's reading
+// takes "-1" as 18446744073709551615; a sign is no count, so only a text
+// that starts with a digit is one.
+bool ReadCount(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
+{
+    const char* pszValue = XmlGetValue(pNode);
+    if (!pszValue)
+        return false;
+    while (*pszValue == ' ' || *pszValue == '\t' || *pszValue == '\r' || *pszValue == '\n')
+        ++pszValue;
+    uint64_t n;
+    if (*pszValue < '0' || *pszValue > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+// Both values of a pair, or neither: a rate no device can reach is dropped
+// with its partner, as if the file had neither.
 bool ReadPair(XmlNode* pRate, const char* pszBps, const char* pszIops, uint64_t& nBps, uint64_t& nIops)
 {
     uint64_t nB, nI;
-    if (!XmlGetUInt64(XmlFindChild(pRate, pszBps), &nB) || !XmlGetUInt64(XmlFindChild(pRate, pszIops), &nI))
+    if (!ReadCount(XmlFindChild(pRate, pszBps), MAX_BYTES_PER_SECOND, nB) ||
+        !ReadCount(XmlFindChild(pRate, pszIops), MAX_IO_PER_SECOND, nI))
         return false;
     nBps = nB;
     nIops = nI;
@@ -184,11 +203,8 @@ void ReadContextText(XmlNode* pNode, std::string& strField)
 template <typename Number>
 void ReadContextNumber(XmlNode* pNode, Number& nField)
 {
-    // The library's reading takes "-5" as a huge number; a sign is no size.
-    const char* pszValue = XmlGetValue(pNode);
     uint64_t n;
-    if (pszValue && *pszValue >= '0' && *pszValue <= '9' && XmlGetUInt64(pNode, &n) &&
-        n <= std::numeric_limits<Number>::max())
+    if (ReadCount(pNode, std::numeric_limits<Number>::max(), n))
         nField = static_cast<Number>(n);
 }
 

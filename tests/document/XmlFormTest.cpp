@@ -237,7 +237,7 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         {"whole range, every row", [](CBenchDoc& d) {
              d.runiosize1 = 0, d.runiosize2 = 20;
              for (int i = 0; i < NUM_TRANSFER_SIZES; ++i)
-                 d.rates[i] = {d.rates[i].label, d.rates[i].iosize, ~uint64_t{0} - i, uint64_t{1} << i, 3u * i, 0, 15};
+                 d.rates[i] = {d.rates[i].label, d.rates[i].iosize, MAX_BYTES_PER_SECOND - i, uint64_t{1} << i, 3u * i, 0, 15};
          }});
     cases.push_back({"a row with read values only", [](CBenchDoc& d) {
                          d.runiosize1 = 3, d.runiosize2 = 9;
