@@ -323,6 +323,37 @@ int ReadWith(CBenchDoc& doc, Load load)
 }
 }
 
+namespace {
+// Whether the file starts as markup does: after a byte order mark and
+// blanks, a '<'. An archive starts with its drive letter, so a file that
+// starts so and does not load is XML that was damaged (a character
+// reference to no character, a cut end), not an archive of an old version.
+bool StartsAsMarkup(std::FILE* pFile)
+{
+    unsigned char bytes[4096];
+    std::rewind(pFile);
+    const size_t nBytes = std::fread(bytes, 1, sizeof bytes, pFile);
+    size_t i = 0;
+    size_t nUnit = 1;      // bytes a character takes
+    size_t nLetter = 0;    // where in the unit the ASCII byte is
+    if (nBytes >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        i = 3;
+    } else if (nBytes >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        i = 2, nUnit = 2;
+    } else if (nBytes >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        i = 2, nUnit = 2, nLetter = 1;
+    }
+    for (; i + nUnit <= nBytes; i += nUnit) {
+        if (nUnit == 2 && bytes[i + 1 - nLetter] != 0)
+            return false;
+        const unsigned char c = bytes[i + nLetter];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return c == '<';
+    }
+    return false;
+}
+}
+
 int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile)
 {
     return ReadWith(doc, [&](XmlDocument* pXml) { return XmlLoadStream(pXml, nullptr, pFile); });
@@ -342,7 +373,9 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
         ::close(fd);
         return XML_READ_NOT_XML;
     }
-    const int nResult = ReadXmlStream(doc, pFile);
+    int nResult = ReadXmlStream(doc, pFile);
+    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
+        nResult = XML_READ_DAMAGED;
     std::fclose(pFile);
     return nResult;
 }
