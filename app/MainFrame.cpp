@@ -9,6 +9,7 @@
 #include "document/Comparison.h"
 #include "engine/RunLog.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
@@ -211,7 +212,7 @@ void CMainFrame::OnCommand(uint32_t nId)
             const std::string text = std::string("Results not exported to ") + g_pCommandLineOptions->pszExportFile +
                                      ": the test did not run.";
             WriteLog(m_doc, text.c_str());
-            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fprintf(stderr, "%s\n", TerminalLines(text).c_str());
             m_nExitCode = 1;
             m_bUnattendedSaved = true;   // said once, should Exit come twice
         }

@@ -4,6 +4,7 @@
 #include "document/ResultsExport.h"
 #include "engine/RunLog.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
     if (WriteResultsFile(doc, pszPath, strError))
         return true;
     WriteLog(doc, strError.c_str());
-    std::fprintf(stderr, "%s\n", strError.c_str());
+    std::fprintf(stderr, "%s\n", TerminalLines(strError).c_str());
     std::fflush(stderr);
     return false;
 }
@@ -57,13 +58,13 @@ bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
 bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile)
 {
     if (!doc.OnOpenDocument(pszTestFile)) {
-        std::fprintf(stderr, "Unable to open %s: no results were exported.\n", pszTestFile);
+        std::fprintf(stderr, "Unable to open %s: no results were exported.\n", TerminalField(pszTestFile).c_str());
         std::fflush(stderr);
         return false;
     }
     std::string strError;
     if (!WriteResultsFile(doc, pszExportFile, strError)) {
-        std::fprintf(stderr, "%s\n", strError.c_str());
+        std::fprintf(stderr, "%s\n", TerminalLines(strError).c_str());
         std::fflush(stderr);
         return false;
     }
