@@ -321,9 +321,7 @@ int ReadWith(CBenchDoc& doc, Load load)
     XmlDeleteDocument(pXml);
     return nResult;
 }
-}
 
-namespace {
 // Whether the file starts as markup does: after a byte order mark and
 // blanks, a '<'. An archive starts with its drive letter, so a file that
 // starts so and does not load is XML that was damaged (a character
