@@ -332,8 +332,8 @@ bool StartsAsMarkup(std::FILE* pFile)
     std::rewind(pFile);
     const size_t nBytes = std::fread(bytes, 1, sizeof bytes, pFile);
     size_t i = 0;
-    size_t nUnit = 1;      // bytes a character takes
-    size_t nLetter = 0;    // where in the unit the ASCII byte is
+    size_t nUnit = 1;     // bytes a character takes
+    size_t nLetter = 0;   // where in the unit the ASCII byte is
     if (nBytes >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         i = 3;
     } else if (nBytes >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {

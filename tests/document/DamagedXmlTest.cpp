@@ -56,13 +56,20 @@ TEST(DamagedXml, ReferenceToNoCharacterMakesTheFileDamagedWhateverItsName)
         const char* name;
         Box box;
     } cases[] = {
-        {"&#0;", "ref.bmk", DAMAGED},      {"&#1;", "ref.bmk", DAMAGED},     {"&#xD800;", "ref.bmk", DAMAGED},
-        {"&#x110000;", "ref.bmk", DAMAGED}, {"&#65535;", "ref.bmk", DAMAGED}, {"&#xFFFE;", "ref.bmk", DAMAGED},
-        {"&#1;", "REF.BMK", DAMAGED},      {"&#1;", "old.tst", DAMAGED},
+        {"&#0;", "ref.bmk", DAMAGED},
+        {"&#1;", "ref.bmk", DAMAGED},
+        {"&#xD800;", "ref.bmk", DAMAGED},
+        {"&#x110000;", "ref.bmk", DAMAGED},
+        {"&#65535;", "ref.bmk", DAMAGED},
+        {"&#xFFFE;", "ref.bmk", DAMAGED},
+        {"&#1;", "REF.BMK", DAMAGED},
+        {"&#1;", "old.tst", DAMAGED},
         // Not a name an archive may have: the described text for any other file.
         {"&#1;", "ref.xml", INVALID},
         // The characters next to them are sound and open.
-        {"&#65;", "ref.bmk", NONE},        {"&#xFFFD;", "ref.bmk", NONE},    {"&#x10FFFF;", "ref.bmk", NONE},
+        {"&#65;", "ref.bmk", NONE},
+        {"&#xFFFD;", "ref.bmk", NONE},
+        {"&#x10FFFF;", "ref.bmk", NONE},
         {"&#9;", "ref.bmk", NONE},
     };
     for (const auto& c : cases) {

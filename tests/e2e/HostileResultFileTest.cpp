@@ -78,7 +78,9 @@ TEST(HostileResultFile, ComparisonPrintsControlsFromTheFilesAsEscapes)
 {
     CTempDir dir;
     const std::string name = "run\x1b[2J\x07\xc3\xa9.bmk";
-    WriteFile(dir.Path() / name, XmlBmk("/srv/\xc2\x9b" "2J&#9;x&#10;y\xc3\xa9", "-1"));
+    WriteFile(dir.Path() / name, XmlBmk("/srv/\xc2\x9b"
+                                        "2J&#9;x&#10;y\xc3\xa9",
+                                        "-1"));
     WriteFile(dir.Path() / "ref.bmk", ArchiveBmk("old \x1b[2J\x07 disk\x9b"));
 
     const ProgramResult run = RunProgram({"-f", name, "-c", "ref.bmk"}, dir.Path(), 60, {}, PrivateHome(dir));
@@ -101,7 +103,9 @@ TEST(HostileResultFile, UnattendedRunPrintsTheFilesNameAndTargetAsEscapes)
 {
     CTempDir dir;
     const std::string name = "run\x1b]0;owned\x07.bmk";
-    const std::string original = XmlBmk("/gone/\xc2\x9b" "2J&#10;x", "4096000");
+    const std::string original = XmlBmk("/gone/\xc2\x9b"
+                                        "2J&#10;x",
+                                        "4096000");
     WriteFile(dir.Path() / name, original);
 
     const ProgramResult run = RunProgram({"-f", name, "-x"}, dir.Path(), 60, {}, PrivateHome(dir));

@@ -177,7 +177,8 @@ TEST(ResultsReport, ControlsFromTheFileAreShownAsEscapes)
     doc.OnNewDocument();
     doc.iosize1 = doc.iosize2 = 3;
     doc.SetPathName("/tests/a\x1b[2J\x07\xc3\xa9.bmk");
-    doc.drive = "/mnt/\xe6\xb8\xac\t\n\xc2\x9b" "2J\xff";
+    doc.drive = "/mnt/\xe6\xb8\xac\t\n\xc2\x9b"
+                "2J\xff";
     doc.context.mountPoint = "/mnt/x\xc2\x85y";
     const std::string report = FormatResultsReport(doc, UNITS_DECIMAL);
     EXPECT_EQ(report.rfind("Target: /mnt/x\\u0085y\n"
