@@ -2,6 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
+#include "platform/TerminalText.h"
 #include "window/ResultsReport.h"
 
 #include <string>
@@ -12,7 +13,8 @@ bool ReadOrSayWhy(const char* pszFile, CBenchDoc& doc, std::FILE* pErr)
     std::string strReason;
     if (ReadResultFile(pszFile, doc, strReason))
         return true;
-    std::fprintf(pErr, "Unable to open result file %s: %s.\n", pszFile, strReason.c_str());
+    std::fprintf(pErr, "Unable to open result file %s: %s.\n", TerminalField(pszFile).c_str(),
+                 TerminalLines(strReason).c_str());
     std::fflush(pErr);
     return false;
 }
@@ -32,7 +34,7 @@ int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE
     CBenchDoc reference;
     std::string strMessage;
     if (!LoadReference(pszReference, reference, strMessage)) {
-        std::fprintf(pErr, "%s\n", strMessage.c_str());
+        std::fprintf(pErr, "%s\n", TerminalLines(strMessage).c_str());
         return 1;
     }
     // In the window's first unit, as an unattended run prints its results.

@@ -4,6 +4,7 @@
 #include "document/ResultsExport.h"
 #include "engine/RunLog.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 
 #include <cstdio>
@@ -64,20 +65,20 @@ void ReportUnattendedFailure(const CBenchDoc& doc, const std::string& strText)
                            out.st_dev == err.st_dev && out.st_ino == err.st_ino;
     if (bSameFile)
         return;
-    std::fprintf(stderr, "%s\n", strText.c_str());
+    std::fprintf(stderr, "%s\n", TerminalLines(strText).c_str());
     std::fflush(stderr);
 }
 
 bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile)
 {
     if (!doc.OnOpenDocument(pszTestFile)) {
-        std::fprintf(stderr, "Unable to open %s: no results were exported.\n", pszTestFile);
+        std::fprintf(stderr, "Unable to open %s: no results were exported.\n", TerminalField(pszTestFile).c_str());
         std::fflush(stderr);
         return false;
     }
     std::string strError;
     if (!WriteResultsFile(doc, pszExportFile, strError)) {
-        std::fprintf(stderr, "%s\n", strError.c_str());
+        std::fprintf(stderr, "%s\n", TerminalLines(strError).c_str());
         std::fflush(stderr);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "app/ResultsCommands.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
 #include "platform/qt/StopSignals.h"
@@ -61,7 +62,7 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         pReference = std::make_unique<CBenchDoc>();
         std::string strMessage;
         if (!LoadReference(pszReference, *pReference, strMessage)) {
-            std::fprintf(stderr, "%s\n", strMessage.c_str());
+            std::fprintf(stderr, "%s\n", TerminalLines(strMessage).c_str());
             m_nExitCode = 1;
             return false;
         }

@@ -1,6 +1,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/Rates.h"
 #include "platform/MessageBox.h"
 #include "platform/ReadOnlyFile.h"
 #include "util/AsciiCase.h"
@@ -126,6 +127,9 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
         uint64_t nRate;
         if (!ar.ReadQword(nRate))
             return FromReader(ar);
+        // A rate no device can reach is dropped; the row stays without it.
+        if (nRate > MAX_BYTES_PER_SECOND)
+            continue;
         RateEntry& row = rates[i / 2];
         if (i % 2 == 0) {
             row.writebps = nRate;
@@ -191,6 +195,18 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
         if (!ar.ReadQword(nRate))
             return FromReader(ar);
         RateEntry& row = rates[i / 2];
+        // A rate no device can reach is dropped. This list is the file's
+        // later word on the row, so the first list's value goes with it.
+        if (nRate > MAX_BYTES_PER_SECOND) {
+            if (i % 2 == 0) {
+                row.writebps = row.writeiops = 0;
+                row.flags &= static_cast<uint8_t>(~(RATE_WRITEBPS | RATE_WRITEIOPS));
+            } else {
+                row.readbps = row.readiops = 0;
+                row.flags &= static_cast<uint8_t>(~(RATE_READBPS | RATE_READIOPS));
+            }
+            continue;
+        }
         const uint64_t nIops = nRate / row.iosize;
         if (i % 2 == 0) {
             row.writebps = nRate;

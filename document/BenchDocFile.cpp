@@ -52,7 +52,8 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
 
 bool CBenchDoc::ReadDocumentFile(const char* pszPath)
 {
-    switch (ReadXmlForm(*this, pszPath)) {
+    const int nResult = ReadXmlForm(*this, pszPath);
+    switch (nResult) {
     case XML_READ_OK:
         return true;
     case XML_READ_NOT_BENCH:
@@ -64,6 +65,12 @@ bool CBenchDoc::ReadDocumentFile(const char* pszPath)
     // Only the name's last three letters count; no dot need come before them.
     if (!EndsWithNoCase(pszPath, "tst") && !EndsWithNoCase(pszPath, "bmk")) {
         AfxMessageBox("Invalid file.", MB_ICONERROR);
+        return false;
+    }
+    // Read as an archive, XML text yields whatever its bytes happen to say,
+    // often "created by a newer version"; it is a damaged file.
+    if (nResult == XML_READ_DAMAGED) {
+        AfxMessageBox("Unexpected file format.", MB_ICONWARNING);
         return false;
     }
     return ReadArchiveForm(*this, pszPath);

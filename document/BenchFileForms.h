@@ -16,6 +16,7 @@ enum : int
     XML_READ_OK = 0,          // settings (and any rates) read
     XML_READ_NOT_BENCH = 1,   // XML, but a setting is missing or unreadable
     XML_READ_NOT_XML = 2,     // the file did not load as XML
+    XML_READ_DAMAGED = 3,     // it did not load, but starts as XML does: no archive
 };
 int ReadXmlForm(CBenchDoc& doc, const char* pszPathName);
 // Reads an open stream as the file would be read (CR LF as LF); the caller closes it.

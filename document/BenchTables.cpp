@@ -27,3 +27,9 @@ int FileSizePosition(uint64_t nFileSize)
             return bit - 16;
     return -1;   // no bit at or above 64 KiB: no position
 }
+
+bool IsListedFileSize(uint64_t nFileSize)
+{
+    const int nPosition = FileSizePosition(nFileSize);
+    return nPosition >= 0 && nPosition < NUM_FILE_SIZES && FileSizeAt(nPosition) == nFileSize;
+}

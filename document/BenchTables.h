@@ -31,3 +31,6 @@ constexpr uint64_t FileSizeAt(int nPosition)
 }
 // The list position of a file size: its lowest set bit at or above bit 16, minus 16.
 int FileSizePosition(uint64_t nFileSize);
+// Whether the size is one the list offers. A result file may hold any other
+// (the readers take what it says), which no run can use.
+bool IsListedFileSize(uint64_t nFileSize);

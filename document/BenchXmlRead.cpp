@@ -119,11 +119,30 @@ bool ReadSettings(CBenchDoc& doc, XmlNode* pMain)
     return GetTextOrEmpty(XmlFindChild(pMain, "ioruntime"), doc.ioruntime);
 }
 
-// Both values of a pair, or neither.
+// A count as this program writes one, at most nMax. The library's reading
+// takes "-1" as 18446744073709551615; a sign is no count, so only a text
+// that starts with a digit is one.
+bool ReadCount(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
+{
+    const char* pszValue = XmlGetValue(pNode);
+    if (!pszValue)
+        return false;
+    while (*pszValue == ' ' || *pszValue == '\t' || *pszValue == '\r' || *pszValue == '\n')
+        ++pszValue;
+    uint64_t n;
+    if (*pszValue < '0' || *pszValue > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+// Both values of a pair, or neither: a rate no device can reach is dropped
+// with its partner, as if the file had neither.
 bool ReadPair(XmlNode* pRate, const char* pszBps, const char* pszIops, uint64_t& nBps, uint64_t& nIops)
 {
     uint64_t nB, nI;
-    if (!XmlGetUInt64(XmlFindChild(pRate, pszBps), &nB) || !XmlGetUInt64(XmlFindChild(pRate, pszIops), &nI))
+    if (!ReadCount(XmlFindChild(pRate, pszBps), MAX_BYTES_PER_SECOND, nB) ||
+        !ReadCount(XmlFindChild(pRate, pszIops), MAX_IO_PER_SECOND, nI))
         return false;
     nBps = nB;
     nIops = nI;
@@ -184,11 +203,8 @@ void ReadContextText(XmlNode* pNode, std::string& strField)
 template <typename Number>
 void ReadContextNumber(XmlNode* pNode, Number& nField)
 {
-    // The library's reading takes "-5" as a huge number; a sign is no size.
-    const char* pszValue = XmlGetValue(pNode);
     uint64_t n;
-    if (pszValue && *pszValue >= '0' && *pszValue <= '9' && XmlGetUInt64(pNode, &n) &&
-        n <= std::numeric_limits<Number>::max())
+    if (ReadCount(pNode, std::numeric_limits<Number>::max(), n))
         nField = static_cast<Number>(n);
 }
 
@@ -305,6 +321,35 @@ int ReadWith(CBenchDoc& doc, Load load)
     XmlDeleteDocument(pXml);
     return nResult;
 }
+
+// Whether the file starts as markup does: after a byte order mark and
+// blanks, a '<'. An archive starts with its drive letter, so a file that
+// starts so and does not load is XML that was damaged (a character
+// reference to no character, a cut end), not an archive of an old version.
+bool StartsAsMarkup(std::FILE* pFile)
+{
+    unsigned char bytes[4096];
+    std::rewind(pFile);
+    const size_t nBytes = std::fread(bytes, 1, sizeof bytes, pFile);
+    size_t i = 0;
+    size_t nUnit = 1;     // bytes a character takes
+    size_t nLetter = 0;   // where in the unit the ASCII byte is
+    if (nBytes >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        i = 3;
+    } else if (nBytes >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        i = 2, nUnit = 2;
+    } else if (nBytes >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        i = 2, nUnit = 2, nLetter = 1;
+    }
+    for (; i + nUnit <= nBytes; i += nUnit) {
+        if (nUnit == 2 && bytes[i + 1 - nLetter] != 0)
+            return false;
+        const unsigned char c = bytes[i + nLetter];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return c == '<';
+    }
+    return false;
+}
 }
 
 int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile)
@@ -326,7 +371,9 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
         ::close(fd);
         return XML_READ_NOT_XML;
     }
-    const int nResult = ReadXmlStream(doc, pFile);
+    int nResult = ReadXmlStream(doc, pFile);
+    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
+        nResult = XML_READ_DAMAGED;
     std::fclose(pFile);
     return nResult;
 }

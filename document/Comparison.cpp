@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/ContextLines.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ std::string OneLine(std::string strText)
 void AddItem(std::string& strText, const char* pszName, const std::string& strValue)
 {
     if (!strValue.empty())
-        strText += std::string(pszName) + ": " + OneLine(strValue) + "\n";
+        strText += std::string(pszName) + ": " + TerminalField(OneLine(strValue)) + "\n";
 }
 
 }
@@ -145,7 +146,7 @@ std::string ReferenceSummary(const CBenchDoc& reference, const std::string& strN
 {
     // The reference's own target and description, then what it recorded of
     // its test in the lines the current document's context is printed in.
-    std::string strText = "Reference: " + strName + "\n";
+    std::string strText = "Reference: " + TerminalField(strName) + "\n";
     AddItem(strText, "Drive", reference.drive);
     AddItem(strText, "Description", reference.description);
     for (const std::string& line : ContextLines(reference.context))

@@ -2,6 +2,7 @@
 
 #include "platform/ByteSizeText.h"
 #include "platform/ContextCapture.h"
+#include "platform/TerminalText.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -29,10 +30,12 @@ std::string Number(uint64_t n)
     return sz;
 }
 
+// The line ends and C0 controls are gone from context texts; what is left
+// that a terminal would act on (C1 controls, bytes that are no UTF-8) is shown.
 void AddLine(std::vector<std::string>& lines, const char* pszKey, const std::string& strValue)
 {
     if (!strValue.empty())
-        lines.push_back(std::string(pszKey) + ": " + strValue);
+        lines.push_back(std::string(pszKey) + ": " + TerminalField(strValue));
 }
 
 std::string DeviceText(const ContextDevice& d)
@@ -82,7 +85,7 @@ std::vector<std::string> ContextLines(const SystemContext& ctx)
         const std::string name = ContextText(d.name);
         const std::string text = DeviceText(d);
         if (!name.empty() || !text.empty())
-            lines.push_back("Device" + (name.empty() ? std::string() : " " + name) + ": " + text);
+            lines.push_back(TerminalField("Device" + (name.empty() ? std::string() : " " + name) + ": " + text));
     }
     const std::string kernel = ContextText(ctx.kernel);
     const std::string cpuModel = ContextText(ctx.cpuModel);

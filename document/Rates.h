@@ -45,6 +45,13 @@ constexpr bool IsDeviceShare(int64_t nShare)
     return nShare >= 0 && nShare <= MAX_DEVICE_SHARE;
 }
 
+// The most a rate read from a file may be. No device comes near a petabyte a
+// second (the fastest move tens of gigabytes), and no request is smaller than
+// 512 bytes, which bounds the requests a second too. A larger value is no
+// measurement: a damaged file, or a negative number read without its sign.
+constexpr uint64_t MAX_BYTES_PER_SECOND = 1'000'000'000'000'000;   // 1 PB/s
+constexpr uint64_t MAX_IO_PER_SECOND = MAX_BYTES_PER_SECOND / 512;
+
 // The rate of a row in a unit and direction: bytes per second for MB/s and
 // MiB/s, requests per second for IO/s.
 uint64_t RateOf(const RateEntry& row, RateUnit unit, BarDirection direction);

@@ -2,6 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/WriteAll.h"
 #include "util/CommandLineOptions.h"
 
@@ -179,13 +180,21 @@ bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
 
     if (IsUnattended()) {
         // Without a display the console is where a scripted run is watched,
-        // so it gets every entry even when the log file took none.
-        for (size_t pos = 0; pos < entry.size();) {
-            size_t end = entry.find("\r\n", pos);
+        // so it gets every entry even when the log file took none. A
+        // terminal may be showing it: the file's name and target are fields
+        // of their lines there, and no text from a file acts as a control.
+        const std::string strTitle = TerminalField(doc.GetTitle());
+        std::string printed = FormatLogTimeLine(now);
+        if (pszText)
+            printed += FormatLogMessage(strTitle, pszText);
+        else
+            printed += FormatLogErrorList(strTitle, TerminalField(doc.drive), g_DataErrors, g_nDataErrors);
+        for (size_t pos = 0; pos < printed.size();) {
+            size_t end = printed.find("\r\n", pos);
             if (end == std::string::npos)
-                end = entry.size();
+                end = printed.size();
             if (end > pos)
-                std::printf("%.*s\n", static_cast<int>(end - pos), entry.c_str() + pos);
+                std::printf("%s\n", TerminalLines(std::string_view(printed).substr(pos, end - pos)).c_str());
             pos = end + 2;
         }
         std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/TerminalText.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -26,7 +28,8 @@ int AfxMessageBox(const char* pszText, unsigned nType)
 {
     if (const auto& handler = Handler())
         return handler(pszText ? pszText : "", nType);
-    std::fprintf(stderr, "%s\n", pszText ? pszText : "");
+    // Standard error may be a terminal, and a box's text may name a file.
+    std::fprintf(stderr, "%s\n", TerminalLines(pszText ? pszText : "").c_str());
     std::fflush(stderr);
     return DefaultMessageBoxAnswer(nType);
 }

@@ -6,6 +6,7 @@
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
@@ -438,7 +439,8 @@ void CBenchView::OnInitialUpdate()
     if (!SelectDocumentDrive()) {
         std::string strText = MissingTargetText(m_pDocument->drive);
         if (IsUnattended()) {
-            strText += " Test aborted.";
+            // Printed on standard output: the target as a field of its line.
+            strText = MissingTargetText(TerminalField(m_pDocument->drive)) + " Test aborted.";
             m_run.WriteLog(strText.c_str());
             if (m_pMainFrame)
                 PostCommand(m_pMainFrame, ID_APP_EXIT);

@@ -4,6 +4,7 @@
 #include "document/Comparison.h"
 #include "document/Evidence.h"
 #include "document/ContextLines.h"
+#include "platform/TerminalText.h"
 #include "window/RateFormat.h"
 
 #include <cinttypes>
@@ -129,7 +130,8 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
     std::string text;
     for (const std::string& line : ContextLines(doc.context))
         text += line + "\n";
-    text += "Results for " + doc.GetTitle() + " (" + doc.TargetPath() + "):\n";
+    // The file's name and target may hold anything; the report is printed.
+    text += "Results for " + TerminalField(doc.GetTitle()) + " (" + TerminalField(doc.TargetPath()) + "):\n";
     text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "},
                  reference.pDoc ? ReferenceColumns("Reference write", "Reference read", "Write change", "Read change")
                                 : std::string());

@@ -20,6 +20,7 @@
 #include "window/ResultsReport.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <system_error>
 #include <unistd.h>
@@ -29,6 +30,16 @@ namespace {
 constexpr uint32_t DEFAULT_SECTOR_SIZE = 512;
 
 const char SECTOR_NOTICE[] = "Starting transfer size is less than drive's sector size.  It has been adjusted.";
+
+// What a file size the list does not offer is, said with the size.
+std::string UnlistedFileSizeText(uint64_t nFileSize)
+{
+    char szText[200];
+    std::snprintf(szText, sizeof szText,
+                  "The file size of %" PRIu64 " bytes is not one of the listed sizes (a power of two from %s to %s).",
+                  nFileSize, g_FileSizeLabels[0], g_FileSizeLabels[NUM_FILE_SIZES - 1]);
+    return szText;
+}
 
 }
 
@@ -75,9 +86,30 @@ void CRunController::OnStart()
         Stop();
 }
 
+void CRunController::RefuseFileSize()
+{
+    const std::string strText = UnlistedFileSizeText(m_pDoc->filesize);
+    if (IsUnattended()) {
+        // Nothing ran, so nothing is saved over the file's results.
+        WriteLog((strText + " Test aborted.").c_str());
+        if (m_pMainFrame)
+            PostCommand(m_pMainFrame, ID_APP_EXIT);
+        return;
+    }
+    AfxMessageBox((strText + "\nPlease choose a file size from the list.").c_str(), MB_ICONERROR);
+}
+
 void CRunController::Start()
 {
     CBenchDoc& doc = *m_pDoc;
+    // A size the list does not offer comes only from a file: 0 would fail
+    // as "Unable to allocate write memory.", 4095 bytes as "Unable to write
+    // file.", after the results were cleared. It is refused before anything
+    // changes, so the file's results stay on view.
+    if (!IsListedFileSize(doc.filesize)) {
+        RefuseFileSize();
+        return;
+    }
     // The last run's worker has posted its end; it is gone or about to be.
     JoinWorker();
     m_state = RunState::Preparing;

@@ -131,6 +131,9 @@ protected:
     bool event(QEvent* pEvent) override;
 
 private:
+    // Says why a run cannot use the document's file size; an unattended run
+    // then ends without running.
+    void RefuseFileSize();
     void ShowInitializing();
     void ShowInProgress();
     // Back to idle, the test file closed; harmless when already idle.

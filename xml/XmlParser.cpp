@@ -309,8 +309,9 @@ int XmlParserReadEntity(XmlParser* pParser)
         nCode = std::strtol(szName + 1, nullptr, 10);
     else
         nCode = XmlResolveEntity(pParser->pDoc, szName);
-    // Beyond U+10FFFF, and the surrogate halves, are no characters that UTF-8 can carry.
-    if (nCode < 0 || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF)) {
+    // Beyond U+10FFFF, and the surrogate halves, are no characters that UTF-8 can carry;
+    // U+FFFE and U+FFFF are none that XML allows.
+    if (nCode < 0 || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF) || nCode == 0xFFFE || nCode == 0xFFFF) {
         XmlParserReport(pParser, "Entity name \"%s;\" not supported under parent <%s>!", szName,
                         EntityParentName(pParser));
         return XML_PARSE_FAILED;

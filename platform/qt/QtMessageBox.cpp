@@ -1,6 +1,7 @@
 #include "platform/qt/QtMessageBox.h"
 
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/qt/Display.h"
 
 #include <QApplication>
@@ -73,7 +74,8 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nTyp
 int ShowQtMessageBox(const char* pszText, unsigned nType)
 {
     if (!ApplicationHasDisplay() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s\n", pszText ? pszText : "");
+        // Standard error may be a terminal, and a box's text may name a file.
+        std::fprintf(stderr, "%s\n", TerminalLines(pszText ? pszText : "").c_str());
         std::fflush(stderr);
         return DefaultMessageBoxAnswer(nType);
     }

@@ -5,6 +5,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/Rates.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -230,6 +231,43 @@ TEST(ArchiveForm, SecondListIsCutAfterFortyTwoEntries)
     EXPECT_EQ(doc.rates[20].readbps, uint64_t{67108864} * 42);
     EXPECT_EQ(doc.rates[20].readiops, 42u);
     EXPECT_EQ(doc.maxbps, uint64_t{67108864} * 42);
+}
+
+// A rate no device can reach is dropped; in the second list it also takes
+// the first list's value of that rate with it. The file still opens.
+TEST(ArchiveForm, RatesNoDeviceCanReachAreDroppedAndTheFileOpens)
+{
+    const uint64_t nPast = MAX_BYTES_PER_SECOND + 1;
+    const struct
+    {
+        const char* name;
+        std::vector<uint64_t> first, second;
+        uint8_t flags0;   // row 0 (512 B) afterwards
+        uint64_t writebps, readbps, maxbps;
+    } cases[] = {
+        {"at the bound", {}, {MAX_BYTES_PER_SECOND, 1024}, 15, MAX_BYTES_PER_SECOND, 1024, MAX_BYTES_PER_SECOND},
+        {"past it in the second list", {}, {nPast, 1024}, RATE_READBPS | RATE_READIOPS, 0, 1024, 1024},
+        {"minus one in the second list", {}, {1024, ~uint64_t{0}}, RATE_WRITEBPS | RATE_WRITEIOPS, 1024, 0, 1024},
+        {"past it in the first list only", {nPast, 2048}, {}, RATE_READBPS, 0, 2048, 0},
+        {"first list sound, second past it", {4096, 2048}, {nPast}, RATE_READBPS, 0, 2048, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fields f;
+        f.first = c.first;
+        f.second = c.second;
+        CBenchDoc doc;
+        ASSERT_EQ(ReadBytes(doc, Build(f).Bytes(), "x.bmk"), ArchiveResult::Loaded);
+        const RateEntry& row = doc.rates[0];
+        EXPECT_EQ(row.flags, c.flags0);
+        EXPECT_EQ(row.writebps, c.writebps);
+        EXPECT_EQ(row.readbps, c.readbps);
+        EXPECT_EQ(row.writeiops, c.writebps / 512);
+        if (row.flags & RATE_READIOPS) {
+            EXPECT_EQ(row.readiops, c.readbps / 512);
+        }
+        EXPECT_EQ(doc.maxbps, c.maxbps);
+    }
 }
 
 TEST(ArchiveForm, VersionOtherThanThreeHundredIsRefusedWithItsMessage)

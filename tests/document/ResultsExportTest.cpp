@@ -284,6 +284,9 @@ TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)
     CBenchDoc doc;
     doc.description = "tab\there, quote \" and \x02 and \xFE";
     FillRates(doc);
+    // The largest rate a result file may hold; past it the schema refuses.
+    doc.rates[11].readbps = MAX_BYTES_PER_SECOND;
+    doc.rates[11].readiops = MAX_IO_PER_SECOND;
     doc.rates[20].writebps = 1;
     doc.rates[20].flags = RATE_WRITEBPS;
     doc.rates[20].writedevice = MAX_DEVICE_SHARE;
@@ -367,6 +370,11 @@ TEST_F(ResultsExportSchema, TheSchemaRefusesWhatTheFormatDoesNotAllow)
         {"a key nobody knows", "\"format_version\": 1,", "\"format_version\": 1, \"extra\": 0,"},
         {"a rate as a string", "\"write_bytes_per_second\": 123456789", "\"write_bytes_per_second\": \"123456789\""},
         {"a share past the scale", "\"write_device_share\": 100", "\"write_device_share\": 1000"},
+        {"bytes a second no device reaches", "\"write_bytes_per_second\": 123456789",
+         "\"write_bytes_per_second\": 1000000000000001"},
+        {"requests a second no device reaches", "\"read_io_per_second\": 241126",
+         "\"read_io_per_second\": 1953125000001"},
+        {"a negative rate", "\"write_io_per_second\": 30141", "\"write_io_per_second\": -1"},
         {"a missing rate", "\"read_io_per_second\": 241126,", ""},
         {"an empty context text", "\"kernel\": \"6.1.0-18-amd64\"", "\"kernel\": \"\""},
         {"a duplicate key", "\"format_version\": 1,", "\"format_version\": 1, \"format_version\": 1,"},

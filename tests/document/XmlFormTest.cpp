@@ -233,12 +233,14 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
     cases.push_back({"empty description", [](CBenchDoc& d) { d.description.clear(); }});
     cases.push_back({"empty minutes", [](CBenchDoc& d) { d.ioruntime.clear(); }});
     cases.push_back({"minutes as typed", [](CBenchDoc& d) { d.ioruntime = "1x5"; }});
-    cases.push_back(
-        {"whole range, every row", [](CBenchDoc& d) {
-             d.runiosize1 = 0, d.runiosize2 = 20;
-             for (int i = 0; i < NUM_TRANSFER_SIZES; ++i)
-                 d.rates[i] = {d.rates[i].label, d.rates[i].iosize, ~uint64_t{0} - i, uint64_t{1} << i, 3u * i, 0, 15};
-         }});
+    cases.push_back({"whole range, every row", [](CBenchDoc& d) {
+                         d.runiosize1 = 0, d.runiosize2 = 20;
+                         // The largest rates a file may hold, and small ones.
+                         for (RateEntry& r : d.rates) {
+                             const int i = static_cast<int>(&r - d.rates);
+                             r = {r.label, r.iosize, MAX_BYTES_PER_SECOND - i, uint64_t{1} << i, 3u * i, 0, 15};
+                         }
+                     }});
     cases.push_back({"a row with read values only", [](CBenchDoc& d) {
                          d.runiosize1 = 3, d.runiosize2 = 9;
                          d.rates[5].readbps = 555;

@@ -63,3 +63,19 @@ TEST(QtMessageBox, WithoutADisplayTheTextGoesToStandardErrorWithTheDefaultAnswer
     }
     SetMessageBoxHandler({});
 }
+
+// Standard error may be a terminal: a name in a box's text cannot drive it.
+// The text's own line breaks stay; what else would act is shown as escapes.
+TEST(QtMessageBox, WithoutADisplayControlsInTheTextAreShownAsEscapes)
+{
+    for (bool bInstalled : {true, false}) {
+        SCOPED_TRACE(bInstalled ? "the program's boxes" : "the plain fallback");
+        if (bInstalled)
+            InstallQtMessageBoxes();
+        testing::internal::CaptureStderr();
+        AfxMessageBox("Unable to open r\x1b[2J\x07\xc2\x9b\xc3\xa9.bmk\r\nnext line\ttab", MB_ICONERROR);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Unable to open r\\x1b[2J\\x07\\u009b\xc3\xa9.bmk\r\nnext line\ttab\n");
+        SetMessageBoxHandler({});
+    }
+}

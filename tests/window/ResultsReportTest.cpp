@@ -167,6 +167,27 @@ TEST(ResultsReport, ContextLinesComeAboveTheHeading)
     EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), without);
 }
 
+// The heading's file name and target come from the file and the file
+// system: a terminal shows their control characters, tabs and line breaks,
+// C1 controls (some terminals' 8-bit ESC) and bytes that are no UTF-8 as
+// escapes, and takes none as a command; accents and CJK stay.
+TEST(ResultsReport, ControlsFromTheFileAreShownAsEscapes)
+{
+    CBenchDoc doc;
+    doc.OnNewDocument();
+    doc.iosize1 = doc.iosize2 = 3;
+    doc.SetPathName("/tests/a\x1b[2J\x07\xc3\xa9.bmk");
+    doc.drive = "/mnt/\xe6\xb8\xac\t\n\xc2\x9b"
+                "2J\xff";
+    doc.context.mountPoint = "/mnt/x\xc2\x85y";
+    const std::string report = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_EQ(report.rfind("Target: /mnt/x\\u0085y\n"
+                           "Results for a\\x1b[2J\\x07\xc3\xa9.bmk (/mnt/\xe6\xb8\xac\\x09\\x0a\\u009b2J\\xff):\n",
+                           0),
+              0u)
+        << report;
+}
+
 namespace {
 
 // A result file's rows: write and read bytes per second (0: not measured)
