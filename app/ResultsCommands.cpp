@@ -43,10 +43,10 @@ void ExportResultsFromWindow(const CBenchDoc& doc, const std::string& strTitle)
         AfxMessageBox(strError.c_str(), MB_ICONERROR);
 }
 
-bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
+bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath, const FileIdentity* pExpected)
 {
     std::string strError;
-    if (WriteResultsFile(doc, pszPath, strError))
+    if (WriteResultsFile(doc, pszPath, strError, pExpected))
         return true;
     WriteLog(doc, strError.c_str());
     std::fprintf(stderr, "%s\n", strError.c_str());
@@ -54,7 +54,8 @@ bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
     return false;
 }
 
-bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile)
+bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile,
+                        const FileIdentity* pExpected)
 {
     if (!doc.OnOpenDocument(pszTestFile)) {
         std::fprintf(stderr, "Unable to open %s: no results were exported.\n", pszTestFile);
@@ -62,7 +63,7 @@ bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* psz
         return false;
     }
     std::string strError;
-    if (!WriteResultsFile(doc, pszExportFile, strError)) {
+    if (!WriteResultsFile(doc, pszExportFile, strError, pExpected)) {
         std::fprintf(stderr, "%s\n", strError.c_str());
         std::fflush(stderr);
         return false;

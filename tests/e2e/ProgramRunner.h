@@ -72,10 +72,13 @@ inline std::vector<std::string> ProgramEnvironment(const EnvChanges& changes = {
     return env;
 }
 
-// The program's path followed by args.
-inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args)
+// The program's path followed by args, after the wrapper (a command by its
+// full path and its options, as "setpriv" or "unshare") when one is given.
+inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args,
+                                                 const std::vector<std::string>& wrapper = {})
 {
-    std::vector<std::string> argv = {TARNWICK_PROGRAM};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(TARNWICK_PROGRAM);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
@@ -91,15 +94,17 @@ inline std::vector<char*> SpawnPointers(std::vector<std::string>& strings)
 }
 
 // Starts the program in dir: standard input from the null device, output
-// to dir's stdout.txt, standard error to strErrPath opened with nErrFlags.
-// False (and a test failure) when it cannot be started.
+// to dir's stdout.txt, standard error to strErrPath opened with nErrFlags;
+// through the wrapper when one is given. False (and a test failure) when it
+// cannot be started.
 inline bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid)
+                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid,
+                         const std::vector<std::string>& wrapper = {})
 {
     const std::string outPath = (dir / "stdout.txt").string();
     std::vector<std::string> env = ProgramEnvironment(changes);
     std::vector<char*> envp = SpawnPointers(env);
-    std::vector<std::string> argv = ProgramArguments(args);
+    std::vector<std::string> argv = ProgramArguments(args, wrapper);
     std::vector<char*> argvp = SpawnPointers(argv);
 
     posix_spawn_file_actions_t actions;
@@ -117,17 +122,17 @@ inline bool StartProgram(const std::vector<std::string>& args, const std::filesy
 
 // Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
 // onStarted, when given, is called with the running program's process id
-// (to send it signals) before the wait begins.
+// (to send it signals) before the wait begins. wrapper: see StartProgram.
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
                                 int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
-                                const EnvChanges& changes = {})
+                                const EnvChanges& changes = {}, const std::vector<std::string>& wrapper = {})
 {
     ProgramResult result;
     const std::string outPath = (dir / "stdout.txt").string();
     const std::string errPath = (dir / "stderr.txt").string();
 
     pid_t pid = -1;
-    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid))
+    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid, wrapper))
         return result;
 
     if (onStarted)
