@@ -146,8 +146,9 @@ std::string TemporaryStem(const std::string& strName, int dirFd)
     long nNameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
     if (nNameMax <= 0)
         nNameMax = NAME_MAX;
-    const size_t nRoom =
-        static_cast<size_t>(nNameMax) > TEMPORARY_EXTRA_BYTES ? static_cast<size_t>(nNameMax) - TEMPORARY_EXTRA_BYTES : 0;
+    const size_t nRoom = static_cast<size_t>(nNameMax) > TEMPORARY_EXTRA_BYTES
+                             ? static_cast<size_t>(nNameMax) - TEMPORARY_EXTRA_BYTES
+                             : 0;
     if (strName.size() <= nRoom)
         return strName;
     size_t nBytes = nRoom;
@@ -286,8 +287,7 @@ int WriteNamed(int dirFd, std::string_view bytes, const Target& target, std::str
 
 // The target chosen and its directory opened and checked; -1 with the
 // failure set when the name may not be written.
-int OpenTargetDirectory(const char* pszPathName, const FileIdentity* pExpected, Target& target,
-                        ReplaceFailure& failure)
+int OpenTargetDirectory(const char* pszPathName, const FileIdentity* pExpected, Target& target, ReplaceFailure& failure)
 {
     if (!pszPathName || !*pszPathName) {
         failure = SystemFailure(ENOENT);

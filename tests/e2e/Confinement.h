@@ -32,8 +32,7 @@ inline std::string WhyNoOtherUser()
 // The wrapper that runs a command as nobody, with no supplementary groups.
 inline std::vector<std::string> AsNobody()
 {
-    return {SETPRIV, "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups",
-            "--"};
+    return {SETPRIV, "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups", "--"};
 }
 
 // Runs a shell command as nobody; true when it succeeded.

@@ -246,7 +246,7 @@ TEST(ExportOption, TheResultFileItselfIsRefusedAsTheExport)
         EXPECT_EQ(result.err, std::string("Error: -o file must not be the -f file (") + c.name + ").\n");
         EXPECT_EQ(ReadFile(run.bmk), run.original);
         EXPECT_EQ(ReadFile(run.dir.Path() / "r.json"), run.original);
-        EXPECT_EQ(SortedNames(run.dir.Path()), (std::vector<std::string>{"hard.json", "link.csv", "r.json",
-                                                                         "stderr.txt", "stdout.txt", "t.bmk"}));
+        EXPECT_EQ(SortedNames(run.dir.Path()),
+                  (std::vector<std::string>{"hard.json", "link.csv", "r.json", "stderr.txt", "stdout.txt", "t.bmk"}));
     }
 }

@@ -75,7 +75,8 @@ struct RefusedCase
     const char* reason;   // after "Unable to save results to DIR/t.bmk: "; %s stands for DIR
 };
 
-void ExpectRefusedBeforeTheRun(const RefusedCase& c, const std::function<std::vector<std::string>(const std::string&)>& wrap)
+void ExpectRefusedBeforeTheRun(const RefusedCase& c,
+                               const std::function<std::vector<std::string>(const std::string&)>& wrap)
 {
     SCOPED_TRACE(c.name);
     CTempDir home;
