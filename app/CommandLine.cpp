@@ -1,15 +1,31 @@
 #include "app/CommandLine.h"
 
 #include "document/ResultsExport.h"
+#include "document/WriteReasons.h"
+#include "platform/ReplaceFile.h"
 #include "util/CommandLineOptions.h"
 #include "util/MessageOutput.h"
 #include "util/Messages.h"
 #include "util/OptionParser.h"
 #include "util/OptionTable.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace {
+FileIdentity g_exportIdentity;
+
+// Whether two names lead to one file, whatever their spelling or links: a
+// hard link or "./" is the same file.
+bool SameExistingFile(const char* pszFirst, const char* pszSecond)
+{
+    const FileIdentity first = TakeFileIdentity(pszFirst);
+    const FileIdentity second = TakeFileIdentity(pszSecond);
+    return first.bExists && second.bExists && first.dev == second.dev && first.ino == second.ino;
+}
+
 // One entry of the table; false after the check that failed has spoken.
 // A failing check ends the program, which frees the table and the record:
 // after a false check neither pEntry nor g_pCommandLineOptions may be read.
@@ -57,6 +73,7 @@ bool TakeOption(const OptionEntry* pEntry)
 
 bool ReadCommandLine(int argc, const char* const* argv)
 {
+    g_exportIdentity = FileIdentity();
     // A failed allocation has been reported and the quit requested already.
     if (!CreateOptionTables())
         return false;
@@ -84,6 +101,13 @@ bool ReadCommandLine(int argc, const char* const* argv)
             OptionError(1, "Error: -o file name must end in .json or .csv (%s).", pszExport);
             return false;
         }
+        // The export would replace the result file with text that cannot be
+        // opened as one again.
+        if (SameExistingFile(pszExport, g_pCommandLineOptions->pszTestFile)) {
+            OptionError(1, "Error: -o file must not be the -f file (%s).", pszExport);
+            return false;
+        }
+        g_exportIdentity = TakeFileIdentity(pszExport);
         // Without -x, -o only converts the -f file: nothing is run, logged or
         // compared, so these would be ignored without a word.
         if (!g_pCommandLineOptions->bUnattended) {
@@ -100,4 +124,29 @@ bool ReadCommandLine(int argc, const char* const* argv)
     if (!FinishOptions())
         return false;
     return !IsQuitRequested();
+}
+
+const FileIdentity& ExportFileIdentity()
+{
+    return g_exportIdentity;
+}
+
+std::string UnattendedSaveRefusal()
+{
+    if (!IsUnattended() || !g_pCommandLineOptions->pszTestFile)
+        return {};
+    // By its full path, as the run will save it, so that the folder named
+    // in the reason is never a bare ".".
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(g_pCommandLineOptions->pszTestFile, error);
+    const std::string path = error ? g_pCommandLineOptions->pszTestFile : full.lexically_normal().string();
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const ReplaceFailure failure = CheckFileReplaceable(path.c_str());
+    if (failure.problem == ReplaceProblem::None)
+        return {};
+    return "Unable to save results to " + path + ": " +
+           ReasonItWasNotWritten(path, failure, "the file changed while it was being checked") +
+           ". The test was not run.";
 }

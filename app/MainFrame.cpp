@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AboutDlg.h"
+#include "app/CommandLine.h"
 #include "app/HelpPage.h"
 #include "app/Resources.h"
 #include "app/ResultsCommands.h"
@@ -169,14 +170,18 @@ void CMainFrame::OnCommand(uint32_t nId)
     case ID_FILE_SAVE:
         // Nobody sees the box of an unattended run: its log tells of the failure.
         if (!m_flow.FileSave() && IsUnattended()) {
-            WriteLog(m_doc, "Failed to save results.");
+            std::string text = "Failed to save results.";
+            if (!m_doc.LastSaveFailure().empty())
+                text += "\r\n" + m_doc.LastSaveFailure();
+            WriteLog(m_doc, text.c_str());
             m_nExitCode = 1;
         }
         if (IsUnattended())
             m_bUnattendedSaved = true;
-        // -o: the results follow the save, whether or not it worked.
+        // -o: the results follow the save, whether or not it worked, to
+        // where the name led when the program started.
         if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
-            if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile))
+            if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
                 m_nExitCode = 1;
         break;
     case ID_FILE_SAVE_AS:

@@ -46,10 +46,10 @@ void ExportResultsFromWindow(const CBenchDoc& doc, const std::string& strTitle)
         AfxMessageBox(strError.c_str(), MB_ICONERROR);
 }
 
-bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath)
+bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath, const FileIdentity* pExpected)
 {
     std::string strError;
-    if (WriteResultsFile(doc, pszPath, strError))
+    if (WriteResultsFile(doc, pszPath, strError, pExpected))
         return true;
     ReportUnattendedFailure(doc, strError);
     return false;
@@ -69,7 +69,8 @@ void ReportUnattendedFailure(const CBenchDoc& doc, const std::string& strText)
     std::fflush(stderr);
 }
 
-bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile)
+bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile,
+                        const FileIdentity* pExpected)
 {
     if (!doc.OnOpenDocument(pszTestFile)) {
         std::fprintf(stderr, "Unable to open %s: no results were exported.\n", TerminalField(pszTestFile).c_str());
@@ -77,7 +78,7 @@ bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* psz
         return false;
     }
     std::string strError;
-    if (!WriteResultsFile(doc, pszExportFile, strError)) {
+    if (!WriteResultsFile(doc, pszExportFile, strError, pExpected)) {
         std::fprintf(stderr, "%s\n", TerminalLines(strError).c_str());
         std::fflush(stderr);
         return false;

@@ -45,8 +45,16 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
     // behaves the same on a desktop and on a server.
     if (!IsUnattended() && g_pCommandLineOptions->pszExportFile) {
         const CommandLineOptions& options = *g_pCommandLineOptions;
-        const bool bConverted = ConvertResultsFile(*m_pDoc, options.pszTestFile, options.pszExportFile);
+        const bool bConverted =
+            ConvertResultsFile(*m_pDoc, options.pszTestFile, options.pszExportFile, &ExportFileIdentity());
         m_nExitCode = bConverted ? 0 : 1;
+        return false;
+    }
+    // A run whose results cannot be saved is not started: it would run for
+    // nothing and say so only at the end.
+    if (const std::string strRefusal = UnattendedSaveRefusal(); !strRefusal.empty()) {
+        std::fprintf(stderr, "%s\n", strRefusal.c_str());
+        m_nExitCode = 1;
         return false;
     }
     const char* pszReference = g_pCommandLineOptions->pszReferenceFile;

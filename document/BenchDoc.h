@@ -56,8 +56,12 @@ public:
     // Opens the XML form, or the archive form of older versions for names
     // ending in "tst" or "bmk"; says why when it cannot.
     bool OnOpenDocument(const char* pszPathName) override;
-    // Saves the XML form; the old file survives a failed save.
+    // Saves the XML form; the old file survives a failed save. A failure
+    // shows "Failed to save results." with the reason on the next line.
     bool OnSaveDocument(const char* pszPathName) override;
+    // Why the last save failed, as a sentence; empty after one that worked
+    // or one refused before writing for its name's extension.
+    const std::string& LastSaveFailure() const { return m_strSaveFailure; }
 
     // Rates and flags of all rows to 0; labels, sizes and maxima stay.
     void ResetRates();
@@ -130,6 +134,7 @@ public:
 
 private:
     void SetDefaults();
+    std::string m_strSaveFailure;
     // The XML form, or the archive form for the names that may hold it.
     bool ReadDocumentFile(const char* pszPath);
 };

@@ -1,10 +1,12 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/WriteReasons.h"
 #include "platform/FileIdentity.h"
 #include "platform/MessageBox.h"
 #include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
 
+#include <string>
 #include <utility>
 
 bool CBenchDoc::OnSaveDocument(const char* pszPathName)
@@ -12,6 +14,7 @@ bool CBenchDoc::OnSaveDocument(const char* pszPathName)
     if (m_pfnUpdateFromForm)
         m_pfnUpdateFromForm(*this);
     const char* pszPath = pszPathName ? pszPathName : "";
+    m_strSaveFailure.clear();
     // An unattended run saves over the test it opened, whatever its name.
     if (!EndsWithNoCase(pszPath, "bmk") && !IsUnattended()) {
         AfxMessageBox("Please save test results as\nBenchmark Results (*.bmk)", MB_ICONERROR);
@@ -23,8 +26,13 @@ bool CBenchDoc::OnSaveDocument(const char* pszPathName)
     const FileIdentity& opened = GetFileIdentity();
     const FileIdentity* pExpected = !opened.strPath.empty() && opened.strPath == pszPath ? &opened : nullptr;
     FileIdentity written;
-    if (!WriteXmlForm(*this, pszPath, pExpected, &written)) {
-        AfxMessageBox("Failed to save results.", MB_ICONERROR);
+    ReplaceFailure failure;
+    if (!WriteXmlForm(*this, pszPath, pExpected, &written, &failure)) {
+        // The reason follows the familiar line, so the user can act on it.
+        m_strSaveFailure = AsSentence(ReasonItWasNotWritten(
+            pszPath, failure, "the file was replaced since it was opened: another file or a link has its name now"));
+        const std::string text = "Failed to save results.\n" + m_strSaveFailure;
+        AfxMessageBox(text.c_str(), MB_ICONERROR);
         return false;
     }
     SetFileIdentity(std::move(written));

@@ -6,6 +6,7 @@
 
 class CBenchDoc;
 struct FileIdentity;
+struct ReplaceFailure;
 
 // The document's file routines, shared by its open and save overrides and the
 // tests. Not part of the document's interface to the window.
@@ -26,9 +27,10 @@ int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile);
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText);
 
 // Writes the XML form (CR LF line ends) with WriteFileReplacing, which
-// checks the name against pExpected and records the saved file in pWritten.
+// checks the name against pExpected and records the saved file in pWritten;
+// pFailure, when given, says why it failed.
 bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected = nullptr,
-                  FileIdentity* pWritten = nullptr);
+                  FileIdentity* pWritten = nullptr, ReplaceFailure* pFailure = nullptr);
 
 // Opens the file as an archive and reads it with Serialize, showing the
 // framework's texts for a damaged file. False when the open failed.

@@ -8,6 +8,7 @@
 #include "platform/ReplaceFile.h"
 #include "xml/Xml.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -167,11 +168,16 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     return bOk;
 }
 
-bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected, FileIdentity* pWritten)
+bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected, FileIdentity* pWritten,
+                  ReplaceFailure* pFailure)
 {
     std::string strText;
-    if (!BuildXmlText(doc, strText))
+    if (!BuildXmlText(doc, strText)) {
+        // The tree is built only from memory: nothing else can fail there.
+        if (pFailure)
+            *pFailure = ReplaceFailure{ReplaceProblem::System, ENOMEM};
         return false;
+    }
     // The file's lines end in CR LF, as the library's file writer ends them;
     // the text goes through the replacing write so a failure keeps the old file.
     std::string bytes;
@@ -181,5 +187,5 @@ bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdent
             bytes += '\r';
         bytes += c;
     }
-    return WriteFileReplacing(pszPathName, bytes, pExpected, pWritten);
+    return WriteFileReplacing(pszPathName, bytes, pExpected, pWritten, pFailure);
 }

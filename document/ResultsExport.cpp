@@ -2,13 +2,10 @@
 
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
+#include "document/WriteReasons.h"
 #include "platform/ReplaceFile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -296,40 +293,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix)
     }
     return true;
 }
-
-// Why a file cannot be written there, found before anything is written so
-// that the message names the cause; empty when nothing stands in the way.
-std::string ReasonItCannotBeWritten(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (slash != std::string::npos && slash + 1 == path.size())
-        return "the name is a folder";
-    struct stat st = {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return "the folder " + dir + " does not exist";
-        if (errno == EACCES)
-            return "no permission to reach the folder " + dir;
-        return "the folder " + dir + " cannot be used: " + std::strerror(errno);
-    }
-    if (!S_ISDIR(st.st_mode))
-        return "the folder " + dir + " does not exist";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        if (errno == EROFS)
-            return "the folder " + dir + " is on a read-only file system";
-        return "no permission to write in the folder " + dir;
-    }
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return "the name is a folder";
-        if (!S_ISREG(st.st_mode))
-            return "the name is not a regular file";
-        if (::access(path.c_str(), W_OK) != 0)
-            return "no permission to replace the file";
-    }
-    return {};
-}
 }
 
 ExportFormat ExportFormatOf(std::string_view path)
@@ -423,7 +386,8 @@ std::string ResultsCsv(const CBenchDoc& doc)
     return csv;
 }
 
-bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError)
+bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError,
+                      const FileIdentity* pExpected)
 {
     strError.clear();
     const std::string strPrefix = "Unable to export results to " + path + ": ";
@@ -437,11 +401,13 @@ bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string
         return false;
     }
     const std::string bytes = format == ExportFormat::Json ? ResultsJson(doc) : ResultsCsv(doc);
-    errno = 0;
-    if (WriteFileReplacing(path.c_str(), bytes))
+    ReplaceFailure failure;
+    if (WriteFileReplacing(path.c_str(), bytes, pExpected, nullptr, &failure))
         return true;
-    // What stood in the way showed itself only while writing (a full disk).
-    const int nError = errno;
-    strError = strPrefix + (nError != 0 ? std::strerror(nError) : "the file could not be written") + ".";
+    strError = strPrefix +
+               ReasonItWasNotWritten(path, failure,
+                                     "a file or a link was put at the name after the program started, and is left "
+                                     "as it is") +
+               ".";
     return false;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 class CBenchDoc;
+struct FileIdentity;
 
 // The results of a document in forms other programs read without knowing
 // the .bmk: JSON (described by docs/results.schema.json) and CSV.
@@ -43,4 +44,8 @@ std::string CsvField(std::string_view text);
 // atomically: the old file, if any, survives every failure and no temporary
 // is left. False with strError set to a sentence that names the file and
 // the reason (unknown extension, missing folder, no permission, disk full).
-bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError);
+// pExpected is what the name stood for when it was first given (null: as
+// the write finds it); a link or file put there since is refused, and so is
+// a link another user owns in a shared folder.
+bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError,
+                      const FileIdentity* pExpected = nullptr);

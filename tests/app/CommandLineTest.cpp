@@ -3,12 +3,16 @@
 #include "app/CommandLine.h"
 
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
 #include "util/OptionTable.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -186,6 +190,106 @@ TEST_F(CommandLineTest, ExportOptionNeedsATestFileAndAJsonOrCsvName)
         EXPECT_EQ(g_pCommandLineOptions->bUnattended, c.unattended);
         FreeOptionTables();
     }
+}
+
+// The same file by any name: a hard link, another spelling, a symbolic link.
+// Names that hold nothing yet, or another file, pass.
+TEST_F(CommandLineTest, ExportOptionNamingTheTestFileItselfIsRefused)
+{
+    CTempDir dir;
+    const std::string bmk = dir.Write("t.bmk", "results");
+    const std::string other = dir.Write("other.json", "{}");
+    ASSERT_EQ(::link(bmk.c_str(), dir.File("hard.json").c_str()), 0);
+    ASSERT_EQ(::symlink("t.bmk", dir.File("soft.csv").c_str()), 0);
+    const std::string same[] = {dir.File("hard.json"), dir.File("soft.csv"), dir.Path().string() + "/./hard.json"};
+    for (const std::string& name : same) {
+        SCOPED_TRACE(name);
+        CMessageRecorder recorder;
+        const Argv argv({"-f", bmk, "-x", "-o", name});
+        EXPECT_FALSE(ReadCommandLine(argv.Count(), argv.Values()));
+        EXPECT_EQ(recorder.Texts(CMessageRecorder::Box::OptionError),
+                  std::vector<std::string>{"Error: -o file must not be the -f file (" + name + ")."});
+        EXPECT_EQ(recorder.QuitCodes(), std::vector<int>{1});
+        EXPECT_EQ(g_pCommandLineOptions, nullptr);
+    }
+    for (const std::string& name : {other, dir.File("new.json")}) {
+        SCOPED_TRACE(name);
+        CMessageRecorder recorder;
+        const Argv argv({"-f", bmk, "-o", name});
+        ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+        EXPECT_TRUE(recorder.Messages().empty());
+        FreeOptionTables();
+    }
+}
+
+// What the -o name stood for is taken as the command line is read, so the
+// export can tell a link put there later; each reading starts afresh.
+TEST_F(CommandLineTest, ExportNameIsRecordedAsItWasWhenRead)
+{
+    CTempDir dir;
+    const std::string out = dir.Write("out.json", "old");
+    struct stat st = {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    {
+        CMessageRecorder recorder;
+        const Argv argv({"-f", dir.File("t.bmk"), "-x", "-o", out});
+        ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+        const FileIdentity& recorded = ExportFileIdentity();
+        EXPECT_EQ(recorded.strPath, out);
+        EXPECT_TRUE(recorded.bExists);
+        EXPECT_FALSE(recorded.bLink);
+        EXPECT_EQ(recorded.dev, st.st_dev);
+        EXPECT_EQ(recorded.ino, st.st_ino);
+        FreeOptionTables();
+    }
+    CMessageRecorder recorder;
+    const Argv argv({"-f", dir.File("t.bmk")});
+    ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+    EXPECT_TRUE(ExportFileIdentity().strPath.empty());
+}
+
+// Only an unattended run of a regular file is checked before it starts; a
+// file that is missing or no regular file is left to its open to report.
+TEST_F(CommandLineTest, UnattendedSaveRefusalNamesTheFileAndTheReason)
+{
+    CTempDir dir;
+    const std::string bmk = dir.Write("t.bmk", "results");
+    std::filesystem::create_directory(dir.File("folder.bmk"));
+    const std::string rootsLink = dir.File("link.bmk");
+    ASSERT_EQ(::symlink(bmk.c_str(), rootsLink.c_str()), 0);
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {{"-f", bmk, "-x"}, ""},
+        {{"-f", bmk}, ""},
+        {{"-f", dir.File("missing.bmk"), "-x"}, ""},
+        {{"-f", dir.File("folder.bmk"), "-x"}, ""},
+        {{"-f", rootsLink, "-x"}, ""},
+        {{"-f", "/dev/full", "-x"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CMessageRecorder recorder;
+        const Argv argv(c.args);
+        ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+        EXPECT_EQ(UnattendedSaveRefusal(), c.refusal);
+        FreeOptionTables();
+    }
+
+    // A link another user owns in a folder with the sticky bit.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+    ASSERT_EQ(::lchown(rootsLink.c_str(), 65534, 65534), 0);
+    CMessageRecorder recorder;
+    const Argv argv({"-f", rootsLink, "-x"});
+    ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values()));
+    EXPECT_EQ(UnattendedSaveRefusal(), "Unable to save results to " + rootsLink +
+                                           ": the name is a symbolic link another user owns in a shared folder, and "
+                                           "such links are never followed. The test was not run.");
+    ::chmod(dir.Path().c_str(), 0700);
 }
 
 TEST_F(CommandLineTest, TextsPointIntoTheArgumentVector)

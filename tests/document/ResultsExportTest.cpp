@@ -5,6 +5,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
+#include "platform/FileIdentity.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 
@@ -439,6 +440,56 @@ TEST(ResultsExport, FailuresSayWhyAndLeaveWhatWasThere)
     std::vector<std::string> entries = dir.Entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"folder.json", "old.txt"}));
+}
+
+// The export goes only where its name led when it was recorded (as the
+// command line is read): a link or file put there since is left alone, and
+// a link another user owns in a shared folder is never followed at all.
+TEST(ResultsExport, ANameThatChangedOrAnotherUsersLinkIsLeftAlone)
+{
+    const std::string victimText = "a file nobody meant to export over\n";
+    struct Case
+    {
+        const char* name;
+        bool bExistedBefore;   // out.json held a file when recorded
+        bool bForeign;         // a link owned by nobody, there when recorded
+        std::string reason;
+    } const cases[] = {
+        {"link put at a name that held nothing", false, false,
+         "a file or a link was put at the name after the program started, and is left as it is"},
+        {"file moved over the recorded one", true, false,
+         "a file or a link was put at the name after the program started, and is left as it is"},
+        {"another user's link in a shared folder", false, true,
+         "the name is a symbolic link another user owns in a shared folder, and such links are never followed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bForeign && ::geteuid() != 0)
+            continue;   // giving a link to another user needs root
+        CTempDir dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+        const std::string path = dir.File("out.json");
+        const std::string victim = dir.Write("victim", victimText);
+        if (c.bExistedBefore)
+            dir.Write("out.json", "old");
+        if (c.bForeign) {
+            ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+            ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        }
+        const FileIdentity recorded = TakeFileIdentity(path.c_str());
+        if (c.bExistedBefore)
+            std::filesystem::rename(dir.Write("other", victimText), path);
+        else if (!c.bForeign)
+            std::filesystem::create_symlink(victim, path);
+        CBenchDoc doc;
+        FillRates(doc);
+        std::string strError;
+        EXPECT_FALSE(WriteResultsFile(doc, path, strError, &recorded));
+        EXPECT_EQ(strError, "Unable to export results to " + path + ": " + c.reason + ".");
+        EXPECT_EQ(ReadFile(victim), victimText);
+        EXPECT_EQ(ReadFile(path), victimText);
+        ::chmod(dir.Path().c_str(), 0700);
+    }
 }
 
 // A folder the user may not write in: checked as an ordinary user, since

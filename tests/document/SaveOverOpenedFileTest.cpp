@@ -15,7 +15,9 @@
 namespace {
 
 using Box = std::pair<std::string, unsigned>;
-const Box FAILED{"Failed to save results.", MB_ICONERROR};
+const Box FAILED{"Failed to save results.\nThe file was replaced since it was opened: another file or a link has its "
+                 "name now.",
+                 MB_ICONERROR};
 const std::string VICTIM_TEXT = "a file nobody meant to save over\n";
 
 // A document saved at the name and opened from it again, as a run opens its test.

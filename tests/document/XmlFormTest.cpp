@@ -682,7 +682,9 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
     const bool bSaved = doc.OnSaveDocument(path.c_str());
     SetFileWriteHook(old);
     EXPECT_FALSE(bSaved);
-    EXPECT_EQ(boxes.Only(), Box("Failed to save results.", MB_ICONERROR));
+    // The familiar line, then why.
+    EXPECT_EQ(boxes.Only(), Box("Failed to save results.\nNo space left on device.", MB_ICONERROR));
+    EXPECT_EQ(doc.LastSaveFailure(), "No space left on device.");
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(ReadFile(path), EXAMPLE);
     size_t nEntries = 0;
@@ -694,7 +696,12 @@ TEST(XmlForm, FailedSaveSaysSoAndKeepsTheFileItWasReplacing)
     boxes.clear();
     std::filesystem::create_directory(dir.File("folder.bmk"));
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("folder.bmk").c_str()));
-    EXPECT_EQ(boxes.Only(), Box("Failed to save results.", MB_ICONERROR));
+    EXPECT_EQ(boxes.Only(), Box("Failed to save results.\nThe name is a folder.", MB_ICONERROR));
+
+    // A save that works forgets the last failure.
+    boxes.clear();
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    EXPECT_EQ(doc.LastSaveFailure(), "");
 }
 
 TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
@@ -712,12 +719,14 @@ TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
         const char* name;
         std::string path;
         bool bUnattended;
+        std::string reason;   // the box's second line
     } const cases[] = {
-        {"read-only directory, new file", readOnlyDir + "/new.bmk", false},
-        {"read-only directory, over a file", kept, false},
-        {"missing directory", dir.File("absent/x.bmk"), false},
-        {"a directory", readOnlyDir, true},
-        {"a full device", "/dev/full", true},
+        {"read-only directory, new file", readOnlyDir + "/new.bmk", false,
+         "No permission to write in the folder " + readOnlyDir + "."},
+        {"read-only directory, over a file", kept, false, "No permission to write in the folder " + readOnlyDir + "."},
+        {"missing directory", dir.File("absent/x.bmk"), false, "The folder " + dir.File("absent") + " does not exist."},
+        {"a directory", readOnlyDir, true, "The name is a folder."},
+        {"a full device", "/dev/full", true, "The name is not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -728,7 +737,8 @@ TEST(XmlForm, SaveThatCannotBeWrittenSaysSoAndTouchesNothing)
         CBenchDoc doc;
         doc.SetModifiedFlag(true);
         EXPECT_FALSE(doc.OnSaveDocument(c.path.c_str()));
-        EXPECT_EQ(boxes.Only(), Box("Failed to save results.", MB_ICONERROR));
+        EXPECT_EQ(boxes.Only(), Box("Failed to save results.\n" + c.reason, MB_ICONERROR));
+        EXPECT_EQ(doc.LastSaveFailure(), c.reason);
         EXPECT_TRUE(doc.IsModified());
     }
     g_pCommandLineOptions = nullptr;

@@ -72,10 +72,13 @@ inline std::vector<std::string> ProgramEnvironment(const EnvChanges& changes = {
     return env;
 }
 
-// The program's path followed by args.
-inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args)
+// The program's path followed by args, after the wrapper (a command by its
+// full path and its options, as "setpriv" or "unshare") when one is given.
+inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args,
+                                                 const std::vector<std::string>& wrapper = {})
 {
-    std::vector<std::string> argv = {TARNWICK_PROGRAM};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(TARNWICK_PROGRAM);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
@@ -91,14 +94,15 @@ inline std::vector<char*> SpawnPointers(std::vector<std::string>& strings)
 }
 
 // Starts the program in dir: standard input from the null device, standard
-// output on nOutFd and standard error on nErrFd (which may be the same).
-// False (and a test failure) when it cannot be started.
+// output on nOutFd and standard error on nErrFd (which may be the same);
+// through the wrapper when one is given. False (and a test failure) when it
+// cannot be started.
 inline bool SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& dir, int nOutFd, int nErrFd,
-                         const EnvChanges& changes, pid_t& pid)
+                         const EnvChanges& changes, pid_t& pid, const std::vector<std::string>& wrapper = {})
 {
     std::vector<std::string> env = ProgramEnvironment(changes);
     std::vector<char*> envp = SpawnPointers(env);
-    std::vector<std::string> argv = ProgramArguments(args);
+    std::vector<std::string> argv = ProgramArguments(args, wrapper);
     std::vector<char*> argvp = SpawnPointers(argv);
 
     posix_spawn_file_actions_t actions;
@@ -115,10 +119,11 @@ inline bool SpawnProgram(const std::vector<std::string>& args, const std::filesy
 }
 
 // Starts the program in dir: output to dir's stdout.txt, standard error to
-// strErrPath opened with nErrFlags. False (and a test failure) when it
-// cannot be started.
+// strErrPath opened with nErrFlags; wrapper as SpawnProgram takes it. False
+// (and a test failure) when it cannot be started.
 inline bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid)
+                         const std::string& strErrPath, int nErrFlags, const EnvChanges& changes, pid_t& pid,
+                         const std::vector<std::string>& wrapper = {})
 {
     const std::string outPath = (dir / "stdout.txt").string();
     const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -131,7 +136,7 @@ inline bool StartProgram(const std::vector<std::string>& args, const std::filesy
             close(nErr);
         return false;
     }
-    const bool bStarted = SpawnProgram(args, dir, nOut, nErr, changes, pid);
+    const bool bStarted = SpawnProgram(args, dir, nOut, nErr, changes, pid, wrapper);
     close(nOut);
     close(nErr);
     return bStarted;
@@ -160,14 +165,14 @@ inline ProgramResult WaitForProgram(pid_t pid, int nTimeoutSeconds)
 
 // Runs the program in dir; its output is kept in dir's stdout.txt and stderr.txt.
 // onStarted, when given, is called with the running program's process id
-// (to send it signals) before the wait begins.
+// (to send it signals) before the wait begins. wrapper: see SpawnProgram.
 inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& dir,
                                 int nTimeoutSeconds = 120, const std::function<void(pid_t)>& onStarted = {},
-                                const EnvChanges& changes = {})
+                                const EnvChanges& changes = {}, const std::vector<std::string>& wrapper = {})
 {
     const std::string errPath = (dir / "stderr.txt").string();
     pid_t pid = -1;
-    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid))
+    if (!StartProgram(args, dir, errPath, O_WRONLY | O_CREAT | O_TRUNC, changes, pid, wrapper))
         return {};
     if (onStarted)
         onStarted(pid);

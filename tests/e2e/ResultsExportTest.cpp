@@ -218,3 +218,35 @@ TEST(ExportOption, BadExportOptionsAreRefusedBeforeAnythingRuns)
         EXPECT_EQ(SortedNames(run.dir.Path()), (std::vector<std::string>{"stderr.txt", "stdout.txt", "t.bmk"}));
     }
 }
+
+// -o naming the -f file, by any spelling, hard link or symbolic link, would
+// replace the results with JSON that cannot be opened again: refused as an
+// option error before anything runs.
+TEST(ExportOption, TheResultFileItselfIsRefusedAsTheExport)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* name;   // the -o name in the message
+    } cases[] = {
+        {{"-f", "t.bmk", "-o", "hard.json"}, "hard.json"},
+        {{"-f", "t.bmk", "-x", "-o", "./hard.json"}, "./hard.json"},
+        {{"-f", "r.json", "-x", "-o", "./r.json"}, "./r.json"},
+        {{"-f", "t.bmk", "-x", "-o", "link.csv"}, "link.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDir run;
+        std::filesystem::create_hard_link(run.bmk, run.dir.Path() / "hard.json");
+        std::filesystem::create_symlink("t.bmk", run.dir.Path() / "link.csv");
+        WriteFile(run.dir.Path() / "r.json", run.original);
+        const ProgramResult result = RunProgram(c.args, run.dir.Path());
+        ASSERT_TRUE(result.bEnded) << result.err;
+        EXPECT_EQ(result.nStatus, 1) << result.err;
+        EXPECT_EQ(result.err, std::string("Error: -o file must not be the -f file (") + c.name + ").\n");
+        EXPECT_EQ(ReadFile(run.bmk), run.original);
+        EXPECT_EQ(ReadFile(run.dir.Path() / "r.json"), run.original);
+        EXPECT_EQ(SortedNames(run.dir.Path()),
+                  (std::vector<std::string>{"hard.json", "link.csv", "r.json", "stderr.txt", "stdout.txt", "t.bmk"}));
+    }
+}

@@ -1,13 +1,20 @@
 #pragma once
 
 // What the tests of the replacing save share: the write hook restored
-// whatever a test does, and a directory's names in order.
+// whatever a test does, a directory's names in order, whether a folder
+// takes unnamed files, and a save killed part-way.
 
 #include "platform/ReplaceFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,6 +36,53 @@ inline std::vector<std::string> SortedEntries(const std::filesystem::path& dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+inline bool UnnamedFilesSupported(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Runs a save in a child process that is killed with SIGKILL in the middle
+// of writing; true when the child died that way.
+inline bool SaveKilledWhileWriting(const std::string& path, std::string* pWrittenTo = nullptr)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        SetFileWriteHook([&](int fd, const void* p, size_t n) -> long {
+            ::write(fd, p, std::min<size_t>(n, 10));
+            // Tell the parent what the file being written is called, then die.
+            char szLink[64];
+            std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", fd);
+            char szName[PATH_MAX] = {};
+            const ssize_t nName = ::readlink(szLink, szName, sizeof szName - 1);
+            if (nName > 0)
+                ::write(pipeFds[1], szName, static_cast<size_t>(nName));
+            ::raise(SIGKILL);
+            return -1;
+        });
+        WriteFileReplacing(path.c_str(), std::string(1000, 'n'));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string name;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        name.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (pWrittenTo)
+        *pWrittenTo = name;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }
