@@ -11,11 +11,12 @@ function(tarnwick_set_options target)
 endfunction()
 
 # A GoogleTest executable for one layer, linked with the shared test support:
-#   tarnwick_add_test(NAME [QT_MAIN] SOURCES files... LIBS libs...)
+#   tarnwick_add_test(NAME [QT_MAIN] SOURCES files... LIBS libs... [LABELS labels...])
 # QT_MAIN: the tests need widgets; they run under the shared main, which makes
-# the application on the offscreen platform.
+# the application on the offscreen platform. LABELS: ctest labels for every
+# test of the executable (ctest -L e2e).
 function(tarnwick_add_test name)
-  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tarnwick_set_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock)
@@ -24,6 +25,10 @@ function(tarnwick_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  set(labels "")
+  if(T_LABELS)
+    set(labels LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${labels})
 endfunction()
