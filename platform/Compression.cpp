@@ -1,5 +1,6 @@
 #include "platform/Compression.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,22 +9,27 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/stat.h>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace {
 
 // `zfs get` asks the kernel through /dev/zfs and answers in milliseconds; a
 // pool that hangs must not hold up the start of a run.
 constexpr int ZFS_DEADLINE_MS = 2000;
+// How long a killed zfs gets to go before it is left to be reaped later.
+constexpr int KILLED_CHILD_MS = 100;
+// Where zfs is looked for: the system's own folders only.
+const std::vector<std::string> SYSTEM_PROGRAM_FOLDERS = {"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
 
 CompressionInfo Unknown(std::string strWhy)
 {
@@ -136,23 +142,39 @@ uint64_t MountIdOf(const char* pszPath)
     return stx.stx_mnt_id;
 }
 
-// The first "zfs" of the search path, or of the system folders a desktop
-// session may leave out of it.
-std::string FindZfsProgram()
+// The program's path after its links when only root (or we ourselves) can
+// change it: the file and the folder that holds it are owned by root or by
+// us and writable by no one else; empty otherwise. A zfs planted anywhere
+// else would run with our rights, as root for a root run.
+std::string TrustedProgram(const std::string& program)
 {
-    std::string search = "/usr/sbin:/sbin";
-    if (const char* pszPath = std::getenv("PATH"); pszPath && *pszPath)
-        search = std::string(pszPath) + ":" + search;
-    std::string_view rest = search;
-    while (!rest.empty()) {
-        const size_t nColon = rest.find(':');
-        const std::string_view dir = rest.substr(0, nColon);
-        rest = nColon == std::string_view::npos ? std::string_view() : rest.substr(nColon + 1);
-        if (dir.empty() || dir[0] != '/')
+    char szResolved[PATH_MAX];
+    if (!realpath(program.c_str(), szResolved))
+        return {};
+    const std::string resolved = szResolved;
+    const std::string folder = resolved.substr(0, std::max<size_t>(resolved.rfind('/'), 1));
+    const auto trusted = [](const struct stat& st) {
+        return (st.st_uid == 0 || st.st_uid == geteuid()) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    };
+    struct stat stFile = {}, stFolder = {};
+    const bool bTrusted = stat(resolved.c_str(), &stFile) == 0 && S_ISREG(stFile.st_mode) && trusted(stFile) &&
+                          stat(folder.c_str(), &stFolder) == 0 && trusted(stFolder) &&
+                          access(resolved.c_str(), X_OK) == 0;
+    return bTrusted ? resolved : std::string();
+}
+
+// The first trusted "zfs" in the folders, never one found through the
+// caller's PATH.
+std::string FindZfsProgram(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder[0] != '/')
             continue;
-        const std::string program = std::string(dir) + "/zfs";
-        if (access(program.c_str(), X_OK) == 0)
-            return program;
+        const std::string program = folder + "/zfs";
+        if (access(program.c_str(), X_OK) != 0)
+            continue;
+        if (std::string trusted = TrustedProgram(program); !trusted.empty())
+            return trusted;
     }
     return {};
 }
@@ -162,6 +184,52 @@ int64_t MonotonicMs()
     timespec ts = {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reaps pid if it has ended, with its status; true also when it is not ours
+// to reap (SIGCHLD ignored).
+bool Reaped(pid_t pid, int* pStatus)
+{
+    int nStatus = 0;
+    pid_t nResult;
+    do
+        nResult = waitpid(pid, &nStatus, WNOHANG);
+    while (nResult < 0 && errno == EINTR);
+    if (nResult == pid && pStatus)
+        *pStatus = nStatus;
+    return nResult == pid || (nResult < 0 && errno == ECHILD);
+}
+
+// Waits until the child has ended and is reaped, or the deadline has passed.
+bool WaitForChild(pid_t pid, int pidfd, int64_t nDeadline, int& nStatus)
+{
+    nStatus = -1;   // not known: counts as failed
+    for (;;) {
+        if (Reaped(pid, &nStatus))
+            return true;
+        const int64_t nLeft = nDeadline - MonotonicMs();
+        if (nLeft <= 0)
+            return false;
+        if (pidfd >= 0) {
+            pollfd pfd = {pidfd, POLLIN, 0};
+            poll(&pfd, 1, static_cast<int>(nLeft));
+        } else {
+            usleep(static_cast<useconds_t>(std::min<int64_t>(nLeft, 10) * 1000));
+        }
+    }
+}
+
+// Children killed but not yet reaped, which a later call reaps.
+struct UnreapedChildren
+{
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+};
+
+UnreapedChildren& Unreaped()
+{
+    static UnreapedChildren* pUnreaped = new UnreapedChildren;   // never destroyed: calls may come until exit
+    return *pUnreaped;
 }
 
 }
@@ -231,7 +299,18 @@ CompressionInfo ZfsCompression(std::string_view output)
 
 CompressionInfo ZfsDatasetCompression(const std::string& dataset)
 {
-    const std::string program = FindZfsProgram();
+    return ZfsDatasetCompression(dataset, SYSTEM_PROGRAM_FOLDERS);
+}
+
+CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vector<std::string>& programFolders)
+{
+    UnreapedChildren& unreaped = Unreaped();
+    std::lock_guard lock(unreaped.mutex);
+    std::erase_if(unreaped.pids, [](pid_t pid) { return Reaped(pid, nullptr); });
+    // One zfs stuck in the kernel is enough: asking again would only add another.
+    if (!unreaped.pids.empty())
+        return Unknown("ZFS: an earlier zfs get has not ended");
+    const std::string program = FindZfsProgram(programFolders);
     if (program.empty())
         return Unknown("ZFS dataset " + dataset + ": no zfs program to ask");
     int aPipe[2];
@@ -242,36 +321,44 @@ CompressionInfo ZfsDatasetCompression(const std::string& dataset)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, aPipe[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing of ours beyond its output: a zfs that hangs must not hold a pipe a log reader waits on.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // A group of its own, so that a kill ends whatever it started as well.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     char szGet[] = "get", szH[] = "-H", szO[] = "-o", szValue[] = "value", szCompression[] = "compression";
     std::string datasetArg = dataset;
     std::string programArg = program;
     char* argv[] = {programArg.data(), szGet, szH, szO, szValue, szCompression, datasetArg.data(), nullptr};
+    // The caller's environment stays out: no PATH, LD_PRELOAD or locale of theirs.
+    char szPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin", szLocale[] = "LC_ALL=C";
+    char* envp[] = {szPath, szLocale, nullptr};
     pid_t pid = -1;
-    const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(aPipe[1]);
     if (nSpawn != 0) {
         close(aPipe[0]);
         return Unknown("ZFS: cannot run " + program + ": " + std::strerror(nSpawn));
     }
+    // Our own child, not yet reaped: its number cannot have been reused.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
     std::string output;
-    bool bTimedOut = false;
     const int64_t nDeadline = MonotonicMs() + ZFS_DEADLINE_MS;
     for (;;) {
         const int64_t nLeft = nDeadline - MonotonicMs();
-        if (nLeft <= 0) {
-            bTimedOut = true;
+        if (nLeft <= 0)
             break;
-        }
         pollfd pfd = {aPipe[0], POLLIN, 0};
         const int nReady = poll(&pfd, 1, static_cast<int>(nLeft));
         if (nReady < 0 && errno == EINTR)
             continue;
-        if (nReady <= 0) {
-            bTimedOut = nReady == 0;
+        if (nReady <= 0)
             break;
-        }
         char buf[256];
         const ssize_t n = read(aPipe[0], buf, sizeof(buf));
         if (n < 0 && errno == EINTR)
@@ -283,12 +370,20 @@ CompressionInfo ZfsDatasetCompression(const std::string& dataset)
             output.append(buf, static_cast<size_t>(n));
     }
     close(aPipe[0]);
-    if (bTimedOut)
-        kill(pid, SIGKILL);
+    // The bound holds for the program, not only for its output: one that
+    // closed its output and went on is killed at the deadline all the same.
     int nStatus = 0;
-    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    bool bExited = WaitForChild(pid, pidfd, nDeadline, nStatus);
+    if (!bExited) {
+        kill(-pid, SIGKILL);
+        // Killed, it goes at once, unless stuck in the kernel: then it is
+        // reaped on a later call.
+        if (!WaitForChild(pid, pidfd, MonotonicMs() + KILLED_CHILD_MS, nStatus))
+            unreaped.pids.push_back(pid);
     }
-    if (bTimedOut)
+    if (pidfd >= 0)
+        close(pidfd);
+    if (!bExited)
         return Unknown("ZFS: zfs get gave no answer within " + std::to_string(ZFS_DEADLINE_MS / 1000) + " s");
     if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
         return Unknown("ZFS: zfs get failed for dataset " + dataset);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whether the file system compresses what is newly written in a folder. A
 // compressing file system stores a zero-filled test file in almost nothing,
@@ -45,10 +46,17 @@ CompressionInfo BtrfsMountCompression(std::string_view superOptions);
 // flag or property turns compression on where the mount has it off.
 CompressionInfo BtrfsFolderCompression(std::string_view superOptions, unsigned nFlags, std::string_view property);
 
-// Asks `zfs get -H -o value compression DATASET` (the first zfs program on
-// the search path, else in /usr/sbin or /sbin), killed after two seconds;
-// unknown when there is no such program, it fails or it says nothing.
+// Asks `zfs get -H -o value compression DATASET`: the first zfs program in
+// /usr/sbin, /sbin, /usr/bin or /bin that only root (or we) can change, never
+// one found through the caller's PATH, run with PATH and LC_ALL=C as its
+// only environment and none of our descriptors beyond its output. The
+// program as a whole gets two seconds: then it is killed, and one that still
+// cannot be reaped is reaped by a later call (which meanwhile does not start
+// another). Unknown when there is no such program, it fails, says nothing or
+// is killed.
 CompressionInfo ZfsDatasetCompression(const std::string& dataset);
+// The same, with the folders to look in for zfs.
+CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vector<std::string>& programFolders);
 
 // What `zfs get -H -o value compression DATASET` printed: "off" compresses
 // nothing, any other value compresses; nothing or "-" is unknown.

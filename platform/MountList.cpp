@@ -236,7 +236,7 @@ VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir)
     return labels;
 }
 
-std::vector<MountEntry> ListMounts()
+std::vector<MountEntry> ListMounts(RemoteSizes remote)
 {
     std::ifstream file("/proc/self/mountinfo");
     if (!file)
@@ -249,7 +249,7 @@ std::vector<MountEntry> ListMounts()
     const VolumeLabels byDevice = ReadVolumeLabels();
     VolumeLabels bySource;
     // A share that does not answer gets this long, all of them together.
-    CMountProbes remote(std::chrono::milliseconds(500));
+    CMountProbes probes(std::chrono::milliseconds(500));
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         MountInfoLine m;
@@ -258,14 +258,15 @@ std::vector<MountEntry> ListMounts()
         if (m.strSource.rfind("/dev/", 0) == 0)
             if (const auto it = byDevice.find(ResolvedPath(m.strSource)); it != byDevice.end())
                 bySource[m.strSource] = it->second;
-        if (IsListed(m) && MayNotAnswer(m))
-            remote.Start(m.strMountPoint);
+        if (remote == RemoteSizes::Asked && IsListed(m) && MayNotAnswer(m))
+            probes.Start(m.strMountPoint);
     }
 
     std::set<std::string> notDirectories;
     const auto lookup = [&](const MountInfoLine& m) -> std::optional<MountSpace> {
+        // Not started when not asked: then no answer, as from a share that gives none.
         const std::optional<MountProbe> probe =
-            MayNotAnswer(m) ? remote.Answer(m.strMountPoint) : ProbeMountPoint(m.strMountPoint);
+            MayNotAnswer(m) ? probes.Answer(m.strMountPoint) : ProbeMountPoint(m.strMountPoint);
         if (!probe)
             return std::nullopt;   // no answer in time: listed, without its size
         if (!probe->bDirectory)

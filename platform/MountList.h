@@ -71,14 +71,23 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels
 // never come: a dead NFS share blocks statvfs and even stat.
 bool MayNotAnswer(const MountInfoLine& m);
 
+// Whether a list asks the file systems that may not answer for their size.
+enum class RemoteSizes
+{
+    Asked,
+    NotAsked,   // listed as if they had not answered in time
+};
+
 // The mounts of this process: /proc/self/mountinfo with the labels of
 // /dev/disk/by-label and the sizes statvfs gives, without mount points that
 // are not directories (any other file bind-mounted into a container). Local
-// file systems are asked directly; those that may not answer are asked on
-// threads of their own and given a short wait in all, so a share whose server
-// is gone is listed without its size instead of hanging the list. Empty when
-// the table cannot be read.
-std::vector<MountEntry> ListMounts();
+// file systems are asked directly; those that may not answer are asked in
+// processes of their own (CMountProbes) and given a short wait in all, so a
+// share whose server is gone is listed without its size instead of hanging
+// the list or this process. With RemoteSizes::NotAsked they are not asked at
+// all: for a list nobody looks at, which then costs neither the wait nor a
+// stuck process. Empty when the table cannot be read.
+std::vector<MountEntry> ListMounts(RemoteSizes remote = RemoteSizes::Asked);
 
 // Labels found under a by-label directory, keyed by the resolved device path.
 VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir = "/dev/disk/by-label");

@@ -20,11 +20,14 @@ MountProbe ProbeMountPoint(const std::string& strPath);
 
 struct MountProbeState;
 
-// Probes that may never return (a share whose server is gone), each on a
-// detached thread of its own, with one deadline for all of them. A mount
-// point whose probe is still stuck from an earlier list is waited on again
-// instead of probed twice, so a dead share holds one thread however often
-// the list is filled.
+// Probes that may never return (a share whose server is gone), each in a
+// process of its own, with one deadline for all of them. A thread blocked in
+// such a call sleeps uninterruptibly and would keep this process from ever
+// ending, even by SIGKILL; a probing process is orphaned at once instead (its
+// parent exits as soon as it has started it), so it is never ours to wait
+// for, and its answer comes back through a pipe. A mount point whose probe
+// is still stuck from an earlier list is waited on again instead of probed
+// twice, so a dead share holds one process however often the list is filled.
 class CMountProbes
 {
 public:

@@ -70,7 +70,8 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     m_builtFont = font();
     m_formSize = m_builtSize = BuildBenchForm(this, m_controls, m_made);
     setFixedSize(m_formSize);
-    m_mountSource = [] { return ListMounts(); };
+    // Nobody sees an unattended run's list: shares are not asked for their size.
+    m_mountSource = [] { return ListMounts(IsUnattended() ? RemoteSizes::NotAsked : RemoteSizes::Asked); };
     g_szTestFile.clear();
     FillFixedLists();
     ConnectControls();

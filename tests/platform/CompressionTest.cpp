@@ -5,15 +5,21 @@
 
 #include "platform/Compression.h"
 
+#include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/StuckMount.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <linux/fs.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -229,12 +235,21 @@ private:
     bool m_bHadPath = false;
 };
 
+// Neither gone nor a zombie left for its new parent to reap.
+bool Running(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t nName = stat.rfind(')');
+    return nName != std::string::npos && stat.compare(nName, 4, ") Z ") != 0;
+}
+
 }
 
 // The dataset's compression comes from the zfs program, asked with the
 // dataset's name as one argument: a program that answers "off" or an
-// algorithm is believed; one that fails, says nothing or hangs (it is killed
-// after two seconds) leaves the answer unknown and never "compresses".
+// algorithm is believed; one that fails, says nothing or hangs, even after
+// closing its output, is killed at the two-second bound and leaves the
+// answer unknown, never "compresses".
 TEST(Compression, ZfsIsAskedThroughItsProgram)
 {
     struct Case
@@ -251,18 +266,135 @@ TEST(Compression, ZfsIsAskedThroughItsProgram)
         {"fails", "echo \"cannot open '$6': dataset does not exist\" >&2; exit 1", false, "", true},
         {"silent", "exit 0", false, "", true},
         {"hangs", "exec sleep 30", false, "", true},
+        {"answers, then hangs", "echo lz4; exec >&-; exec sleep 30", false, "", true},
+        {"answers, then its child hangs", "echo lz4; exec >&-; sleep 30 & echo $! > \"$PIDFILE\"; wait", false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         CTempDir bin;
-        const std::string program = bin.Write("zfs", std::string("#!/bin/sh\n") + c.pszScript + "\n");
+        const std::string pidFile = bin.File("pid");
+        // The process to outlive the call, if any would: the script itself, or its child.
+        const std::string program = bin.Write("zfs", "#!/bin/sh\nPIDFILE='" + pidFile + "'\necho $$ > \"$PIDFILE\"\n" +
+                                                         std::string(c.pszScript) + "\n");
         ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-        CSearchPathFirst path(bin.Path().string());
-        const CompressionInfo info = ZfsDatasetCompression("tank/media files");
+        const auto start = std::chrono::steady_clock::now();
+        const CompressionInfo info = ZfsDatasetCompression("tank/media files", {bin.Path().string()});
+        // Well short of the scripts' 30 s: the bound held for the program itself.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_EQ(info.bCompresses, c.bCompresses);
         EXPECT_EQ(info.strWhat, c.pszWhat);
         EXPECT_EQ(!info.strUnknown.empty(), c.bUnknown) << info.strUnknown;
+        // Killed and reaped, with what it started: nothing of it lives on.
+        const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+        EXPECT_FALSE(Running(pid)) << "zfs (" << pid << ") still there";
+        EXPECT_EQ(ZfsDatasetCompression("tank", {}).strUnknown, "ZFS dataset tank: no zfs program to ask");
     }
+}
+
+// zfs runs with PATH and LC_ALL=C as its whole environment (nothing of the
+// caller's, here TARNWICK_CALLER) and without the caller's descriptors.
+TEST(Compression, ZfsRunsWithItsOwnEnvironmentOnly)
+{
+    CTempDir bin;
+    setenv("TARNWICK_CALLER", "1", 1);
+    const int fd = open(bin.Path().c_str(), O_RDONLY | O_DIRECTORY);   // inheritable on purpose
+    ASSERT_GE(fd, 0);
+    const std::string script = "#!/bin/sh\n"
+                               "[ -z \"$TARNWICK_CALLER\" ] && [ \"$LC_ALL\" = C ] && "
+                               "[ \"$PATH\" = /usr/sbin:/usr/bin:/sbin:/bin ] && [ ! -e /proc/$$/fd/" +
+                               std::to_string(fd) + " ] && echo lz4 || echo off\n";
+    const std::string program = bin.Write("zfs", script);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const CompressionInfo info = ZfsDatasetCompression("tank", {bin.Path().string()});
+    close(fd);
+    unsetenv("TARNWICK_CALLER");
+    EXPECT_EQ(info.strWhat, "ZFS compression=lz4") << info.strUnknown;
+}
+
+// Only a zfs that no one but root (or we) can change is run: one first on
+// the caller's PATH never is, nor one in a folder or a file others may
+// write, nor one reached through a link to such a place.
+TEST(Compression, ZfsIsRunOnlyFromFoldersOthersCannotWrite)
+{
+    CTempDir bin;
+    const std::string marker = bin.File("ran");
+    const std::string program = bin.Write("zfs", "#!/bin/sh\n: > '" + marker + "'\necho lz4\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    {
+        CSearchPathFirst path(bin.Path().string());
+        const CompressionInfo info = ZfsDatasetCompression("tank");
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "a zfs on the caller's PATH was run";
+        EXPECT_FALSE(info.bCompresses);
+    }
+
+    CTempDir other;
+    const std::filesystem::path link = other.Path() / "zfs";
+    std::filesystem::create_symlink(program, link);
+    struct Case
+    {
+        const char* pszName;
+        mode_t nFolderMode;
+        mode_t nFileMode;
+        bool bThroughLink;
+        bool bRun;
+    } cases[] = {
+        {"folder and file only ours", 0755, 0755, false, true},
+        {"link to them", 0755, 0755, true, true},
+        {"folder anyone may write", 0777, 0755, false, false},
+        {"folder its group may write", 0775, 0755, false, false},
+        {"file anyone may write", 0755, 0757, false, false},
+        {"link to a folder anyone may write", 0777, 0755, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(marker);
+        ASSERT_EQ(chmod(bin.Path().c_str(), c.nFolderMode), 0);
+        ASSERT_EQ(chmod(program.c_str(), c.nFileMode), 0);
+        const std::string folder = (c.bThroughLink ? other.Path() : bin.Path()).string();
+        const CompressionInfo info = ZfsDatasetCompression("tank", {"relative/is/skipped", folder});
+        EXPECT_EQ(std::filesystem::exists(marker), c.bRun);
+        EXPECT_EQ(info.bCompresses, c.bRun) << info.strUnknown;
+        EXPECT_EQ(info.strUnknown, c.bRun ? "" : "ZFS dataset tank: no zfs program to ask");
+    }
+    chmod(bin.Path().c_str(), 0700);
+}
+
+// A zfs stuck in the kernel (here in statfs of a FUSE mount that does not
+// answer) cannot be reaped even once killed: the call still returns at its
+// bound, and later calls start no second one until it has been reaped.
+TEST(Compression, ZfsStuckInTheKernelIsNotWaitedForNorAskedTwice)
+{
+    SKIP_WITHOUT_FAULTFS();
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    const std::string point = fs.MountDir().string();
+    CTempDir bin;
+    const std::string marker = bin.File("runs");
+    // It prints "lz4" once statfs of the mount comes back.
+    const std::string program = bin.Write(
+        "zfs", "#!/bin/sh\necho >> '" + marker + "'\nexec stat -f -c lz4 '" + point + "'\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    fs.Set("statfs_hang", "1");
+
+    const auto start = std::chrono::steady_clock::now();
+    const CompressionInfo stuck = ZfsDatasetCompression("tank", {bin.Path().string()});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(stuck.strUnknown, "ZFS: zfs get gave no answer within 2 s");
+    const CompressionInfo again = ZfsDatasetCompression("tank", {bin.Path().string()});
+    EXPECT_EQ(again.strUnknown, "ZFS: an earlier zfs get has not ended");
+    EXPECT_EQ(ReadFile(marker), "\n");   // started once
+
+    std::string why;
+    ASSERT_TRUE(ReleaseStuckMount(fs, why)) << why;
+    // Once it has gone, the next call reaps it and asks anew.
+    CompressionInfo later;
+    for (int i = 0; i < 100; ++i) {
+        later = ZfsDatasetCompression("tank", {bin.Path().string()});
+        if (later.strUnknown != "ZFS: an earlier zfs get has not ended")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(later.strWhat, "ZFS compression=lz4") << later.strUnknown;
 }
 
 // Without any zfs program the answer is unknown, and not "compresses".
