@@ -120,7 +120,8 @@ TEST(HostileResultFile, UnattendedRunPrintsTheFilesNameAndTargetAsEscapes)
 }
 
 // A test file size the list does not offer runs nothing and saves nothing;
-// the log says which size, and no test file is left.
+// the log says which size, no test file is left, and the status is 1, as
+// for any run that never started.
 TEST(HostileResultFile, UnattendedRunRefusesAFileSizeTheListDoesNotOffer)
 {
     for (uint64_t nSize : {uint64_t{0}, uint64_t{4095}, uint64_t{65537}}) {
@@ -131,7 +132,7 @@ TEST(HostileResultFile, UnattendedRunRefusesAFileSizeTheListDoesNotOffer)
 
         const ProgramResult run = RunProgram({"-f", "t.bmk", "-x"}, dir.Path(), 60, {}, PrivateHome(dir));
         ASSERT_TRUE(run.bEnded) << run.err;
-        EXPECT_EQ(run.nStatus, 0) << run.err;
+        EXPECT_EQ(run.nStatus, 1) << run.err;
         const std::string line = "The file size of " + std::to_string(nSize) +
                                  " bytes is not one of the listed sizes (a power of two from 64 KiB to 32 GiB). "
                                  "Test aborted.";
