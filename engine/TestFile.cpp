@@ -16,8 +16,8 @@
 
 namespace {
 
-// The longest write of the fill at depth 1: what a slow target (a few MB/s)
-// writes well within a second, so a cancel is honoured that soon.
+// The longest write of the fill: what a slow target (a few MB/s) writes
+// well within a second, so a cancel is honoured that soon.
 constexpr uint32_t FILL_PIECE_BYTES = 1u << 20;
 
 // The last failure text made at run time; g_pszLastMessage points into it.
@@ -207,22 +207,16 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
 
 bool CTestFile::FillWrite(uint32_t nSize)
 {
-    if (m_bOverlapped || nSize <= FILL_PIECE_BYTES)
+    if (nSize <= FILL_PIECE_BYTES)
         return Write(nSize);
-    if (m_nError != 0 || Cancelled())
-        return false;
-    // The same bytes from the same buffer as one write of nSize would send.
+    // The same bytes as one write of nSize would send: at depth 1 from the
+    // buffer, above it from the part of a region, each of which holds what
+    // the buffer does.
     for (uint32_t nDone = 0; nDone < nSize; nDone += FILL_PIECE_BYTES) {
-        if (Cancelled())
-            return false;
         const uint32_t nPiece = std::min(FILL_PIECE_BYTES, nSize - nDone);
-        const int64_t n = FileWrite(m_fd, m_pWriteBuffer + nDone, nPiece);
-        if (n < 0) {
-            SetError(static_cast<uint32_t>(-n));
+        if (!Transfer(nPiece, true, nDone))
             return false;
-        }
     }
-    m_nOffset += nSize;
     return true;
 }
 
@@ -295,23 +289,23 @@ bool CTestFile::Read(uint32_t nSize)
     return Transfer(nSize, false);
 }
 
-bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
+bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
 {
     if (m_nError != 0)
         return false;
     // Nothing new starts once a cancel applies.
     if (Cancelled())
         return false;
-    // Every request starts at the start of its region; one larger than the
-    // buffer would reach past it, so it fails as an invalid argument. One
-    // larger than the regions were laid out for has them laid out anew,
-    // which a phase has done before its first request.
-    if (nSize > m_nRegionSize) {
-        if (nSize > m_nBufferSize || !m_pWriteBuffer || !m_pReadBuffer) {
+    // Every request lies in its region; one reaching past the buffer fails
+    // as an invalid argument. One reaching past the regions laid out has them
+    // laid out anew, which a phase has done before its first request.
+    const uint64_t nEnd = static_cast<uint64_t>(nFrom) + nSize;
+    if (nEnd > m_nRegionSize) {
+        if (nEnd > m_nBufferSize || !m_pWriteBuffer || !m_pReadBuffer) {
             SetError(EINVAL);
             return false;
         }
-        PrepareRegions(nSize);
+        PrepareRegions(static_cast<uint32_t>(nEnd));
         if (m_nError != 0)
             return false;
     }
@@ -320,7 +314,8 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
     m_nOffset += nSize;
 
     if (!m_bOverlapped) {
-        const int64_t n = bWrite ? FileWrite(m_fd, m_pWriteBuffer, nSize) : FileRead(m_fd, m_pReadBuffer, nSize);
+        const int64_t n =
+            bWrite ? FileWrite(m_fd, m_pWriteBuffer + nFrom, nSize) : FileRead(m_fd, m_pReadBuffer + nFrom, nSize);
         if (n < 0) {
             SetError(static_cast<uint32_t>(-n));
             return false;
@@ -359,9 +354,10 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite)
     // Counted like at depth 1: this read's number in the phase is one more
     // than the count the run loop keeps.
     m_aCompareBytes[nIndex] = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    const uint64_t nStart = static_cast<uint64_t>(nRegion) + nFrom;
     const int ret = bWrite
-                        ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer + nRegion, nSize, nOffset)
-                        : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer + nRegion, nSize, nOffset);
+                        ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer + nStart, nSize, nOffset)
+                        : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer + nStart, nSize, nOffset);
     if (ret < 0) {
         // The slot was never started: give it back, and its region, so the
         // requests in flight stay consecutive ones. The offset stays

@@ -121,7 +121,9 @@ private:
     int NextRequest();   // slot index, or -1
     void ReleaseRequest();
     bool WaitRequest(int nSlot);
-    bool Transfer(uint32_t nSize, bool bWrite);
+    // nFrom: where in its region the request's bytes start (the fill's
+    // pieces); every request of a phase starts at the region's start.
+    bool Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom = 0);
     // The least a request at nOffset must transfer: all of a write, and of a
     // read all that lies before the end of the filled file.
     uint32_t BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) const;
@@ -134,8 +136,9 @@ private:
     static bool Fail(IBenchWindow* pWindow, const char* pszText);
     // Fail with a text made at run time, kept until the next one.
     static bool Fail(IBenchWindow* pWindow, std::string strText);
-    // One write of the fill. At depth 1 it goes in pieces, so that a cancel
-    // does not wait for a write of 64 MiB to a slow target.
+    // One write of the fill, in pieces of at most FILL_PIECE_BYTES: a cancel
+    // then waits for pieces in flight, not for writes of 64 MiB to a slow
+    // target, which nothing can cut short once the device has them.
     bool FillWrite(uint32_t nSize);
 
     // Compares what the read of nSlot brought with the pattern; n is what it read.

@@ -105,7 +105,7 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
                                         .nBufferSize = 64 * MiB,
                                         .nQueueDepth = 4}));
     const size_t nFill = pLog->requests.size();
-    ASSERT_EQ(nFill, 1u);
+    ASSERT_EQ(nFill, 64u);   // the fill, in pieces of 1 MiB
 
     CFakeClock clock(1000);
     g_dwTransferSize = 12 * MiB;

@@ -103,7 +103,9 @@ struct QueueLog
     uint32_t nCorruptWord = 0;
     int nReads = 0;
     std::atomic<int> nCancelRequests{0};
-    // When not empty: writes whose bytes are not the first bytes of this are counted.
+    // When not empty: writes whose bytes are neither the first bytes of this
+    // (a phase's request) nor those at their offset in a copy of it laid
+    // end to end (a piece of the fill, which writes the whole of it) are counted.
     std::vector<uint8_t> writeReference;
     unsigned nWritesUnlikeReference = 0;
 };
@@ -161,8 +163,13 @@ private:
             return -m_pLog->nSubmitErrno;
         }
         const std::vector<uint8_t>& reference = m_pLog->writeReference;
-        if (bWrite && !reference.empty() && (n > reference.size() || std::memcmp(p, reference.data(), n) != 0))
-            ++m_pLog->nWritesUnlikeReference;
+        if (bWrite && !reference.empty()) {
+            const size_t nAt = static_cast<size_t>(off % reference.size());
+            const bool bPrefix = n <= reference.size() && std::memcmp(p, reference.data(), n) == 0;
+            const bool bInPlace = nAt + n <= reference.size() && std::memcmp(p, reference.data() + nAt, n) == 0;
+            if (!bPrefix && !bInPlace)
+                ++m_pLog->nWritesUnlikeReference;
+        }
         ssize_t r = bWrite ? pwrite(m_fd, p, n, static_cast<off_t>(off)) : pread(m_fd, p, n, static_cast<off_t>(off));
         int64_t result = r < 0 ? -errno : r;
         if (!bWrite && m_pLog->nReads++ == m_pLog->nCorruptRead && r > 0)
