@@ -53,7 +53,7 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
     // A run whose results cannot be saved is not started: it would run for
     // nothing and say so only at the end.
     if (const std::string strRefusal = UnattendedSaveRefusal(); !strRefusal.empty()) {
-        std::fprintf(stderr, "%s\n", strRefusal.c_str());
+        std::fprintf(stderr, "%s\n", TerminalLines(strRefusal).c_str());
         m_nExitCode = 1;
         return false;
     }
