@@ -23,7 +23,10 @@ now() { date +%s.%N; }
 # one SIZE QD DELAY_MS DIRECT [fill]
 one() {
   local size=$1 qd=$2 delay=$3 direct=$4 during=${5:-}
+  # The file: one request of the size, but never below the smallest size
+  # the File Size list offers.
   local filesize=$size
+  [ "$filesize" -lt 65536 ] && filesize=65536
   local w; w=$(mktemp -d)
   mkdir -p "$w/back" "$w/mnt" "$w/run"
   if [ "$during" = fill ]; then
