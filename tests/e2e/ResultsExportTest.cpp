@@ -16,15 +16,6 @@ namespace {
 const char CSV_HEADER[] = "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
                           "read_io_per_second,write_device_share,read_device_share\r\n";
 
-std::vector<std::string> SortedNames(const std::filesystem::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A directory holding t.bmk for a one-size run in itself.
 struct RunDir
 {

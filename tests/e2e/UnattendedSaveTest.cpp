@@ -55,15 +55,6 @@ TEST(UnattendedSave, LinkPlantedDuringTheRunIsNotWrittenThrough)
 
 namespace {
 
-std::vector<std::string> SortedNames(const std::filesystem::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A result file that the run could not save over is refused before anything
 // runs: the reason and the file on standard error, status 1, no test file,
 // no log, the file as it was.
