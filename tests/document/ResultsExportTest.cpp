@@ -520,11 +520,7 @@ TEST(ResultsExport, AFolderWithoutWritePermissionIsNamedAsTheReason)
         ::_exit(bWritten ? 0 : 1);
     }
     ::close(pipeFds[1]);
-    std::string strError;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        strError.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
+    const std::string strError = ReadToEndAndClose(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::chmod(locked.c_str(), 0755);

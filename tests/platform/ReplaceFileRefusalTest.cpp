@@ -66,11 +66,7 @@ std::string InChild(const std::function<std::string()>& body)
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
+    const std::string text = ReadToEndAndClose(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return text;

@@ -5,6 +5,7 @@
 // takes unnamed files, and a save killed part-way.
 
 #include "platform/ReplaceFile.h"
+#include "tests/support/ReadFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,11 +74,7 @@ inline bool SaveKilledWhileWriting(const std::string& path, std::string* pWritte
         ::_exit(0);
     }
     ::close(pipeFds[1]);
-    std::string name;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        name.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
+    const std::string name = ReadToEndAndClose(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (pWrittenTo)
