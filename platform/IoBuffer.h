@@ -9,3 +9,6 @@ void* AllocBuffer(size_t nBytes);
 // Gives back a buffer of AllocBuffer; the size must be the one allocated.
 // Null is ignored.
 void FreeBuffer(void* pBuffer, size_t nBytes);
+// The bytes of all buffers allocated and not yet given back, so that a
+// caller can tell that a run left none behind.
+size_t BufferBytesInUse();

@@ -6,13 +6,12 @@
 
 #include "engine/Patterns.h"
 #include "engine/TestFile.h"
+#include "platform/IoBuffer.h"
 #include "platform/IoDrain.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,20 +167,6 @@ TEST(TestFileRegions, DepthOneKeepsOneBufferOfTheLargestRequest)
     file.Close();
 }
 
-// Whether any mapping of this process covers part of [p, p + nBytes).
-bool AnyMapped(const uint8_t* p, size_t nBytes)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    const auto nStart = reinterpret_cast<uintptr_t>(p);
-    while (std::getline(maps, line)) {
-        uintptr_t nFrom = 0, nTo = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx", &nFrom, &nTo) == 2 && nFrom < nStart + nBytes && nStart < nTo)
-            return true;
-    }
-    return false;
-}
-
 // Grown buffers are given back whole, by Close and by the drain that a
 // cancelled run leaves its queue to.
 TEST(TestFileRegions, GrownBuffersAreFreedWholeByCloseAndByTheDrain)
@@ -190,6 +175,9 @@ TEST(TestFileRegions, GrownBuffersAreFreedWholeByCloseAndByTheDrain)
         SCOPED_TRACE(bCancel ? "cancelled: drained" : "closed");
         COptionsScope options;
         CTestFileDir dir;
+        // Counted, not looked up in the process's mappings: another
+        // allocation may take the freed addresses at once.
+        const size_t nBefore = BufferBytesInUse();
         CTestFile file;
         auto pLog = std::make_shared<QueueLog>();
         file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
@@ -198,9 +186,7 @@ TEST(TestFileRegions, GrownBuffersAreFreedWholeByCloseAndByTheDrain)
                                         .nBufferSize = 64 * KiB,
                                         .nQueueDepth = 8}));
         ASSERT_EQ(file.BufferBytes(), 7 * 64 * KiB);
-        const uint8_t* pBuffers[] = {file.WriteBuffer(), file.ReadBuffer()};
-        for (const uint8_t* p : pBuffers)
-            ASSERT_TRUE(AnyMapped(p + file.BufferBytes() - 1, 1));
+        ASSERT_GE(BufferBytesInUse() - nBefore, 2 * file.BufferBytes()) << "both buffers grown";
         file.Seek(0);
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(file.Write(64 * KiB));
@@ -208,8 +194,7 @@ TEST(TestFileRegions, GrownBuffersAreFreedWholeByCloseAndByTheDrain)
             file.RequestCancel();
         file.Close();
         WaitForDrains();
-        for (const uint8_t* p : pBuffers)
-            EXPECT_FALSE(AnyMapped(p, 7 * 64 * KiB));
+        EXPECT_EQ(BufferBytesInUse(), nBefore);
     }
 }
 
