@@ -2,7 +2,7 @@
 
 #include "document/ResultsExport.h"
 #include "document/WriteReasons.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "util/CommandLineOptions.h"
 #include "util/MessageOutput.h"
 #include "util/Messages.h"

@@ -2,8 +2,8 @@
 
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
-#include "platform/TerminalText.h"
-#include "window/ResultsReport.h"
+#include "platform/base/TerminalText.h"
+#include "report/ResultsReport.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "app/HelpPage.h"
 
 #include "app/Resources.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "window/Hyperlink.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/ImageExport.h"
 
 #include "app/ExportGeometry.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 
 #include <QCoreApplication>

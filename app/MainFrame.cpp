@@ -9,14 +9,14 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "engine/RunLog.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
-#include "window/FrameFit.h"
+#include "app/FrameFit.h"
 #include "window/Hyperlink.h"
 
 #include <QCloseEvent>
@@ -107,6 +107,13 @@ void CMainFrame::OnDocumentReplaced()
     // A comparison belongs to the document it was made with.
     ClearComparison();
     UpdateCaption();
+    InitialUpdate();
+}
+
+void CMainFrame::InitialUpdate()
+{
+    // The frame follows the form's size and sits in the middle of its screen.
+    FitFrameToScreen(this, *m_pView);
     m_pView->OnInitialUpdate();
 }
 

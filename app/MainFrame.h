@@ -34,6 +34,9 @@ public:
     // Start-up's document: the -f file or a new one. False when the file
     // did not open (the document has said why). Then the view's first update.
     bool StartDocument(const char* pszPathName);
+    // The frame sized to the form and placed on its screen, then the view
+    // filled from the document: at start-up and after New or Open.
+    void InitialUpdate();
 
     CBenchView* GetActiveView() const { return m_pView; }
     CBenchDoc* GetActiveDocument() const { return &m_doc; }

@@ -3,8 +3,8 @@
 #include "document/BenchDoc.h"
 #include "document/ResultsExport.h"
 #include "engine/RunLog.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminalText.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "app/ResultsCommands.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
-#include "platform/TerminalText.h"
+#include "platform/base/TerminalText.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
 #include "platform/qt/StopSignals.h"

@@ -2,8 +2,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/MessageBox.h"
-#include "platform/ReadOnlyFile.h"
+#include "platform/base/MessageBox.h"
+#include "platform/files/ReadOnlyFile.h"
 #include "util/AsciiCase.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/BenchTables.h"
-#include "platform/DocumentBase.h"
-#include "platform/SystemContext.h"
+#include "platform/base/DocumentBase.h"
+#include "platform/storage/SystemContext.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/WriteReasons.h"
-#include "platform/FileIdentity.h"
-#include "platform/MessageBox.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/base/MessageBox.h"
 #include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
 

@@ -3,8 +3,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/ContextCapture.h"
-#include "platform/ReadOnlyFile.h"
+#include "platform/storage/ContextCapture.h"
+#include "platform/files/ReadOnlyFile.h"
 #include "util/CommandLineOptions.h"
 #include "xml/Xml.h"
 

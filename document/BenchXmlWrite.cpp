@@ -4,8 +4,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/ContextCapture.h"
-#include "platform/ReplaceFile.h"
+#include "platform/storage/ContextCapture.h"
+#include "platform/files/ReplaceFile.h"
 #include "xml/Xml.h"
 
 #include <cerrno>

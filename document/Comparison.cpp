@@ -2,8 +2,8 @@
 
 #include "document/BenchDoc.h"
 #include "document/ContextLines.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminalText.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 
 #include <algorithm>
 #include <cerrno>

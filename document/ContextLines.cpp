@@ -1,8 +1,8 @@
 #include "document/ContextLines.h"
 
-#include "platform/ByteSizeText.h"
-#include "platform/ContextCapture.h"
-#include "platform/TerminalText.h"
+#include "platform/base/ByteSizeText.h"
+#include "platform/storage/ContextCapture.h"
+#include "platform/base/TerminalText.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemContext.h"
+#include "platform/storage/SystemContext.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
 #include "document/WriteReasons.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 
 #include <cstdio>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
-#include "platform/CommandIds.h"
+#include "platform/base/CommandIds.h"
 
 #include <cstdint>
 #include <string>

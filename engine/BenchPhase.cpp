@@ -4,9 +4,9 @@
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
-#include "platform/BlockDevices.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "platform/storage/BlockDevices.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
 #include <cstdio>

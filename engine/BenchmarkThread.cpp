@@ -7,9 +7,9 @@
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
-#include "platform/Clock.h"
-#include "platform/ControlIds.h"
-#include "platform/MessageBox.h"
+#include "platform/base/Clock.h"
+#include "platform/base/ControlIds.h"
+#include "platform/base/MessageBox.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>

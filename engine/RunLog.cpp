@@ -1,9 +1,9 @@
 #include "engine/RunLog.h"
 
 #include "document/BenchDoc.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminalText.h"
-#include "platform/WriteAll.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
+#include "platform/files/WriteAll.h"
 #include "util/CommandLineOptions.h"
 
 #include <cstdarg>

@@ -4,11 +4,11 @@
 #include "engine/BenchMessages.h"
 #include "engine/Patterns.h"
 #include "engine/TestFileSpace.h"
-#include "platform/FileIo.h"
-#include "platform/IoBuffer.h"
-#include "platform/IoDrain.h"
-#include "platform/MessageBox.h"
-#include "platform/MountProbe.h"
+#include "platform/io/FileIo.h"
+#include "platform/io/IoBuffer.h"
+#include "platform/io/IoDrain.h"
+#include "platform/base/MessageBox.h"
+#include "platform/storage/MountProbe.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>

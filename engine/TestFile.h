@@ -2,8 +2,8 @@
 
 #include "document/BenchTables.h"
 #include "engine/EngineGlobals.h"
-#include "platform/BlockDevices.h"
-#include "platform/IoQueue.h"
+#include "platform/storage/BlockDevices.h"
+#include "platform/io/IoQueue.h"
 
 #include <array>
 #include <atomic>

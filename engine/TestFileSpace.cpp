@@ -1,6 +1,6 @@
 #include "engine/TestFileSpace.h"
 
-#include "platform/ByteSizeText.h"
+#include "platform/base/ByteSizeText.h"
 
 #include <algorithm>
 #include <cerrno>

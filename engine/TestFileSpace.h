@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MountList.h"
+#include "platform/storage/MountList.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "fuzz/FuzzTargets.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <algorithm>
 #include <cstdint>

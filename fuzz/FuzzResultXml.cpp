@@ -4,7 +4,7 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "fuzz/FuzzTargets.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <cstdint>
 #include <cstdio>

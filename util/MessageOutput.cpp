@@ -1,6 +1,6 @@
 #include "util/MessageOutput.h"
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <utility>
 

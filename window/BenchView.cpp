@@ -5,14 +5,13 @@
 #include "document/ContextLines.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminalText.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
-#include "window/FrameFit.h"
-#include "window/ResultsReport.h"
+#include "report/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
 #include "window/TargetRules.h"
@@ -429,10 +428,6 @@ void CBenchView::FitBannerPicture()
 
 void CBenchView::OnInitialUpdate()
 {
-    // The frame follows the form's size and sits in the middle of its screen.
-    if (QWidget* pFrame = window(); pFrame != this)
-        FitFrameToScreen(pFrame, *this);
-
     Combo(IDC_DRIVE)->clear();
     m_pDocument->drivecount = FillDriveList();
     m_Chart.Reset();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Rates.h"
-#include "platform/MountList.h"
+#include "platform/storage/MountList.h"
 #include "platform/qt/Commands.h"
 #include "window/Chart.h"
 #include "window/ResultsTable.h"

@@ -3,8 +3,8 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
-#include "platform/ControlIds.h"
-#include "window/RateFormat.h"
+#include "platform/base/ControlIds.h"
+#include "report/RateFormat.h"
 #include "window/ResultsTable.h"
 
 #include <QPainter>

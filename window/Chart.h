@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Rates.h"
-#include "window/ChartMath.h"
+#include "report/ChartMath.h"
 
 #include <array>
 #include <cstdint>

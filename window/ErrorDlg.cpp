@@ -2,7 +2,7 @@
 
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 
 #include <QLabel>

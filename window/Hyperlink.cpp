@@ -1,6 +1,6 @@
 #include "window/Hyperlink.h"
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "window/ResultsTable.h"
 
 #include "document/Comparison.h"
-#include "window/RateFormat.h"
+#include "report/RateFormat.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
 #include "engine/RunLog.h"
-#include "platform/Clock.h"
-#include "platform/ContextCapture.h"
-#include "platform/MessageBox.h"
-#include "platform/SectorSize.h"
+#include "platform/base/Clock.h"
+#include "platform/storage/ContextCapture.h"
+#include "platform/base/MessageBox.h"
+#include "platform/storage/SectorSize.h"
 #include "platform/qt/Commands.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchEvent.h"
 #include "window/Chart.h"
 #include "window/ErrorDlg.h"
-#include "window/ResultsReport.h"
+#include "report/ResultsReport.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -3,10 +3,10 @@
 #include "document/Rates.h"
 #include "engine/BenchmarkThread.h"
 #include "engine/TestFile.h"
-#include "platform/Compression.h"
-#include "platform/SystemContext.h"
-#include "window/ResultsReport.h"
-#include "window/RunEstimate.h"
+#include "platform/storage/Compression.h"
+#include "platform/storage/SystemContext.h"
+#include "report/ResultsReport.h"
+#include "report/RunEstimate.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "window/ScaleDlg.h"
 
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
-#include "window/ChartMath.h"
-#include "window/RateFormat.h"
+#include "report/ChartMath.h"
+#include "report/RateFormat.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "window/SettingTips.h"
 
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 
 namespace {
 

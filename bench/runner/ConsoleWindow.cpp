@@ -2,7 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "engine/EngineGlobals.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -8,7 +8,7 @@
 #include "engine/BenchmarkThread.h"
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 #include "util/CommandLineOptions.h"
 
 #include <csignal>

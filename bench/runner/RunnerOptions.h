@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IoQueue.h"
+#include "platform/io/IoQueue.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommandIds.h"
+#include "platform/base/CommandIds.h"
 
 #include <QEvent>
 #include <QObject>

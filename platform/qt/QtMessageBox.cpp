@@ -1,7 +1,7 @@
 #include "platform/qt/QtMessageBox.h"
 
-#include "platform/MessageBox.h"
-#include "platform/TerminalText.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 #include "platform/qt/Display.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "FrameTestSupport.h"
 
 #include "window/FormTemplate.h"
-#include "window/ResultsReport.h"
+#include "report/ResultsReport.h"
 
 #include <QApplication>
 #include <QClipboard>

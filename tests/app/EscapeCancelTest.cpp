@@ -23,7 +23,7 @@ protected:
         m_doc.iosize1 = m_doc.iosize2 = 3;
         m_doc.filesize = 65536;
         m_doc.directio = 0;
-        m_pView->OnInitialUpdate();
+        m_pFrame->InitialUpdate();
         m_pFrame->activateWindow();
         QApplication::setActiveWindow(m_pFrame.get());
         ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == m_pFrame.get(); }));
@@ -69,7 +69,7 @@ TEST_F(EscapeCancelTest, EscapeCancelsTheFill)
     fs.Set("match", "benchtst");
     m_doc.drive = fs.MountDir().string();
     m_doc.filesize = 64 * 1048576;
-    m_pView->OnInitialUpdate();
+    m_pFrame->InitialUpdate();
     fs.Set("delay_ms", "50");
     CMessageBoxRecorder boxes;
     m_pView->GetDlgItem(IDC_START)->setFocus();

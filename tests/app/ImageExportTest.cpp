@@ -6,7 +6,7 @@
 #include "app/ExportGeometry.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
-#include "window/ChartMath.h"
+#include "report/ChartMath.h"
 #include "window/FormTemplate.h"
 
 #include <QDir>
@@ -277,7 +277,7 @@ TEST_F(ImageExportTest, ExportShowsTheReferenceBarsWhileComparing)
     m_doc.rates[4].writebps = 90000000;   // the same scale with the reference and without
     m_doc.rates[4].flags = RATE_WRITEBPS;
     m_doc.maxbps = 90000000;
-    m_pView->OnInitialUpdate();
+    m_pFrame->InitialUpdate();
     const uint64_t nScale = m_pView->Chart().FullScale();
 
     auto pReference = std::make_unique<CBenchDoc>();

@@ -6,7 +6,7 @@
 
 #include "app/ResultsCommands.h"
 #include "document/ResultsExport.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/ReadFile.h"
 

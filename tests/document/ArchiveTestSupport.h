@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"

@@ -5,7 +5,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
-#include "platform/FileIdentity.h"
+#include "platform/files/FileIdentity.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 

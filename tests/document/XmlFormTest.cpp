@@ -4,7 +4,7 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "util/CommandLineOptions.h"
 
 #include <algorithm>

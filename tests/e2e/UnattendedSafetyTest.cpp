@@ -4,7 +4,7 @@
 // never started, each with what the log, the result file and the status say.
 #include "ProgramRunner.h"
 
-#include "platform/FileIo.h"
+#include "platform/io/FileIo.h"
 #include "tests/support/FaultFs.h"
 
 #include <gtest/gtest.h>

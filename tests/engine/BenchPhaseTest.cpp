@@ -4,7 +4,7 @@
 #include "TestFileSupport.h"
 
 #include "engine/TestFile.h"
-#include "platform/BlockDevices.h"
+#include "platform/storage/BlockDevices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "BenchRunSupport.h"
 
 #include "engine/TestFile.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <gtest/gtest.h>
 

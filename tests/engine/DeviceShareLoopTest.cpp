@@ -9,7 +9,7 @@
 #include "document/Evidence.h"
 #include "engine/BenchPhase.h"
 #include "engine/TestFile.h"
-#include "platform/Compression.h"
+#include "platform/storage/Compression.h"
 #include "tests/support/LoopMount.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/RunLog.h"
 
 #include "document/BenchDoc.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/CompiledLocale.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReadFile.h"

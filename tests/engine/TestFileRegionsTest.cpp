@@ -6,8 +6,8 @@
 
 #include "engine/Patterns.h"
 #include "engine/TestFile.h"
-#include "platform/IoBuffer.h"
-#include "platform/IoDrain.h"
+#include "platform/io/IoBuffer.h"
+#include "platform/io/IoDrain.h"
 
 #include <gtest/gtest.h>
 

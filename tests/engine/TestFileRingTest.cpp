@@ -3,7 +3,7 @@
 #include "TestFileSupport.h"
 
 #include "engine/TestFile.h"
-#include "platform/IoDrain.h"
+#include "platform/io/IoDrain.h"
 
 #include <gtest/gtest.h>
 

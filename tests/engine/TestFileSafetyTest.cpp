@@ -5,8 +5,8 @@
 
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
-#include "platform/FileIo.h"
-#include "platform/MessageBox.h"
+#include "platform/io/FileIo.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/FaultFs.h"
 
 #include <gtest/gtest.h>

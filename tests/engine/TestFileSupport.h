@@ -8,7 +8,7 @@
 
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
-#include "platform/IoQueue.h"
+#include "platform/io/IoQueue.h"
 #include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
 

@@ -3,7 +3,7 @@
 // device-mapper target above it. Needs root, losetup, the file system's mkfs
 // and the layer's kernel support; skips with the reason where any is missing.
 
-#include "platform/BlockDevices.h"
+#include "platform/storage/BlockDevices.h"
 #include "tests/support/FileDescriptor.h"
 #include "tests/support/LoopMount.h"
 

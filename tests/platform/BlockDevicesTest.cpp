@@ -1,4 +1,4 @@
-#include "platform/BlockDevices.h"
+#include "platform/storage/BlockDevices.h"
 
 #include "tests/support/FaultFs.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "platform/ByteSizeText.h"
+#include "platform/base/ByteSizeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "platform/base/Clock.h"
 
 #include "tests/support/FakeClock.h"
 

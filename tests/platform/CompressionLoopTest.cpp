@@ -4,8 +4,8 @@
 // on, and all of it where not. Needs root, losetup and mkfs.btrfs; skips with
 // the reason where any is missing.
 
-#include "platform/BlockDevices.h"
-#include "platform/Compression.h"
+#include "platform/storage/BlockDevices.h"
+#include "platform/storage/Compression.h"
 #include "tests/support/LoopMount.h"
 
 #include <gtest/gtest.h>

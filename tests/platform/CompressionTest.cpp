@@ -3,7 +3,7 @@
 // ZFS's answer, each on text handed in. The loop-mounted btrfs cases are in
 // CompressionLoopTest.cpp.
 
-#include "platform/Compression.h"
+#include "platform/storage/Compression.h"
 
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"

@@ -1,4 +1,4 @@
-#include "platform/ContextCapture.h"
+#include "platform/storage/ContextCapture.h"
 
 #include "tests/support/LoopMount.h"
 #include "tests/support/ReadFile.h"

@@ -1,6 +1,6 @@
-#include "platform/DocumentBase.h"
+#include "platform/base/DocumentBase.h"
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <gtest/gtest.h>
 

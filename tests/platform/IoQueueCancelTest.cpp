@@ -1,9 +1,9 @@
 // Cancelling a queue's requests: what the kernel can cut short ends at once,
 // what it cannot is given up on by Wait and still waited for by Teardown, so
 // the buffers outlive every request that uses them.
-#include "platform/IoBuffer.h"
-#include "platform/IoQueue.h"
-#include "platform/IoQueueBackends.h"
+#include "platform/io/IoBuffer.h"
+#include "platform/io/IoQueue.h"
+#include "platform/io/IoQueueBackends.h"
 #include "tests/support/FaultFs.h"
 
 #include <gtest/gtest.h>

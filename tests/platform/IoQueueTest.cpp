@@ -1,8 +1,8 @@
-#include "platform/IoQueue.h"
+#include "platform/io/IoQueue.h"
 
-#include "platform/FileIo.h"
-#include "platform/IoBuffer.h"
-#include "platform/IoQueueBackends.h"
+#include "platform/io/FileIo.h"
+#include "platform/io/IoBuffer.h"
+#include "platform/io/IoQueueBackends.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "platform/MountList.h"
+#include "platform/storage/MountList.h"
 
-#include "platform/ByteSizeText.h"
+#include "platform/base/ByteSizeText.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"

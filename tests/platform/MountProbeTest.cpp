@@ -3,7 +3,7 @@
 // no thread of ours may be left in the call, since such a thread sleeps
 // uninterruptibly and keeps the process from exiting even on SIGKILL.
 
-#include "platform/MountList.h"
+#include "platform/storage/MountList.h"
 
 #include "tests/support/FaultFs.h"
 #include "tests/support/StuckMount.h"

@@ -1,4 +1,4 @@
-#include "platform/ReadOnlyFile.h"
+#include "platform/files/ReadOnlyFile.h"
 
 #include "tests/support/TempDir.h"
 

@@ -3,7 +3,7 @@
 // nothing of the save is left behind, even by a crash.
 #include "ReplaceFileSupport.h"
 
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"

@@ -3,7 +3,7 @@
 // named one, and a named one a crash left is still found and removed.
 #include "ReplaceFileSupport.h"
 
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"

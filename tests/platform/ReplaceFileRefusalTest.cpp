@@ -3,7 +3,7 @@
 // a link another user owns in a shared folder is never followed.
 #include "ReplaceFileSupport.h"
 
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
 

@@ -4,7 +4,7 @@
 // whatever a test does, a directory's names in order, whether a folder
 // takes unnamed files, and a save killed part-way.
 
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 #include "tests/support/ReadFile.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // A save that fails must leave the file it was replacing as it was.
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 
 #include "ReplaceFileSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/RuntimeDir.h"
+#include "platform/files/RuntimeDir.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SectorSize.h"
+#include "platform/storage/SectorSize.h"
 
 #include "tests/support/TempDir.h"
 

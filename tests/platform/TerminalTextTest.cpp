@@ -1,4 +1,4 @@
-#include "platform/TerminalText.h"
+#include "platform/base/TerminalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/WriteAll.h"
+#include "platform/files/WriteAll.h"
 
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "platform/qt/DocumentFlow.h"
 
-#include "platform/DocumentBase.h"
-#include "platform/MessageBox.h"
+#include "platform/base/DocumentBase.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/RecentFiles.h"
 #include "tests/support/MessageBoxRecorder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <cstddef>
 #include <deque>

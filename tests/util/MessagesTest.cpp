@@ -2,7 +2,7 @@
 
 #include "UtilTestSupport.h"
 
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "util/Usage.h"
 

@@ -2,12 +2,12 @@
 
 #include "document/BenchDoc.h"
 #include "document/Evidence.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
 #include "window/FormTemplate.h"
-#include "window/RateFormat.h"
+#include "report/RateFormat.h"
 #include "window/ResultsTable.h"
 
 #include <QApplication>

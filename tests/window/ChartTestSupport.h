@@ -3,9 +3,9 @@
 // Where the form puts a control and where the chart paints a bar, in the
 // form's coordinates, for tests that check painted pixels.
 
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 #include "window/BenchView.h"
-#include "window/ChartMath.h"
+#include "report/ChartMath.h"
 
 #include <QColor>
 #include <QImage>

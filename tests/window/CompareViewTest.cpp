@@ -2,11 +2,11 @@
 // the rows of the same sizes, its rates and the change in the rates'
 // tooltips, a scale that fits both, and the form as before once it ends.
 #include "document/BenchDoc.h"
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
 #include "window/BenchView.h"
-#include "window/ChartMath.h"
+#include "report/ChartMath.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 
 #include "document/BenchDoc.h"
 #include "engine/EngineGlobals.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "platform/qt/Commands.h"
 #include "tests/engine/BenchRunSupport.h"
 #include "tests/support/MessageBoxRecorder.h"

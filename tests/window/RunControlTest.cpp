@@ -3,7 +3,7 @@
 #include "document/BenchTables.h"
 #include "document/ContextLines.h"
 #include "engine/EngineGlobals.h"
-#include "platform/IoDrain.h"
+#include "platform/io/IoDrain.h"
 #include "tests/support/FaultFs.h"
 #include "window/ResultsTable.h"
 

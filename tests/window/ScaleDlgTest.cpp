@@ -2,7 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "engine/BenchMessages.h"
-#include "platform/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"

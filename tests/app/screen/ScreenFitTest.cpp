@@ -4,7 +4,7 @@
 // so each configuration is a run of its own (tests/app/CMakeLists.txt).
 #include "../FrameTestSupport.h"
 
-#include "platform/ControlIds.h"
+#include "platform/base/ControlIds.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
@@ -59,7 +59,7 @@ protected:
             m_doc.rates[i].flags = RATE_WRITEBPS | RATE_READBPS;
         }
         m_doc.maxbps = 1000000000;
-        m_pView->OnInitialUpdate();
+        m_pFrame->InitialUpdate();
         QCoreApplication::processEvents();
     }
 };
@@ -82,7 +82,7 @@ TEST_F(ScreenFitTest, FrameWithItsTitleBarLiesInsideTheAvailableArea)
         EXPECT_LT(m_pView->FormScale(), 1.0);
     }
     // File > New places the frame again, the same way.
-    m_pView->OnInitialUpdate();
+    m_pFrame->InitialUpdate();
     EXPECT_TRUE(available.contains(m_pFrame->frameGeometry()));
 }
 

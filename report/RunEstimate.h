@@ -1,0 +1,61 @@
+#pragma once
+
+#include "report/ProgressText.h"
+
+#include <cstdint>
+
+// What a run will do, known at Start.
+struct RunPlan
+{
+    int nFirstRow = 0;         // the first transfer size's row
+    int nSizes = 0;            // the sizes measured, each a write then a read phase
+    int nFillSteps = 0;        // the fill's steps: one per buffer written
+    int64_t nRunMinutes = 0;   // a continuous run's minutes; 0 for a single pass
+};
+
+// The time a run has left, from what the worker reports and the clock: the
+// fill's measured rate, then the phases still to run. Times are milliseconds
+// of the clock the phases are aligned to, read on the window thread.
+//
+// A phase starts at the first change of second after it is begun and runs
+// at least four whole seconds; the next phase then waits for the next change
+// of second. A phase that measured longer (large requests, a slow device)
+// is expected to last as long again in its direction.
+class CRunEstimate
+{
+public:
+    // nCalendarOffsetMs: the calendar's milliseconds less the clock's. A
+    // continuous run counts its minutes in whole seconds of the calendar.
+    void Begin(const RunPlan& plan, int64_t nNowMs, int64_t nCalendarOffsetMs = 0);
+    // A fill step is posted before each buffer is written.
+    void OnFillStep(int64_t nNowMs);
+    // The file is ready: the first pass begins.
+    void OnMeasuring(int64_t nNowMs);
+    // A pass begins (each pass clears the results first).
+    void OnPass(int64_t nNowMs);
+    // A phase has ended; the next one begins.
+    void OnPhaseEnd(int64_t nNowMs);
+
+    bool IsMeasuring() const { return m_bMeasuring; }
+    // The phase under way in its pass, from 0: size nPhase / 2, the write on even.
+    int Phase() const { return m_nPhase; }
+    RunProgress At(int64_t nNowMs) const;
+
+private:
+    // When the phases from nPhase of the current pass on, and any passes a
+    // continuous run adds, are expected to end if nPhase begins at nBeginMs.
+    int64_t EndOfRun(int nPhase, int64_t nBeginMs, int64_t nNowMs, int64_t nMeasureStartMs) const;
+    int64_t Duration(int nPhase) const { return m_aDurationMs[nPhase % 2]; }
+
+    RunPlan m_plan;
+    int64_t m_nCalendarOffsetMs = 0;
+    int m_nFillStepsSeen = 0;
+    int64_t m_nFirstFillStepMs = 0;
+    int64_t m_nLastFillStepMs = 0;
+    bool m_bMeasuring = false;
+    int64_t m_nMeasureStartMs = 0;
+    int m_nPass = 0;
+    int m_nPhase = 0;
+    int64_t m_nPhaseBeginMs = 0;
+    int64_t m_aDurationMs[2] = {};   // the write's and the read's expected timed part
+};

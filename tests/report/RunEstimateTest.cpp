@@ -1,0 +1,150 @@
+// The time a run has left, on a clock the test sets: the fill's rate, the
+// phases aligned to the second, phases that take longer, and continuous runs.
+#include "report/RunEstimate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t T = 1'000'000;   // a change of second
+
+// 4 KiB, 8 KiB and 16 KiB on a file of four buffers.
+RunPlan ThreeSizes(int64_t nMinutes = 0)
+{
+    return RunPlan{.nFirstRow = 3, .nSizes = 3, .nFillSteps = 4, .nRunMinutes = nMinutes};
+}
+
+std::string TextAt(const CRunEstimate& estimate, int64_t nNowMs)
+{
+    return RunProgressText(estimate.At(nNowMs));
+}
+
+}
+
+// The fill tells its time once a buffer has been written; then each phase
+// starts at the next change of second and lasts four seconds.
+TEST(RunEstimate, FillRateThenPhasesAlignedToTheSecond)
+{
+    CRunEstimate estimate;
+    estimate.Begin(ThreeSizes(), T);
+    EXPECT_EQ(TextAt(estimate, T), "Filling the test file");
+    estimate.OnFillStep(T + 100);
+    EXPECT_EQ(TextAt(estimate, T + 1'000), "Filling the test file");
+    // One buffer took 2 s: three more (the one under way included) end the
+    // fill at T + 8.1 s; six phases from T + 9 s, 5 s apart, end at T + 38 s.
+    estimate.OnFillStep(T + 2'100);
+    EXPECT_EQ(estimate.At(T + 2'100).nLeftMs, 35'900);
+    EXPECT_EQ(TextAt(estimate, T + 2'100), "Filling the test file, about 36 s left");
+
+    estimate.OnMeasuring(T + 8'200);
+    estimate.OnPass(T + 8'300);
+    EXPECT_EQ(estimate.At(T + 8'300).nLeftMs, 38'000 - 8'300);
+    EXPECT_EQ(TextAt(estimate, T + 8'300), "Writing 4 KiB (1 of 3), about 30 s left");
+    EXPECT_EQ(TextAt(estimate, T + 12'000), "Writing 4 KiB (1 of 3), about 26 s left");
+    estimate.OnPhaseEnd(T + 13'050);
+    EXPECT_EQ(TextAt(estimate, T + 13'050), "Reading 4 KiB (1 of 3), about 25 s left");
+    estimate.OnPhaseEnd(T + 18'020);
+    EXPECT_EQ(TextAt(estimate, T + 18'020), "Writing 8 KiB (2 of 3), about 20 s left");
+    estimate.OnPhaseEnd(T + 23'010);
+    estimate.OnPhaseEnd(T + 28'010);
+    estimate.OnPhaseEnd(T + 33'010);
+    EXPECT_EQ(TextAt(estimate, T + 33'010), "Reading 16 KiB (3 of 3), about 5 s left");
+    EXPECT_EQ(TextAt(estimate, T + 38'200), "Reading 16 KiB (3 of 3), less than a second left");
+    estimate.OnPhaseEnd(T + 38'010);
+    EXPECT_EQ(estimate.At(T + 38'010).nLeftMs, 0);
+}
+
+// A phase that measured longer than four seconds (large requests, a slow
+// device) is expected to take as long again in its direction; a phase that
+// is late ends "now", and those after it follow from there.
+TEST(RunEstimate, LongerPhasesAndLatePhasesMoveTheEnd)
+{
+    const struct
+    {
+        const char* pszCase;
+        int64_t nReadTookMs;   // the first read phase, from its start
+        int64_t nLateMs;       // how long after its begin the second write is looked at
+        int64_t nLeftMs;
+    } cases[] = {
+        // The 8 KiB write begins at T + 9.02 s and starts at T + 10 s; four
+        // phases 5 s apart, each measured at 4.02 s, end at T + 29.02 s.
+        {"four seconds each", 4'020, 0, 20'000},
+        // Reads of 6.5 s: the starts at T + 12, 17, 24 and 29 s; the last
+        // read ends at T + 35.5 s, 24 s after the write began.
+        {"long reads", 6'500, 0, 24'000},
+        // The write is still under way 8 s after it began (T + 17.02 s):
+        // it ends now, the next three start at T + 18, 23 and 28 s.
+        {"late write", 4'020, 8'000, 15'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CRunEstimate estimate;
+        estimate.Begin(ThreeSizes(), T - 500);
+        estimate.OnMeasuring(T - 400);
+        estimate.OnPass(T - 300);         // the first write starts at T
+        estimate.OnPhaseEnd(T + 4'020);   // the read starts at T + 5 s
+        const int64_t nBegin = T + 5'000 + c.nReadTookMs;
+        estimate.OnPhaseEnd(nBegin);
+        const RunProgress progress = estimate.At(nBegin + c.nLateMs);
+        EXPECT_EQ(progress.stage, RunStage::Writing);
+        EXPECT_STREQ(progress.pszSize, "8 KiB");
+        EXPECT_EQ(progress.nLeftMs, c.nLeftMs);
+    }
+}
+
+// A continuous run goes on with whole passes while its minutes have not
+// passed when a pass ends: the time left runs to the end of the pass that
+// ends past them, and the pass under way is named.
+TEST(RunEstimate, ContinuousRunsCountWholePassesPastTheirMinutes)
+{
+    const struct
+    {
+        int64_t nMeasureStart;     // from T
+        int64_t nCalendarOffset;   // the calendar's milliseconds less the clock's
+        int64_t nLeftMs;
+    } cases[] = {
+        // One size: a pass is two phases, 10 s from start to start. The first
+        // ends at T + 10 s; passes end every 10 s until T + 60 s, when the
+        // minute has passed.
+        {0, 0, 60'000},
+        // Started 0.3 s into a calendar second: at T + 60 s sixty whole
+        // seconds of the calendar have turned, and the run ends there too.
+        {300, 0, 60'000 - 300},
+        // The calendar 0.7 s ahead of the clock: measuring began at T + 0.3 s
+        // just as a calendar second turned, so the pass that ends at T + 60 s
+        // is only 59 whole calendar seconds on, and one more runs.
+        {300, 700, 70'000 - 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nCalendarOffset);
+        SCOPED_TRACE(c.nMeasureStart);
+        CRunEstimate estimate;
+        estimate.Begin(RunPlan{.nFirstRow = 7, .nSizes = 1, .nFillSteps = 1, .nRunMinutes = 1}, T - 1'000,
+                       c.nCalendarOffset);
+        estimate.OnMeasuring(T + c.nMeasureStart);
+        EXPECT_EQ(estimate.At(T + c.nMeasureStart).nLeftMs, c.nLeftMs);
+        estimate.OnPass(T + c.nMeasureStart);
+        EXPECT_EQ(TextAt(estimate, T + c.nMeasureStart).rfind("Writing 64 KiB (1 of 1), pass 1, about ", 0), 0u);
+    }
+
+    CRunEstimate estimate;
+    estimate.Begin(RunPlan{.nFirstRow = 7, .nSizes = 1, .nFillSteps = 1, .nRunMinutes = 1}, T - 1'000);
+    estimate.OnMeasuring(T);
+    estimate.OnPass(T);
+    estimate.OnPhaseEnd(T + 5'010);
+    estimate.OnPhaseEnd(T + 10'010);
+    estimate.OnPass(T + 10'020);
+    EXPECT_EQ(TextAt(estimate, T + 10'020), "Writing 64 KiB (1 of 1), pass 2, about 50 s left");
+}
+
+// A range that the sector size emptied measures nothing: no time to tell.
+TEST(RunEstimate, EmptyRangeTellsNoTime)
+{
+    CRunEstimate estimate;
+    estimate.Begin(RunPlan{.nFirstRow = 20, .nSizes = 0, .nFillSteps = 3, .nRunMinutes = 0}, T);
+    estimate.OnFillStep(T);
+    estimate.OnFillStep(T + 10);
+    EXPECT_FALSE(estimate.At(T + 10).bTimeKnown);
+    estimate.OnMeasuring(T + 20);
+    EXPECT_FALSE(estimate.At(T + 20).bTimeKnown);
+}
