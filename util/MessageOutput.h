@@ -4,7 +4,7 @@
 
 // Where the utility library's messages end up. The library formats texts and
 // hands them over; the application installs the boxes (tests a recorder).
-// An empty member uses the default: AfxMessageBox of platform/MessageBox.h.
+// An empty member uses the default: AfxMessageBox of platform/base/MessageBox.h.
 struct MessageOutput
 {
     std::function<void(const char* pszText)> pfnErrorBox;         // error box (ErrorBox, when not quiet)

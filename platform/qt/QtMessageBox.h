@@ -9,7 +9,7 @@ class QWidget;
 inline constexpr const char APP_TITLE[] = "Vessary Tarnwick";
 
 // A box for the text with the caption, the icon and the buttons of the style
-// (MB_* of platform/MessageBox.h), its default button the first one.
+// (MB_* of platform/base/MessageBox.h), its default button the first one.
 std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nType, QWidget* pParent = nullptr);
 
 // The box, shown modally, and the answer as an ID* value. Where nobody can see
