@@ -41,6 +41,14 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         m_nExitCode = GetQuitExitCode();
         return false;
     }
+    std::unique_ptr<CBenchDoc> pReference;
+    if (EndsWithoutWindow(bDisplay, pReference))
+        return false;
+    return OpenFrame(std::move(pReference));
+}
+
+bool CTarn32App::EndsWithoutWindow(bool bDisplay, std::unique_ptr<CBenchDoc>& pReference)
+{
     // -f FILE -o OUT without -x converts and ends, display or not: a script
     // behaves the same on a desktop and on a server.
     if (!IsUnattended() && g_pCommandLineOptions->pszExportFile) {
@@ -48,39 +56,43 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         const bool bConverted =
             ConvertResultsFile(*m_pDoc, options.pszTestFile, options.pszExportFile, &ExportFileIdentity());
         m_nExitCode = bConverted ? 0 : 1;
-        return false;
+        return true;
     }
     // A run whose results cannot be saved is not started: it would run for
     // nothing and say so only at the end.
     if (const std::string strRefusal = UnattendedSaveRefusal(); !strRefusal.empty()) {
         std::fprintf(stderr, "%s\n", TerminalLines(strRefusal).c_str());
         m_nExitCode = 1;
-        return false;
+        return true;
     }
     const char* pszReference = g_pCommandLineOptions->pszReferenceFile;
     if (pszReference && !bDisplay && !IsUnattended() && g_pCommandLineOptions->pszTestFile) {
         // Nothing to show a window on: the comparison is printed instead.
         m_nExitCode = PrintFileComparison(g_pCommandLineOptions->pszTestFile, pszReference, stdout, stderr);
-        return false;
+        return true;
     }
     // An unattended run that cannot compare as asked does not start: the
     // script learns it at once, and nothing is run, logged or saved.
-    std::unique_ptr<CBenchDoc> pReference;
     if (pszReference && IsUnattended()) {
         pReference = std::make_unique<CBenchDoc>();
         std::string strMessage;
         if (!LoadReference(pszReference, *pReference, strMessage)) {
             std::fprintf(stderr, "%s\n", TerminalLines(strMessage).c_str());
             m_nExitCode = 1;
-            return false;
+            return true;
         }
     }
     if (!bDisplay && !IsUnattended()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
         m_nExitCode = 1;
-        return false;
+        return true;
     }
+    return false;
+}
 
+bool CTarn32App::OpenFrame(std::unique_ptr<CBenchDoc> pReference)
+{
+    const char* pszReference = g_pCommandLineOptions->pszReferenceFile;
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, *m_pRecent, new CBenchView);
     if (!m_pFrame->StartDocument(g_pCommandLineOptions->pszTestFile)) {
         // The document has said that it failed; a script's log needs to say

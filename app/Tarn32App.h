@@ -33,6 +33,12 @@ public:
     CBenchDoc& Document() const { return *m_pDoc; }
 
 private:
+    // The ends that need no window (a conversion, a refusal, a printed
+    // comparison, no display), with m_nExitCode set; false to go on. An
+    // unattended comparison's reference is read here, into pReference.
+    bool EndsWithoutWindow(bool bDisplay, std::unique_ptr<CBenchDoc>& pReference);
+    // The frame with the start-up document, shown; false when it did not open.
+    bool OpenFrame(std::unique_ptr<CBenchDoc> pReference);
     // SIGINT, SIGTERM or SIGHUP during an unattended run: Cancel, so that the results
     // so far are saved and the log says the run was stopped.
     void OnStopSignal(int nSignal);

@@ -97,27 +97,29 @@ bool CBenchDoc::IsArchiveDriveCode(const std::string& strTarget)
     return !IsPrintableLetter(static_cast<uint8_t>(nCode));
 }
 
-ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
-{
-    const bool bFullLayout = EndsWithNoCase(ar.GetPathName(), "bmk");
+namespace {
 
+// The part both layouts share: target, options, description and the first
+// list of rates (bytes per second only). Loaded to go on.
+ArchiveResult ReadCommonPart(CArchiveReader& ar, CBenchDoc& doc)
+{
     uint8_t nLetter;
     if (!ar.ReadByte(nLetter))
         return FromReader(ar);
-    drive = ArchiveDriveText(nLetter);
+    doc.drive = CBenchDoc::ArchiveDriveText(nLetter);
 
     uint16_t nOptions;
     if (!ar.Skip(2 + 2 + 4) || !ar.ReadWord(nOptions))
         return FromReader(ar);
-    ApplyOptionWord(*this, nOptions);
+    ApplyOptionWord(doc, nOptions);
 
     std::string strText;
     if (!ar.ReadString(strText))
         return FromReader(ar);
-    description = std::move(strText);
+    doc.description = std::move(strText);
 
     // Bytes per second only: the old list has no IO/s.
-    maxbps = 0;
+    doc.maxbps = 0;
     uint16_t nCount;
     if (!ar.ReadWord(nCount))
         return FromReader(ar);
@@ -130,7 +132,7 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
         // A rate no device can reach is dropped; the row stays without it.
         if (nRate > MAX_BYTES_PER_SECOND)
             continue;
-        RateEntry& row = rates[i / 2];
+        RateEntry& row = doc.rates[i / 2];
         if (i % 2 == 0) {
             row.writebps = nRate;
             row.flags |= RATE_WRITEBPS;
@@ -138,12 +140,15 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
             row.readbps = nRate;
             row.flags |= RATE_READBPS;
         }
-        maxbps = std::max(maxbps, nRate);
+        doc.maxbps = std::max(doc.maxbps, nRate);
     }
+    return ArchiveResult::Loaded;
+}
 
-    if (!bFullLayout)
-        return ArchiveResult::Loaded;
-
+// The full layout's pattern, version, minutes, size range and file size.
+// Loaded to go on.
+ArchiveResult ReadSettingsPart(CArchiveReader& ar, CBenchDoc& doc)
+{
     int32_t nPattern, nMajor, nMinor;
     if (!ar.ReadInt32(nPattern))
         return FromReader(ar);
@@ -151,7 +156,8 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
     // is refused for it only after the version, whose message says more.
     const bool bPatternValid = nPattern >= 0 && nPattern < NUM_PATTERNS;
     if (bPatternValid)
-        pattern = nPattern;
+        doc.pattern = nPattern;
+    std::string strText;
     if (!ar.ReadString(strText) || !ar.ReadString(strText) || !ar.ReadInt32(nMajor) || !ar.ReadInt32(nMinor))
         return FromReader(ar);
     // Wide arithmetic: hostile numbers must not overflow into 300.
@@ -168,57 +174,78 @@ ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
 
     if (!ar.ReadString(strText))
         return FromReader(ar);
-    ioruntime = std::move(strText);
+    doc.ioruntime = std::move(strText);
 
     uint32_t nFirst, nLast;
     if (!ar.ReadDword(nFirst) || !ar.ReadDword(nLast))
         return FromReader(ar);
     // A size outside the table has no row; refusing keeps every index in
     // 0..20 and invents no range the file never held.
-    const int nFirstRow = RowOfSectors(*this, nFirst);
-    const int nLastRow = RowOfSectors(*this, nLast);
+    const int nFirstRow = RowOfSectors(doc, nFirst);
+    const int nLastRow = RowOfSectors(doc, nLast);
     if (nFirstRow < 0 || nLastRow < 0)
         return ArchiveResult::InvalidFormat;
-    iosize1 = runiosize1 = nFirstRow;
-    iosize2 = runiosize2 = nLastRow;
+    doc.iosize1 = doc.runiosize1 = nFirstRow;
+    doc.iosize2 = doc.runiosize2 = nLastRow;
 
     uint64_t nFileSize;
     if (!ar.ReadQword(nFileSize))
         return FromReader(ar);
-    filesize = nFileSize;
+    doc.filesize = nFileSize;
+    return ArchiveResult::Loaded;
+}
+
+// One rate of the second list into its row: the file's later word on it.
+void StoreSecondListRate(CBenchDoc& doc, unsigned i, uint64_t nRate)
+{
+    RateEntry& row = doc.rates[i / 2];
+    // A rate no device can reach is dropped. This list is the file's
+    // later word on the row, so the first list's value goes with it.
+    if (nRate > MAX_BYTES_PER_SECOND) {
+        if (i % 2 == 0) {
+            row.writebps = row.writeiops = 0;
+            row.flags &= static_cast<uint8_t>(~(RATE_WRITEBPS | RATE_WRITEIOPS));
+        } else {
+            row.readbps = row.readiops = 0;
+            row.flags &= static_cast<uint8_t>(~(RATE_READBPS | RATE_READIOPS));
+        }
+        return;
+    }
+    const uint64_t nIops = nRate / row.iosize;
+    if (i % 2 == 0) {
+        row.writebps = nRate;
+        row.writeiops = nIops;
+        row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
+    } else {
+        row.readbps = nRate;
+        row.readiops = nIops;
+        row.flags |= RATE_READBPS | RATE_READIOPS;
+    }
+    doc.maxbps = std::max(doc.maxbps, nRate);
+    doc.maxiops = std::max(doc.maxiops, nIops);
+}
+
+}
+
+ArchiveResult CBenchDoc::Serialize(CArchiveReader& ar)
+{
+    const bool bFullLayout = EndsWithNoCase(ar.GetPathName(), "bmk");
+    if (const ArchiveResult result = ReadCommonPart(ar, *this); result != ArchiveResult::Loaded)
+        return result;
+    if (!bFullLayout)
+        return ArchiveResult::Loaded;
+    if (const ArchiveResult result = ReadSettingsPart(ar, *this); result != ArchiveResult::Loaded)
+        return result;
 
     maxbps = 0;
+    uint16_t nCount;
     if (!ar.ReadWord(nCount))
         return FromReader(ar);
     for (unsigned i = 0; i < std::min<unsigned>(nCount, SECOND_LIST_MAX); ++i) {
         uint64_t nRate;
         if (!ar.ReadQword(nRate))
             return FromReader(ar);
-        RateEntry& row = rates[i / 2];
-        // A rate no device can reach is dropped. This list is the file's
-        // later word on the row, so the first list's value goes with it.
-        if (nRate > MAX_BYTES_PER_SECOND) {
-            if (i % 2 == 0) {
-                row.writebps = row.writeiops = 0;
-                row.flags &= static_cast<uint8_t>(~(RATE_WRITEBPS | RATE_WRITEIOPS));
-            } else {
-                row.readbps = row.readiops = 0;
-                row.flags &= static_cast<uint8_t>(~(RATE_READBPS | RATE_READIOPS));
-            }
-            continue;
-        }
-        const uint64_t nIops = nRate / row.iosize;
-        if (i % 2 == 0) {
-            row.writebps = nRate;
-            row.writeiops = nIops;
-            row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
-        } else {
-            row.readbps = nRate;
-            row.readiops = nIops;
-            row.flags |= RATE_READBPS | RATE_READIOPS;
-        }
-        maxbps = std::max(maxbps, nRate);
-        maxiops = std::max(maxiops, nIops);
+        StoreSecondListRate(*this, i, nRate);
     }
     return ArchiveResult::Loaded;
 }

@@ -302,24 +302,16 @@ CompressionInfo ZfsDatasetCompression(const std::string& dataset)
     return ZfsDatasetCompression(dataset, SYSTEM_PROGRAM_FOLDERS);
 }
 
-CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vector<std::string>& programFolders)
+namespace {
+
+// Starts `zfs get -H -o value compression DATASET` with its output on
+// nOutput, in a process group of its own; 0 or an errno.
+int SpawnZfsGet(const std::string& program, const std::string& dataset, int nOutput, pid_t& pid)
 {
-    UnreapedChildren& unreaped = Unreaped();
-    std::lock_guard lock(unreaped.mutex);
-    std::erase_if(unreaped.pids, [](pid_t pid) { return Reaped(pid, nullptr); });
-    // One zfs stuck in the kernel is enough: asking again would only add another.
-    if (!unreaped.pids.empty())
-        return Unknown("ZFS: an earlier zfs get has not ended");
-    const std::string program = FindZfsProgram(programFolders);
-    if (program.empty())
-        return Unknown("ZFS dataset " + dataset + ": no zfs program to ask");
-    int aPipe[2];
-    if (pipe2(aPipe, O_CLOEXEC) != 0)
-        return Unknown("ZFS: " + Errno("pipe2"));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, aPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, nOutput, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Nothing of ours beyond its output: a zfs that hangs must not hold a pipe a log reader waits on.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -335,32 +327,28 @@ CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vec
     // The caller's environment stays out: no PATH, LD_PRELOAD or locale of theirs.
     char szPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin", szLocale[] = "LC_ALL=C";
     char* envp[] = {szPath, szLocale, nullptr};
-    pid_t pid = -1;
     const int nSpawn = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    close(aPipe[1]);
-    if (nSpawn != 0) {
-        close(aPipe[0]);
-        return Unknown("ZFS: cannot run " + program + ": " + std::strerror(nSpawn));
-    }
-    // Our own child, not yet reaped: its number cannot have been reused.
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return nSpawn;
+}
 
+// What the child writes on fd until it closes it or the deadline passes.
+std::string ReadUntil(int fd, int64_t nDeadline)
+{
     std::string output;
-    const int64_t nDeadline = MonotonicMs() + ZFS_DEADLINE_MS;
     for (;;) {
         const int64_t nLeft = nDeadline - MonotonicMs();
         if (nLeft <= 0)
             break;
-        pollfd pfd = {aPipe[0], POLLIN, 0};
+        pollfd pfd = {fd, POLLIN, 0};
         const int nReady = poll(&pfd, 1, static_cast<int>(nLeft));
         if (nReady < 0 && errno == EINTR)
             continue;
         if (nReady <= 0)
             break;
         char buf[256];
-        const ssize_t n = read(aPipe[0], buf, sizeof(buf));
+        const ssize_t n = read(fd, buf, sizeof(buf));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -369,6 +357,37 @@ CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vec
         if (output.size() < 4096)
             output.append(buf, static_cast<size_t>(n));
     }
+    return output;
+}
+
+}
+
+CompressionInfo ZfsDatasetCompression(const std::string& dataset, const std::vector<std::string>& programFolders)
+{
+    UnreapedChildren& unreaped = Unreaped();
+    std::lock_guard lock(unreaped.mutex);
+    std::erase_if(unreaped.pids, [](pid_t pid) { return Reaped(pid, nullptr); });
+    // One zfs stuck in the kernel is enough: asking again would only add another.
+    if (!unreaped.pids.empty())
+        return Unknown("ZFS: an earlier zfs get has not ended");
+    const std::string program = FindZfsProgram(programFolders);
+    if (program.empty())
+        return Unknown("ZFS dataset " + dataset + ": no zfs program to ask");
+    int aPipe[2];
+    if (pipe2(aPipe, O_CLOEXEC) != 0)
+        return Unknown("ZFS: " + Errno("pipe2"));
+    pid_t pid = -1;
+    const int nSpawn = SpawnZfsGet(program, dataset, aPipe[1], pid);
+    close(aPipe[1]);
+    if (nSpawn != 0) {
+        close(aPipe[0]);
+        return Unknown("ZFS: cannot run " + program + ": " + std::strerror(nSpawn));
+    }
+    // Our own child, not yet reaped: its number cannot have been reused.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+
+    const int64_t nDeadline = MonotonicMs() + ZFS_DEADLINE_MS;
+    const std::string output = ReadUntil(aPipe[0], nDeadline);
     close(aPipe[0]);
     // The bound holds for the program, not only for its output: one that
     // closed its output and went on is killed at the deadline all the same.
