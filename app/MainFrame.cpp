@@ -8,7 +8,7 @@
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
-#include "engine/RunLog.h"
+#include "report/RunLog.h"
 #include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
@@ -63,6 +63,13 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
 
     m_pView->SetDocument(&m_doc);
     m_pView->SetMainFrame(this);
+    // An unattended run ends the program: Save when it measured, then Exit,
+    // posted so that each is handled in turn.
+    m_pView->Run().SetUnattendedEnd([this](bool bSave) {
+        if (bSave)
+            PostCommand(this, ID_FILE_SAVE);
+        PostCommand(this, ID_APP_EXIT);
+    });
     m_pView->Run().SetProgramVersion(GetVersionText());
     m_pView->m_pfnEnableMenus = [this](bool bEnable) { EnableMenus(bEnable); };
     // The description and minutes boxes are read when the document is saved.
@@ -85,6 +92,7 @@ CMainFrame::~CMainFrame()
     // its destructor ends a run and closes the test file.
     m_pView->m_pfnEnableMenus = {};
     m_pView->SetMainFrame(nullptr);
+    m_pView->Run().SetUnattendedEnd({});
     delete m_pView;
     m_pView = nullptr;
 }

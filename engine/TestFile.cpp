@@ -1,13 +1,12 @@
 #include "engine/TestFile.h"
 
 #include "document/BenchTables.h"
-#include "engine/BenchMessages.h"
 #include "engine/Patterns.h"
+#include "engine/RunEvents.h"
 #include "engine/TestFileSpace.h"
 #include "platform/io/FileIo.h"
 #include "platform/io/IoBuffer.h"
 #include "platform/io/IoDrain.h"
-#include "platform/base/MessageBox.h"
 #include "platform/storage/MountProbe.h"
 #include "util/CommandLineOptions.h"
 
@@ -19,9 +18,6 @@ namespace {
 // The longest write of the fill: what a slow target (a few MB/s) writes
 // well within a second, so a cancel is honoured that soon.
 constexpr uint32_t FILL_PIECE_BYTES = 1u << 20;
-
-// The last failure text made at run time; g_pszLastMessage points into it.
-std::string g_strFailText;
 
 std::string FolderInUseText(const std::string& strFolder)
 {
@@ -91,21 +87,15 @@ std::string CTestFile::IoBackendName() const
     return m_strIoBackend;
 }
 
-bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
+bool CTestFile::Fail(IRunEvents* pEvents, std::string strText)
 {
-    g_pszLastMessage = pszText;
-    if (!IsUnattended() && pWindow)
-        pWindow->PostMessageBox(pszText, MB_ICONERROR);
+    m_pContext->strLastMessage = strText;
+    if (pEvents)
+        pEvents->Emit(Notice{NoticeSeverity::Error, std::move(strText)});
     return false;
 }
 
-bool CTestFile::Fail(IBenchWindow* pWindow, std::string strText)
-{
-    g_strFailText = std::move(strText);
-    return Fail(pWindow, g_strFailText.c_str());
-}
-
-bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
+bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
 {
     // The run starts from the initial state even when the caller skipped the
     // reset, so an error or offset of an earlier run cannot leak into it; a
@@ -128,12 +118,12 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, nDepth);
     m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
     if (!m_pWriteBuffer)
-        return Fail(pWindow, "Unable to allocate write memory.");
+        return Fail(pEvents, "Unable to allocate write memory.");
     m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
     if (!m_pReadBuffer)
-        return Fail(pWindow, "Unable to allocate read memory.");
+        return Fail(pEvents, "Unable to allocate read memory.");
     if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
-        return Fail(pWindow, "Unable to load test pattern.");
+        return Fail(pEvents, "Unable to load test pattern.");
     // At depth 1 every request starts at the start of the buffer.
     m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
 
@@ -148,17 +138,17 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // locked at all, the run goes on.
     const int nLock = LockFolder(strFolder.c_str());
     if (nLock == -EWOULDBLOCK)
-        return Fail(pWindow, FolderInUseText(strFolder));
+        return Fail(pEvents, FolderInUseText(strFolder));
     m_nFolderLock = nLock;
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
-        return Fail(pWindow, "Cannot open file benchtst.$$$.");
+        return Fail(pEvents, "Cannot open file benchtst.$$$.");
     // Delete-on-close: without a name the file goes with its last descriptor,
     // however the process ends.
     if (!KeepTestFile() && RemoveFile(settings.pszPath) != 0) {
         CloseFile(fd);
-        return Fail(pWindow, "Cannot open file benchtst.$$$.");
+        return Fail(pEvents, "Cannot open file benchtst.$$$.");
     }
     m_fd = fd;
 
@@ -169,7 +159,7 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())
-            return Fail(pWindow, std::move(strShort));
+            return Fail(pEvents, std::move(strShort));
     }
 
     // Unchecked like the rest of the sizing: a file that cannot grow fails
@@ -180,7 +170,7 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     if (m_bOverlapped) {
         std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
         if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
-            return Fail(pWindow, "CreateEvent failed.");
+            return Fail(pEvents, "CreateEvent failed.");
         std::lock_guard lock(m_cancelMutex);
         m_strIoBackend = pQueue->Name();
         m_pQueue = std::move(pQueue);
@@ -195,13 +185,13 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // flight: the run then ends as stopped, with nothing measured.
     PrepareRegions(nBufferSize);
     for (uint64_t nOffset = 0; nOffset < settings.nFileSize && !Cancelled(); nOffset += nBufferSize) {
-        if (pWindow)
-            pWindow->PostStep();
+        if (pEvents)
+            pEvents->Emit(FillProgress{});
         if (!FillWrite(nBufferSize))
             break;
     }
     if (!WaitAll())
-        return Fail(pWindow, std::string("Unable to write file.") + NoSpaceReason(m_nError));
+        return Fail(pEvents, std::string("Unable to write file.") + NoSpaceReason(m_nError));
     return true;
 }
 
@@ -453,7 +443,7 @@ void CTestFile::CompareRegion(int nSlot, int64_t n)
     // must not pass for what an earlier read left in the region.
     for (uint64_t i = n < 0 ? 0 : static_cast<uint64_t>(n); i < nSize; ++i)
         pRead[i] = static_cast<uint8_t>(~pExpected[i]);
-    RecordDataErrors(pExpected, pRead, nSize, g_dwTransferSize);
+    RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize);
 }
 
 bool CTestFile::WaitRequest(int nSlot)

@@ -7,6 +7,7 @@
 #include "document/BenchDoc.h"
 #include "engine/BenchmarkThread.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/base/Clock.h"
 #include "util/CommandLineOptions.h"
@@ -91,7 +92,9 @@ int main(int argc, char** argv)
     std::string strPath = options.strTarget;
     if (strPath.empty() || strPath.back() != '/')
         strPath += '/';
-    g_szTestFile = strPath + "benchtst.$$$";
+    CRunContext context;
+    context.settings = RunSettingsOf(doc, "");
+    context.strTestFile = strPath + "benchtst.$$$";
     g_bStopTest = false;
 
     CTestFile file;
@@ -110,7 +113,7 @@ int main(int argc, char** argv)
     CConsoleWindow window(doc, options.bMachine);
     window.SetOnInProgress([&]() {
         if (!options.bMachine)
-            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
+            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", context.strTestFile.c_str(),
                         static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
                         doc.queuedepth == 1 ? "synchronous"
                         : pQueue            ? pQueue->Name()
@@ -119,18 +122,11 @@ int main(int argc, char** argv)
                         doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
         window.PrintHeader();
     });
-    // The worker runs on this thread, so the counts are those of the phase
-    // whose result is being published.
-    window.SetPhaseCount([&file](bool bRead) { return bRead ? file.m_nReadCount : file.m_nWriteCount; });
     InstallInterruptHandler();
 
-    BenchRun run;
-    run.pDoc = &doc;
-    run.pTestFile = &file;
-    run.pWindow = &window;
-    run.pClock = &GetSystemClock();
-    run.unit = RateUnitAt(options.nUnits);
-    const uint32_t nResult = BenchmarkThread(run);
+    // The worker runs on this thread: the window's events are printed as
+    // they come, and its rates go into this document.
+    const uint32_t nResult = BenchmarkThread({&context, &file, &window, &GetSystemClock()});
     file.Close();
     window.PrintUnfinishedRows();
 

@@ -94,7 +94,6 @@ const char* RunnerUsage()
            "  --pattern N           test pattern 0..12 (default 0)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
-           "  --units U             mb, mib or iops: the unit of the chart messages\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
            "                        and before them \"phase BYTES write|read CPU_US REQUESTS\n"
            "                        DEVICE_SHARE\" (CPU microseconds of the phase, the share\n"
@@ -173,21 +172,6 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
                 options.backend = IoBackend::Threads;
             else {
                 strError = "--backend: \"" + strBackend + "\" is not auto, io_uring or threads";
-                return false;
-            }
-            ++i;
-        } else if (strArg == "--units") {
-            if (!needValue())
-                return false;
-            const std::string strUnits = pszValue;
-            if (strUnits == "mb")
-                options.nUnits = 0;
-            else if (strUnits == "mib")
-                options.nUnits = 1;
-            else if (strUnits == "iops")
-                options.nUnits = 2;
-            else {
-                strError = "--units: \"" + strUnits + "\" is not mb, mib or iops";
                 return false;
             }
             ++i;
