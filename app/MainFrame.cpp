@@ -169,6 +169,40 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     pEvent->accept();
 }
 
+void CMainFrame::OnFileSave()
+{
+    // Nobody sees the box of an unattended run: its log tells of the failure.
+    if (!m_flow.FileSave() && IsUnattended()) {
+        std::string text = "Failed to save results.";
+        if (!m_doc.LastSaveFailure().empty())
+            text += "\r\n" + m_doc.LastSaveFailure();
+        WriteLog(m_doc, text.c_str());
+        m_nExitCode = 1;
+    }
+    if (IsUnattended())
+        m_bUnattendedSaved = true;
+    // -o: the results follow the save, whether or not it worked, to
+    // where the name led when the program started.
+    if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
+        if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
+            m_nExitCode = 1;
+}
+
+void CMainFrame::OnAppExit()
+{
+    // A run that never started (no target, no test file, a fill that
+    // failed) saves nothing, and -o has nothing to write: a script must
+    // not take that for success, with -o or without it.
+    if (IsUnattended() && !m_bUnattendedSaved) {
+        if (g_pCommandLineOptions->pszExportFile)
+            ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
+                                               g_pCommandLineOptions->pszExportFile + ": the test did not run.");
+        m_nExitCode = 1;
+        m_bUnattendedSaved = true;   // said once, should Exit come twice
+    }
+    close();
+}
+
 void CMainFrame::OnCommand(uint32_t nId)
 {
     if (nId >= ID_FILE_MRU_FILE1 && nId < ID_FILE_MRU_FILE1 + MAX_RECENT_FILES) {
@@ -183,21 +217,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         m_flow.FileOpen();
         break;
     case ID_FILE_SAVE:
-        // Nobody sees the box of an unattended run: its log tells of the failure.
-        if (!m_flow.FileSave() && IsUnattended()) {
-            std::string text = "Failed to save results.";
-            if (!m_doc.LastSaveFailure().empty())
-                text += "\r\n" + m_doc.LastSaveFailure();
-            WriteLog(m_doc, text.c_str());
-            m_nExitCode = 1;
-        }
-        if (IsUnattended())
-            m_bUnattendedSaved = true;
-        // -o: the results follow the save, whether or not it worked, to
-        // where the name led when the program started.
-        if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
-            if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
-                m_nExitCode = 1;
+        OnFileSave();
         break;
     case ID_FILE_SAVE_AS:
         m_flow.FileSaveAs();
@@ -225,17 +245,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         break;
     }
     case ID_APP_EXIT:
-        // A run that never started (no target, no test file, a fill that
-        // failed) saves nothing, and -o has nothing to write: a script must
-        // not take that for success, with -o or without it.
-        if (IsUnattended() && !m_bUnattendedSaved) {
-            if (g_pCommandLineOptions->pszExportFile)
-                ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
-                                                   g_pCommandLineOptions->pszExportFile + ": the test did not run.");
-            m_nExitCode = 1;
-            m_bUnattendedSaved = true;   // said once, should Exit come twice
-        }
-        close();
+        OnAppExit();
         break;
     case ID_APP_ABOUT:
         OnAppAbout();

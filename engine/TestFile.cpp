@@ -105,27 +105,13 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     m_bCancelled.store(bCancelled);
 
     // Depths beyond the slots there are cannot be honoured; 0 means one.
-    const int nQueueDepth = settings.nQueueDepth;
-    const int nDepth = nQueueDepth == 0 ? 1 : (nQueueDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nQueueDepth);
-    m_nQueueDepth = nDepth;
+    const int nDepth = settings.nQueueDepth;
+    m_nQueueDepth = nDepth == 0 ? 1 : (nDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nDepth);
     m_bVerify = settings.bVerify;
-    m_bOverlapped = nDepth != 1;
+    m_bOverlapped = m_nQueueDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
-
-    const uint32_t nBufferSize = settings.nBufferSize;
-    m_nBufferSize = nBufferSize;
-    // Set before the first allocation: Close frees what there is by it.
-    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, nDepth);
-    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pWriteBuffer)
-        return Fail(pEvents, "Unable to allocate write memory.");
-    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pReadBuffer)
-        return Fail(pEvents, "Unable to allocate read memory.");
-    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
-        return Fail(pEvents, "Unable to load test pattern.");
-    // At depth 1 every request starts at the start of the buffer.
-    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
+    if (!AllocateBuffers(pEvents, settings))
+        return false;
 
     // Looked up by the folder: the file itself loses its name at once.
     const std::string strPath = settings.pszPath ? settings.pszPath : "";
@@ -155,7 +141,7 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
     const uint64_t nExtent =
-        std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
+        std::max(RunWriteExtent(settings.nFileSize, settings.nBufferSize, nullptr, 0), settings.nWriteExtent);
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())
@@ -167,27 +153,55 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     SetFileSize(m_fd, settings.nFileSize);
     SeekFile(m_fd, 0);
 
-    if (m_bOverlapped) {
-        std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
-        if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
-            return Fail(pEvents, "CreateEvent failed.");
-        std::lock_guard lock(m_cancelMutex);
-        m_strIoBackend = pQueue->Name();
-        m_pQueue = std::move(pQueue);
-    } else {
+    return SetUpQueue(pEvents) && Fill(pEvents, settings.nFileSize);
+}
+
+bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings)
+{
+    const uint32_t nBufferSize = settings.nBufferSize;
+    m_nBufferSize = nBufferSize;
+    // Set before the first allocation: Close frees what there is by it.
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
+    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pWriteBuffer)
+        return Fail(pEvents, "Unable to allocate write memory.");
+    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pReadBuffer)
+        return Fail(pEvents, "Unable to allocate read memory.");
+    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
+        return Fail(pEvents, "Unable to load test pattern.");
+    // At depth 1 every request starts at the start of the buffer.
+    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
+    return true;
+}
+
+bool CTestFile::SetUpQueue(IRunEvents* pEvents)
+{
+    if (!m_bOverlapped) {
         std::lock_guard lock(m_cancelMutex);
         m_strIoBackend = "synchronous";
+        return true;
     }
+    std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
+    if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(m_nQueueDepth)) != 0)
+        return Fail(pEvents, "CreateEvent failed.");
+    std::lock_guard lock(m_cancelMutex);
+    m_strIoBackend = pQueue->Name();
+    m_pQueue = std::move(pQueue);
+    return true;
+}
 
-    // The fill's writes of nBufferSize bytes each send the buffer's first
-    // nBufferSize bytes, from regions of their own where there is room.
+bool CTestFile::Fill(IRunEvents* pEvents, uint64_t nFileSize)
+{
+    // The fill's writes of m_nBufferSize bytes each send the buffer's first
+    // m_nBufferSize bytes, from regions of their own where there is room.
     // A cancel ends the fill at the next write, and cuts short the ones in
     // flight: the run then ends as stopped, with nothing measured.
-    PrepareRegions(nBufferSize);
-    for (uint64_t nOffset = 0; nOffset < settings.nFileSize && !Cancelled(); nOffset += nBufferSize) {
+    PrepareRegions(m_nBufferSize);
+    for (uint64_t nOffset = 0; nOffset < nFileSize && !Cancelled(); nOffset += m_nBufferSize) {
         if (pEvents)
             pEvents->Emit(FillProgress{});
-        if (!FillWrite(nBufferSize))
+        if (!FillWrite(m_nBufferSize))
             break;
     }
     if (!WaitAll())

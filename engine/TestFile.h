@@ -143,6 +143,11 @@ private:
             m_nError = nError;
     }
     bool Fail(IRunEvents* pEvents, std::string strText);
+    // The parts of Open: the two buffers (and the pattern), the queue of
+    // the depth (none at depth 1), and the fill of the file.
+    bool AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings);
+    bool SetUpQueue(IRunEvents* pEvents);
+    bool Fill(IRunEvents* pEvents, uint64_t nFileSize);
     // One write of the fill, in pieces of at most FILL_PIECE_BYTES: a cancel
     // then waits for pieces in flight, not for writes of 64 MiB to a slow
     // target, which nothing can cut short once the device has them.

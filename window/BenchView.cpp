@@ -601,8 +601,8 @@ uint64_t CBenchView::ShownMaximum() const
 void CBenchView::RedrawChart()
 {
     m_Chart.RedrawChart();
-    // During a run the worker's messages set the texts, and the document is
-    // the worker's to write.
+    // During a run its results set the texts as they come, while the
+    // document's rows are still being filled.
     if (!m_Chart.IsLive() && m_pDocument)
         ShowTableAsPainted();
 }

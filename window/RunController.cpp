@@ -113,7 +113,6 @@ void CRunController::Start()
     JoinWorker();
     m_state = RunState::Preparing;
 
-    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
     g_bStopTest = false;
     doc.runiosize1 = doc.iosize1;
     doc.runiosize2 = doc.iosize2;
@@ -130,44 +129,68 @@ void CRunController::Start()
     doc.context = m_pfnContext ? m_pfnContext(strTarget.c_str()) : SystemContext{};
     if (!m_strProgramVersion.empty())
         doc.context.programVersion = ContextText(m_strProgramVersion);
-    if (m_pfnSectorSize)
-        if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
-            nSectorSize = n;
-
-    if (doc.iosize1 >= 0 && doc.iosize1 < NUM_TRANSFER_SIZES && doc.rates[doc.iosize1].iosize < nSectorSize) {
-        // Each size up to 8 MiB is twice the one before, and sector sizes are
-        // smaller, so doubling walks the rows; the last row is as far as it goes.
-        uint64_t nSize = doc.rates[doc.iosize1].iosize;
-        while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
-            ++doc.iosize1;
-            nSize *= 2;
-        }
-        m_form.SelectFirstSize(doc.iosize1);
-        m_context.strLastMessage = SECTOR_NOTICE;
-        if (IsUnattended())
-            WriteLog(SECTOR_NOTICE);
-        else
-            AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
-    }
-
-    // A file system that compresses what is written shrinks compressible test
-    // data to almost nothing, so the user learns before the run that its
-    // rates will be inflated; the run still happens.
-    const CompressionInfo compression = m_pfnCompression ? m_pfnCompression(strTarget.c_str()) : CompressionInfo{};
-    doc.m_bTargetCompresses = compression.bCompresses;
-    if (compression.bCompresses && WritesCompressibleData(doc)) {
-        const std::string strWarning = CompressionWarning(compression.strWhat);
-        if (IsUnattended())
-            WriteLog(strWarning.c_str());
-        else
-            AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
-    }
+    AdjustToSectorSize(strTarget);
+    WarnOfCompression(strTarget);
 
     m_context.strTestFile = strTarget + "benchtst.$$$";
     ShowInitializing();
+    BeginProgress();
 
+    // What the worker reads: the settings as they are now, with the
+    // controls disabled, and never the document the window goes on showing.
+    const std::string strMinutes = m_form.MinutesText();
+    m_context.settings = RunSettingsOf(doc, strMinutes);
+    m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
+    m_run = BenchRun{&m_context, &m_TestFile, m_pPoster.get(), m_pRunClock};
+    StartWorker();
+}
+
+void CRunController::AdjustToSectorSize(const std::string& strTarget)
+{
+    CBenchDoc& doc = *m_pDoc;
+    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
+    if (m_pfnSectorSize)
+        if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
+            nSectorSize = n;
+    if (doc.iosize1 < 0 || doc.iosize1 >= NUM_TRANSFER_SIZES || doc.rates[doc.iosize1].iosize >= nSectorSize)
+        return;
+    // Each size up to 8 MiB is twice the one before, and sector sizes are
+    // smaller, so doubling walks the rows; the last row is as far as it goes.
+    uint64_t nSize = doc.rates[doc.iosize1].iosize;
+    while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
+        ++doc.iosize1;
+        nSize *= 2;
+    }
+    m_form.SelectFirstSize(doc.iosize1);
+    m_context.strLastMessage = SECTOR_NOTICE;
+    if (IsUnattended())
+        WriteLog(SECTOR_NOTICE);
+    else
+        AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+}
+
+void CRunController::WarnOfCompression(const std::string& strTarget)
+{
+    // A file system that compresses what is written shrinks compressible test
+    // data to almost nothing, so the user learns before the run that its
+    // rates will be inflated; the run still happens.
+    CBenchDoc& doc = *m_pDoc;
+    const CompressionInfo compression = m_pfnCompression ? m_pfnCompression(strTarget.c_str()) : CompressionInfo{};
+    doc.m_bTargetCompresses = compression.bCompresses;
+    if (!compression.bCompresses || !WritesCompressibleData(doc))
+        return;
+    const std::string strWarning = CompressionWarning(compression.strWhat);
+    if (IsUnattended())
+        WriteLog(strWarning.c_str());
+    else
+        AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
+}
+
+void CRunController::BeginProgress()
+{
     // What the run will do, for the time it has left: the sizes of the
     // range, the fill's buffers, a continuous run's minutes.
+    const CBenchDoc& doc = *m_pDoc;
     const RowRange rows = MeasuredRows(doc);
     RunPlan plan;
     plan.nFirstRow = rows.first;
@@ -183,14 +206,6 @@ void CRunController::Start()
     m_nPrintedPass = m_nPrintedPhase = -1;
     m_progressTick.start();
     UpdateProgressText();
-
-    // What the worker reads: the settings as they are now, with the
-    // controls disabled, and never the document the window goes on showing.
-    const std::string strMinutes = m_form.MinutesText();
-    m_context.settings = RunSettingsOf(doc, strMinutes);
-    m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
-    m_run = BenchRun{&m_context, &m_TestFile, m_pPoster.get(), m_pRunClock};
-    StartWorker();
 }
 
 void CRunController::StartWorker()

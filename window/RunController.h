@@ -147,6 +147,12 @@ private:
     // then ends without running.
     void RefuseFileSize();
     void ShowInitializing();
+    // The first size raised to the target's sector size, with its notice.
+    void AdjustToSectorSize(const std::string& strTarget);
+    // The warning that a compressing target inflates the rates.
+    void WarnOfCompression(const std::string& strTarget);
+    // The time left counted from the run's plan.
+    void BeginProgress();
     // Back to idle, the test file closed; harmless when already idle.
     void EndBenchmark();
     void JoinWorker();

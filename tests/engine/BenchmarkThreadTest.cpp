@@ -67,6 +67,40 @@ std::vector<uint32_t> KindsAfterClear(const std::vector<ShownMessage>& messages)
     return kinds;
 }
 
+// Labels in the top rows, bars with direction and row, values as stored
+// in the document, for a run of rows 3 and 4.
+void ExpectLabelsAndBars(const WorkerRun& run, const std::vector<ShownMessage>& messages)
+{
+    const std::vector<ShownMessage> labels = [&] {
+        std::vector<ShownMessage> v;
+        for (const ShownMessage& msg : messages)
+            if (msg.kind == SHOWN_SETTEXT && !msg.text.empty())
+                v.push_back(msg);
+        return v;
+    }();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].controlId, 1100);
+    EXPECT_EQ(labels[0].text, "4 KiB");
+    EXPECT_EQ(labels[1].controlId, 1101);
+    EXPECT_EQ(labels[1].text, "8 KiB");
+    const std::vector<ShownMessage> bars = run.window.OfKind(SHOWN_DRAWBAR);
+    ASSERT_EQ(bars.size(), 4u);
+    const RateEntry& r3 = run.doc.rates[3];
+    const RateEntry& r4 = run.doc.rates[4];
+    EXPECT_EQ(bars[0].direction, BAR_WRITE);
+    EXPECT_EQ(bars[0].slot, 0);
+    EXPECT_EQ(bars[0].value, r3.writebps);
+    EXPECT_EQ(bars[1].direction, BAR_READ);
+    EXPECT_EQ(bars[1].slot, 0);
+    EXPECT_EQ(bars[1].value, r3.readbps);
+    EXPECT_EQ(bars[2].direction, BAR_WRITE);
+    EXPECT_EQ(bars[2].slot, 1);
+    EXPECT_EQ(bars[2].value, r4.writebps);
+    EXPECT_EQ(bars[3].direction, BAR_READ);
+    EXPECT_EQ(bars[3].slot, 1);
+    EXPECT_EQ(bars[3].value, r4.readbps);
+}
+
 }
 
 // The whole protocol of a two-size interactive run: the fill's step, the
@@ -104,45 +138,66 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
         EXPECT_EQ(cleared[3 * k + 2], 1300 + k);
     }
 
-    // Labels in the top rows, bars with direction and row, values as stored.
-    const std::vector<ShownMessage> labels = [&] {
-        std::vector<ShownMessage> v;
-        for (const ShownMessage& msg : messages)
-            if (msg.kind == SHOWN_SETTEXT && !msg.text.empty())
-                v.push_back(msg);
-        return v;
-    }();
-    ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(labels[0].controlId, 1100);
-    EXPECT_EQ(labels[0].text, "4 KiB");
-    EXPECT_EQ(labels[1].controlId, 1101);
-    EXPECT_EQ(labels[1].text, "8 KiB");
-    const std::vector<ShownMessage> bars = run.window.OfKind(SHOWN_DRAWBAR);
-    ASSERT_EQ(bars.size(), 4u);
-    const RateEntry& r3 = run.doc.rates[3];
-    const RateEntry& r4 = run.doc.rates[4];
-    EXPECT_EQ(bars[0].direction, BAR_WRITE);
-    EXPECT_EQ(bars[0].slot, 0);
-    EXPECT_EQ(bars[0].value, r3.writebps);
-    EXPECT_EQ(bars[1].direction, BAR_READ);
-    EXPECT_EQ(bars[1].slot, 0);
-    EXPECT_EQ(bars[1].value, r3.readbps);
-    EXPECT_EQ(bars[2].direction, BAR_WRITE);
-    EXPECT_EQ(bars[2].slot, 1);
-    EXPECT_EQ(bars[2].value, r4.writebps);
-    EXPECT_EQ(bars[3].direction, BAR_READ);
-    EXPECT_EQ(bars[3].slot, 1);
-    EXPECT_EQ(bars[3].value, r4.readbps);
+    ExpectLabelsAndBars(run, messages);
 
     // 64 KiB written four times over in five seconds of the fake clock.
-    EXPECT_EQ(r3.writebps, 52428u);
-    EXPECT_EQ(r3.writeiops, 12u);
-    EXPECT_EQ(r4.readiops, 6u);
+    EXPECT_EQ(run.doc.rates[3].writebps, 52428u);
+    EXPECT_EQ(run.doc.rates[3].writeiops, 12u);
+    EXPECT_EQ(run.doc.rates[4].readiops, 6u);
     for (int i = 0; i < 21; ++i)
         EXPECT_EQ(run.doc.rates[i].flags, (i == 3 || i == 4) ? 15 : 0) << "row " << i;
     EXPECT_EQ(run.doc.maxbps, 52428u);
     EXPECT_EQ(run.doc.maxiops, 12u);
     EXPECT_TRUE(run.doc.IsModified());
+}
+
+// The worker reports what it measured and leaves the document alone: with
+// nobody presenting its events, the document keeps no rate, and the events
+// carry the rates in the order of the phases, ending with the outcome.
+TEST(BenchmarkThread, TheWorkerReportsEventsAndWritesNoDocument)
+{
+    CRunScope scope;
+    CBenchDoc doc;
+    SmallTest(doc, 3, 4);
+    CRunContext context;
+    context.strTestFile = scope.TestFile();
+    context.settings = RunSettingsOf(doc, "30");
+    CTestFile file;
+    file.SetDeviceCounterSource([](DeviceCounters&) { return false; });
+    file.Reset();
+    CRecordingWindow events;   // no Begin: nothing is presented
+    CFakeClock clock(1000);
+    ASSERT_EQ(BenchmarkThread({&context, &file, &events, &clock}), 0u);
+    file.Close();
+
+    for (const RateEntry& row : doc.rates)
+        EXPECT_EQ(row.flags, 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(events.Messages().empty());
+
+    std::vector<std::string> kinds;
+    std::vector<PhaseMeasured> phases;
+    for (const RunEvent& event : events.Events()) {
+        static const char* const NAMES[] = {"fill",     "prepared", "sweep", "measured",
+                                            "unmeasured", "errors", "notice", "ended"};
+        kinds.emplace_back(NAMES[event.index()]);
+        if (const auto* pPhase = std::get_if<PhaseMeasured>(&event))
+            phases.push_back(*pPhase);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"fill", "prepared", "sweep", "measured", "measured", "measured",
+                                                "measured", "ended"}));
+    ASSERT_EQ(phases.size(), 4u);
+    for (size_t n = 0; n < phases.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(phases[n].nRow, 3 + static_cast<int32_t>(n / 2));
+        EXPECT_EQ(phases[n].nSlot, static_cast<int32_t>(n / 2));
+        EXPECT_EQ(phases[n].direction, n % 2 == 0 ? BAR_WRITE : BAR_READ);
+        EXPECT_GT(phases[n].rates.nBytesPerSecond, 0u);
+        EXPECT_EQ(phases[n].rates.nDeviceShare, -1);
+    }
+    // 64 KiB written four times over in five seconds of the fake clock.
+    EXPECT_EQ(phases[0].rates.nBytesPerSecond, 52428u);
+    EXPECT_EQ(std::get<RunEnded>(events.Events().back()).outcome, RunOutcome::Completed);
 }
 
 // The chart's scale is fitted against the document maximum as it was before

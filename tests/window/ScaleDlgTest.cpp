@@ -165,7 +165,7 @@ TEST_F(ScaleFactor, PickedStepLastsUntilARunValueReachesTheMaximum)
 {
     Choose(6);   // 1 GB/s
     ASSERT_EQ(ScaleChoice(), 5);
-    // What the worker posts: the value and the maximum it was compared with.
+    // What a run's result asks: the value and the maximum it is compared with.
     struct Case
     {
         uint64_t nValue;
