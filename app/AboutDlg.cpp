@@ -2,7 +2,7 @@
 
 #include "app/Resources.h"
 #include "app/VersionInfo.h"
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 
 #include <QLabel>

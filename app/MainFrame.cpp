@@ -8,7 +8,7 @@
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
-#include "engine/RunLog.h"
+#include "report/RunLog.h"
 #include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
@@ -63,6 +63,13 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
 
     m_pView->SetDocument(&m_doc);
     m_pView->SetMainFrame(this);
+    // An unattended run ends the program: Save when it measured, then Exit,
+    // posted so that each is handled in turn.
+    m_pView->Run().SetUnattendedEnd([this](bool bSave) {
+        if (bSave)
+            PostCommand(this, ID_FILE_SAVE);
+        PostCommand(this, ID_APP_EXIT);
+    });
     m_pView->Run().SetProgramVersion(GetVersionText());
     m_pView->m_pfnEnableMenus = [this](bool bEnable) { EnableMenus(bEnable); };
     // The description and minutes boxes are read when the document is saved.
@@ -85,6 +92,7 @@ CMainFrame::~CMainFrame()
     // its destructor ends a run and closes the test file.
     m_pView->m_pfnEnableMenus = {};
     m_pView->SetMainFrame(nullptr);
+    m_pView->Run().SetUnattendedEnd({});
     delete m_pView;
     m_pView = nullptr;
 }
@@ -161,6 +169,40 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     pEvent->accept();
 }
 
+void CMainFrame::OnFileSave()
+{
+    // Nobody sees the box of an unattended run: its log tells of the failure.
+    if (!m_flow.FileSave() && IsUnattended()) {
+        std::string text = "Failed to save results.";
+        if (!m_doc.LastSaveFailure().empty())
+            text += "\r\n" + m_doc.LastSaveFailure();
+        WriteLog(m_doc, text.c_str());
+        m_nExitCode = 1;
+    }
+    if (IsUnattended())
+        m_bUnattendedSaved = true;
+    // -o: the results follow the save, whether or not it worked, to
+    // where the name led when the program started.
+    if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
+        if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
+            m_nExitCode = 1;
+}
+
+void CMainFrame::OnAppExit()
+{
+    // A run that never started (no target, no test file, a fill that
+    // failed) saves nothing, and -o has nothing to write: a script must
+    // not take that for success, with -o or without it.
+    if (IsUnattended() && !m_bUnattendedSaved) {
+        if (g_pCommandLineOptions->pszExportFile)
+            ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
+                                               g_pCommandLineOptions->pszExportFile + ": the test did not run.");
+        m_nExitCode = 1;
+        m_bUnattendedSaved = true;   // said once, should Exit come twice
+    }
+    close();
+}
+
 void CMainFrame::OnCommand(uint32_t nId)
 {
     if (nId >= ID_FILE_MRU_FILE1 && nId < ID_FILE_MRU_FILE1 + MAX_RECENT_FILES) {
@@ -175,21 +217,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         m_flow.FileOpen();
         break;
     case ID_FILE_SAVE:
-        // Nobody sees the box of an unattended run: its log tells of the failure.
-        if (!m_flow.FileSave() && IsUnattended()) {
-            std::string text = "Failed to save results.";
-            if (!m_doc.LastSaveFailure().empty())
-                text += "\r\n" + m_doc.LastSaveFailure();
-            WriteLog(m_doc, text.c_str());
-            m_nExitCode = 1;
-        }
-        if (IsUnattended())
-            m_bUnattendedSaved = true;
-        // -o: the results follow the save, whether or not it worked, to
-        // where the name led when the program started.
-        if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
-            if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
-                m_nExitCode = 1;
+        OnFileSave();
         break;
     case ID_FILE_SAVE_AS:
         m_flow.FileSaveAs();
@@ -217,17 +245,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         break;
     }
     case ID_APP_EXIT:
-        // A run that never started (no target, no test file, a fill that
-        // failed) saves nothing, and -o has nothing to write: a script must
-        // not take that for success, with -o or without it.
-        if (IsUnattended() && !m_bUnattendedSaved) {
-            if (g_pCommandLineOptions->pszExportFile)
-                ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
-                                                   g_pCommandLineOptions->pszExportFile + ": the test did not run.");
-            m_nExitCode = 1;
-            m_bUnattendedSaved = true;   // said once, should Exit come twice
-        }
-        close();
+        OnAppExit();
         break;
     case ID_APP_ABOUT:
         OnAppAbout();

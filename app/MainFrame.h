@@ -86,6 +86,10 @@ private:
     void UpdateCompareMenu();
     void UpdateCaption();
     void OnDocumentReplaced();
+    // Save, and what an unattended run adds to it: the failure logged, -o.
+    void OnFileSave();
+    // Exit, which fails an unattended run that saved nothing.
+    void OnAppExit();
     void OnAppAbout();
     void OnHelpFinder();
 

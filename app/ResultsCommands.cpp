@@ -2,7 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/ResultsExport.h"
-#include "engine/RunLog.h"
+#include "report/RunLog.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
 #include "platform/qt/FileDialogs.h"

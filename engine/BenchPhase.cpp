@@ -1,13 +1,12 @@
 #include "engine/BenchPhase.h"
 
-#include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunContext.h"
+#include "engine/RunEvents.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
 #include "platform/storage/BlockDevices.h"
 #include "platform/base/Clock.h"
-#include "platform/base/MessageBox.h"
-#include "util/CommandLineOptions.h"
 
 #include <cstdio>
 #include <string>
@@ -53,27 +52,24 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
     }
 }
 
-void ReportIoError(IBenchWindow& window, bool bRead, uint32_t nError)
+void ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
 {
     char szText[96];
     std::snprintf(szText, sizeof szText,
                   bRead ? "Error(s) on read file, code %ld (0x%08lx)." : "Error(s) on write file, code %ld (0x%08lx).",
                   static_cast<long>(nError), static_cast<unsigned long>(nError));
     // A full disk says so in words: the code alone sends users searching.
-    const std::string strText = std::string(szText) + NoSpaceReason(nError);
-    if (IsUnattended())
-        window.PostLog(strText.c_str());
-    else
-        window.PostMessageBox(strText.c_str(), MB_ICONERROR);
+    events.Emit(Notice{NoticeSeverity::Error, std::string(szText) + NoSpaceReason(nError)});
 }
 
 }
 
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
+PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,
                      PhaseRates& rates)
 {
     rates = PhaseRates{};
-    const uint32_t nSize = g_dwTransferSize;
+    const uint32_t nSize = context.dwTransferSize;
+    const uint64_t nFileSize = context.settings.nFileSize;
     // Before the clock: at a new size the regions are laid out (and with a
     // pattern filled) once, not on the way of the phase's requests.
     file.PrepareRegions(nSize);
@@ -97,7 +93,7 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
                                : TimedPasses<false>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes);
 
     if (!file.WaitAll()) {
-        ReportIoError(window, bRead, file.GetError());
+        ReportIoError(events, bRead, file.GetError());
         return PhaseResult::IoError;
     }
     // A cancelled request ends its phase like the stop that asked for it.

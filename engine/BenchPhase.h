@@ -3,8 +3,9 @@
 #include <cstdint>
 
 class CClock;
+class CRunContext;
 class CTestFile;
-class IBenchWindow;
+class IRunEvents;
 
 // How a timed phase ended.
 enum class PhaseResult
@@ -32,8 +33,9 @@ struct PhaseRates
 constexpr int64_t PHASE_SECONDS = 4;
 constexpr uint32_t CLOCK_CHECKPOINT = 1000;
 
-// One write phase (bRead false) or read phase of g_dwTransferSize bytes per
-// request over a file of nFileSize bytes: passes from offset 0 until four
-// whole seconds of the clock have gone, a stop, or an I/O error.
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
+// One write phase (bRead false) or read phase of the context's transfer
+// size per request over the file size of its settings: passes from offset 0
+// until four whole seconds of the clock have gone, a stop, or an I/O error,
+// which is reported as a notice.
+PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,
                      PhaseRates& rates);

@@ -1,32 +1,24 @@
 #pragma once
 
-#include "document/Rates.h"
-
 #include <cstdint>
-#include <string>
 
-class CBenchDoc;
 class CClock;
+class CRunContext;
 class CTestFile;
-class IBenchWindow;
+class IRunEvents;
 
-// Everything the worker needs, taken on the window's thread at Start while
-// the settings are disabled, so the worker never reads a control.
+// Everything the worker needs, prepared on the window's thread at Start, so
+// the worker never reads a control or the live document.
 struct BenchRun
 {
-    CBenchDoc* pDoc = nullptr;
+    CRunContext* pContext = nullptr;   // the settings snapshot and the run's state
     CTestFile* pTestFile = nullptr;    // reset by Start, closed by the window after the run
-    IBenchWindow* pWindow = nullptr;   // receives every message of the run, in order
+    IRunEvents* pEvents = nullptr;     // receives every event of the run, in order
     CClock* pClock = nullptr;          // null: the system clock
-    RateUnit unit = UNITS_DECIMAL;     // the unit of the values posted for the chart
-    std::string strMinutes;            // text of the minutes box
 };
 
 // The run, on the worker thread: opens and fills the test file, times a
-// write and a read phase per transfer size of the document's range, stores
-// the rates and reports by posted messages. 0 after a run, 1 when the test
-// file could not be opened.
+// write and a read phase per transfer size of the settings' range and
+// reports each result and the run's end as events. 0 after a run, 1 when
+// the test file could not be opened.
 uint32_t BenchmarkThread(const BenchRun& run);
-
-// The run's minutes as typed: optional blanks, sign and digits; anything else 0.
-long ParseRunMinutes(const std::string& strMinutes);

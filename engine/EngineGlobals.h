@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 constexpr uint32_t MAX_BUFFER_SIZE = 64u * 1024 * 1024;
 // Each buffer may grow to this so that requests in flight at once do not
@@ -21,11 +20,6 @@ struct DataErrorRecord
     uint32_t dwActual;         // word read back
 };
 
-// Shared state of the run, one per process. The window sets the stop flag;
-// the worker polls it after every request.
+// The one stop flag of the process. The window sets it; the worker polls it
+// after every request. Everything else of a run is in its CRunContext.
 extern std::atomic<bool> g_bStopTest;
-extern uint32_t g_dwTransferSize;
-extern std::string g_szTestFile;
-extern const char* g_pszLastMessage;
-extern DataErrorRecord g_DataErrors[MAX_DATA_ERRORS];
-extern int32_t g_nDataErrors;

@@ -59,17 +59,18 @@ bool FillPattern(int32_t nPattern, uint8_t* pBuffer, uint32_t nSize)
     return true;
 }
 
-void RecordDataErrors(const uint8_t* pExpected, const uint8_t* pActual, uint32_t nBytes, uint32_t nTransferSize)
+void RecordDataErrors(CRunContext& context, const uint8_t* pExpected, const uint8_t* pActual, uint32_t nBytes,
+                      uint32_t nTransferSize)
 {
     const uint32_t nWords = nBytes / 4;
     // A sound block is the common case: one fast comparison decides it.
     if (std::memcmp(pExpected, pActual, static_cast<size_t>(nWords) * 4) == 0)
         return;
-    for (uint32_t j = 0; j < nWords && g_nDataErrors < MAX_DATA_ERRORS; ++j) {
+    for (uint32_t j = 0; j < nWords && !context.DataErrorsFull(); ++j) {
         const uint32_t expected = Load32(pExpected + 4 * j);
         const uint32_t actual = Load32(pActual + 4 * j);
         if (expected != actual)
-            g_DataErrors[g_nDataErrors++] = {nTransferSize, j, expected, actual};
+            context.RecordDataError({nTransferSize, j, expected, actual});
     }
 }
 
@@ -94,6 +95,7 @@ void CTestFile::CompareBuffers()
     if (!m_pWriteBuffer || !m_pReadBuffer)
         return;
     // The transfer size is the run's; the buffers bound what may be read.
-    const uint32_t nBytes = g_dwTransferSize < m_nBufferSize ? g_dwTransferSize : m_nBufferSize;
-    RecordDataErrors(m_pWriteBuffer, m_pReadBuffer, nBytes, g_dwTransferSize);
+    const uint32_t nTransferSize = m_pContext->dwTransferSize;
+    const uint32_t nBytes = nTransferSize < m_nBufferSize ? nTransferSize : m_nBufferSize;
+    RecordDataErrors(*m_pContext, m_pWriteBuffer, m_pReadBuffer, nBytes, nTransferSize);
 }

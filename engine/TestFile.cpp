@@ -1,13 +1,12 @@
 #include "engine/TestFile.h"
 
 #include "document/BenchTables.h"
-#include "engine/BenchMessages.h"
 #include "engine/Patterns.h"
+#include "engine/RunEvents.h"
 #include "engine/TestFileSpace.h"
 #include "platform/io/FileIo.h"
 #include "platform/io/IoBuffer.h"
 #include "platform/io/IoDrain.h"
-#include "platform/base/MessageBox.h"
 #include "platform/storage/MountProbe.h"
 #include "util/CommandLineOptions.h"
 
@@ -19,9 +18,6 @@ namespace {
 // The longest write of the fill: what a slow target (a few MB/s) writes
 // well within a second, so a cancel is honoured that soon.
 constexpr uint32_t FILL_PIECE_BYTES = 1u << 20;
-
-// The last failure text made at run time; g_pszLastMessage points into it.
-std::string g_strFailText;
 
 std::string FolderInUseText(const std::string& strFolder)
 {
@@ -91,21 +87,15 @@ std::string CTestFile::IoBackendName() const
     return m_strIoBackend;
 }
 
-bool CTestFile::Fail(IBenchWindow* pWindow, const char* pszText)
+bool CTestFile::Fail(IRunEvents* pEvents, std::string strText)
 {
-    g_pszLastMessage = pszText;
-    if (!IsUnattended() && pWindow)
-        pWindow->PostMessageBox(pszText, MB_ICONERROR);
+    m_pContext->strLastMessage = strText;
+    if (pEvents)
+        pEvents->Emit(Notice{NoticeSeverity::Error, std::move(strText)});
     return false;
 }
 
-bool CTestFile::Fail(IBenchWindow* pWindow, std::string strText)
-{
-    g_strFailText = std::move(strText);
-    return Fail(pWindow, g_strFailText.c_str());
-}
-
-bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
+bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
 {
     // The run starts from the initial state even when the caller skipped the
     // reset, so an error or offset of an earlier run cannot leak into it; a
@@ -115,27 +105,13 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_bCancelled.store(bCancelled);
 
     // Depths beyond the slots there are cannot be honoured; 0 means one.
-    const int nQueueDepth = settings.nQueueDepth;
-    const int nDepth = nQueueDepth == 0 ? 1 : (nQueueDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nQueueDepth);
-    m_nQueueDepth = nDepth;
+    const int nDepth = settings.nQueueDepth;
+    m_nQueueDepth = nDepth == 0 ? 1 : (nDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nDepth);
     m_bVerify = settings.bVerify;
-    m_bOverlapped = nDepth != 1;
+    m_bOverlapped = m_nQueueDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
-
-    const uint32_t nBufferSize = settings.nBufferSize;
-    m_nBufferSize = nBufferSize;
-    // Set before the first allocation: Close frees what there is by it.
-    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, nDepth);
-    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pWriteBuffer)
-        return Fail(pWindow, "Unable to allocate write memory.");
-    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pReadBuffer)
-        return Fail(pWindow, "Unable to allocate read memory.");
-    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
-        return Fail(pWindow, "Unable to load test pattern.");
-    // At depth 1 every request starts at the start of the buffer.
-    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
+    if (!AllocateBuffers(pEvents, settings))
+        return false;
 
     // Looked up by the folder: the file itself loses its name at once.
     const std::string strPath = settings.pszPath ? settings.pszPath : "";
@@ -148,28 +124,28 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // locked at all, the run goes on.
     const int nLock = LockFolder(strFolder.c_str());
     if (nLock == -EWOULDBLOCK)
-        return Fail(pWindow, FolderInUseText(strFolder));
+        return Fail(pEvents, FolderInUseText(strFolder));
     m_nFolderLock = nLock;
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
-        return Fail(pWindow, "Cannot open file benchtst.$$$.");
+        return Fail(pEvents, "Cannot open file benchtst.$$$.");
     // Delete-on-close: without a name the file goes with its last descriptor,
     // however the process ends.
     if (!KeepTestFile() && RemoveFile(settings.pszPath) != 0) {
         CloseFile(fd);
-        return Fail(pWindow, "Cannot open file benchtst.$$$.");
+        return Fail(pEvents, "Cannot open file benchtst.$$$.");
     }
     m_fd = fd;
 
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
     const uint64_t nExtent =
-        std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
+        std::max(RunWriteExtent(settings.nFileSize, settings.nBufferSize, nullptr, 0), settings.nWriteExtent);
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())
-            return Fail(pWindow, std::move(strShort));
+            return Fail(pEvents, std::move(strShort));
     }
 
     // Unchecked like the rest of the sizing: a file that cannot grow fails
@@ -177,31 +153,59 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     SetFileSize(m_fd, settings.nFileSize);
     SeekFile(m_fd, 0);
 
-    if (m_bOverlapped) {
-        std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
-        if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
-            return Fail(pWindow, "CreateEvent failed.");
-        std::lock_guard lock(m_cancelMutex);
-        m_strIoBackend = pQueue->Name();
-        m_pQueue = std::move(pQueue);
-    } else {
+    return SetUpQueue(pEvents) && Fill(pEvents, settings.nFileSize);
+}
+
+bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings)
+{
+    const uint32_t nBufferSize = settings.nBufferSize;
+    m_nBufferSize = nBufferSize;
+    // Set before the first allocation: Close frees what there is by it.
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
+    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pWriteBuffer)
+        return Fail(pEvents, "Unable to allocate write memory.");
+    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pReadBuffer)
+        return Fail(pEvents, "Unable to allocate read memory.");
+    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
+        return Fail(pEvents, "Unable to load test pattern.");
+    // At depth 1 every request starts at the start of the buffer.
+    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
+    return true;
+}
+
+bool CTestFile::SetUpQueue(IRunEvents* pEvents)
+{
+    if (!m_bOverlapped) {
         std::lock_guard lock(m_cancelMutex);
         m_strIoBackend = "synchronous";
+        return true;
     }
+    std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
+    if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(m_nQueueDepth)) != 0)
+        return Fail(pEvents, "CreateEvent failed.");
+    std::lock_guard lock(m_cancelMutex);
+    m_strIoBackend = pQueue->Name();
+    m_pQueue = std::move(pQueue);
+    return true;
+}
 
-    // The fill's writes of nBufferSize bytes each send the buffer's first
-    // nBufferSize bytes, from regions of their own where there is room.
+bool CTestFile::Fill(IRunEvents* pEvents, uint64_t nFileSize)
+{
+    // The fill's writes of m_nBufferSize bytes each send the buffer's first
+    // m_nBufferSize bytes, from regions of their own where there is room.
     // A cancel ends the fill at the next write, and cuts short the ones in
     // flight: the run then ends as stopped, with nothing measured.
-    PrepareRegions(nBufferSize);
-    for (uint64_t nOffset = 0; nOffset < settings.nFileSize && !Cancelled(); nOffset += nBufferSize) {
-        if (pWindow)
-            pWindow->PostStep();
-        if (!FillWrite(nBufferSize))
+    PrepareRegions(m_nBufferSize);
+    for (uint64_t nOffset = 0; nOffset < nFileSize && !Cancelled(); nOffset += m_nBufferSize) {
+        if (pEvents)
+            pEvents->Emit(FillProgress{});
+        if (!FillWrite(m_nBufferSize))
             break;
     }
     if (!WaitAll())
-        return Fail(pWindow, std::string("Unable to write file.") + NoSpaceReason(m_nError));
+        return Fail(pEvents, std::string("Unable to write file.") + NoSpaceReason(m_nError));
     return true;
 }
 
@@ -453,7 +457,7 @@ void CTestFile::CompareRegion(int nSlot, int64_t n)
     // must not pass for what an earlier read left in the region.
     for (uint64_t i = n < 0 ? 0 : static_cast<uint64_t>(n); i < nSize; ++i)
         pRead[i] = static_cast<uint8_t>(~pExpected[i]);
-    RecordDataErrors(pExpected, pRead, nSize, g_dwTransferSize);
+    RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize);
 }
 
 bool CTestFile::WaitRequest(int nSlot)

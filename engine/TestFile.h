@@ -2,6 +2,7 @@
 
 #include "document/BenchTables.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunContext.h"
 #include "platform/storage/BlockDevices.h"
 #include "platform/io/IoQueue.h"
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class IBenchWindow;
+class IRunEvents;
 
 // What a run opens the test file with.
 struct TestFileSettings
@@ -48,9 +49,16 @@ public:
     // Back to the initial state; done by Start before every run.
     void Reset();
 
-    // Failures are shown through pWindow (when there is one and the run is
-    // not unattended) and left in g_pszLastMessage.
-    bool Open(IBenchWindow* pWindow, const TestFileSettings& settings);
+    // The run whose state the test file keeps (the transfer size compared,
+    // the data errors found, the last failure text); until one is given, a
+    // context of its own. The context must outlive the test file's use of it.
+    void UseContext(CRunContext& context) { m_pContext = &context; }
+    CRunContext& Context() { return *m_pContext; }
+
+    // Failures are reported to pEvents (when there is one) as a notice and
+    // left in the context's last message; each buffer of the fill is
+    // reported as it is written.
+    bool Open(IRunEvents* pEvents, const TestFileSettings& settings);
     void Close();
     void Seek(uint64_t nOffset);
     // One request of nSize bytes from the start of its region (at depth 1
@@ -81,7 +89,8 @@ public:
 
     // Fills the write buffer with pattern nPattern (0..12); false for any other index.
     bool LoadPattern(int64_t nPattern, uint32_t nSize);
-    // Compares the first g_dwTransferSize bytes of the read buffer with the write buffer.
+    // Compares the first bytes of the read buffer, as many as the context's
+    // transfer size, with the write buffer.
     void CompareBuffers();
 
     // Lays the regions out for requests of up to nSize bytes, before a phase
@@ -133,9 +142,12 @@ private:
         if (m_nError == 0)
             m_nError = nError;
     }
-    static bool Fail(IBenchWindow* pWindow, const char* pszText);
-    // Fail with a text made at run time, kept until the next one.
-    static bool Fail(IBenchWindow* pWindow, std::string strText);
+    bool Fail(IRunEvents* pEvents, std::string strText);
+    // The parts of Open: the two buffers (and the pattern), the queue of
+    // the depth (none at depth 1), and the fill of the file.
+    bool AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings);
+    bool SetUpQueue(IRunEvents* pEvents);
+    bool Fill(IRunEvents* pEvents, uint64_t nFileSize);
     // One write of the fill, in pieces of at most FILL_PIECE_BYTES: a cancel
     // then waits for pieces in flight, not for writes of 64 MiB to a slow
     // target, which nothing can cut short once the device has them.
@@ -144,6 +156,8 @@ private:
     // Compares what the read of nSlot brought with the pattern; n is what it read.
     void CompareRegion(int nSlot, int64_t n);
 
+    CRunContext m_ownContext;
+    CRunContext* m_pContext = &m_ownContext;
     uint8_t* m_pWriteBuffer = nullptr;
     uint8_t* m_pReadBuffer = nullptr;
     uint32_t m_nBufferSize = 0;   // the largest request

@@ -25,6 +25,6 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
 
 // One row's line of that table, as the report prints it for a row of the
 // document's range: an unattended run prints each size's line as soon as
-// the size is measured, from a copy of the row the worker posted.
+// the size is measured.
 std::string FormatResultsRow(const CBenchDoc& doc, RateUnit unit, const RateEntry& row,
                              const ReportReference& reference = {});

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-CBenchEvent::CBenchEvent(BenchMessage msg) : QEvent(EventType()), m_msg(std::move(msg)) {}
+CBenchEvent::CBenchEvent(WindowEvent event) : QEvent(EventType()), m_event(std::move(event)) {}
 
 CBenchEvent::~CBenchEvent() = default;
 
@@ -14,7 +14,12 @@ QEvent::Type CBenchEvent::EventType()
 
 CBenchPoster::CBenchPoster(QObject* pReceiver) : m_pReceiver(pReceiver) {}
 
-void CBenchPoster::Post(BenchMessage msg)
+void CBenchPoster::Emit(RunEvent event)
 {
-    QCoreApplication::postEvent(m_pReceiver, new CBenchEvent(std::move(msg)));
+    Post(WindowEvent{std::move(event)});
+}
+
+void CBenchPoster::Post(WindowEvent event)
+{
+    QCoreApplication::postEvent(m_pReceiver, new CBenchEvent(std::move(event)));
 }

@@ -1,33 +1,53 @@
 #pragma once
 
-#include "engine/BenchMessages.h"
+#include "engine/RunEvents.h"
 
 #include <QEvent>
 
+#include <cstdint>
+#include <variant>
+
 class QObject;
 
-// A worker message as a Qt event: posted to the run's controller, applied on
-// the window thread in posting order.
+// The worker of run nSerial has returned: it touches nothing any more.
+struct WorkerEnded
+{
+    int32_t nSerial = 0;
+};
+
+// "&Log to File" of the error dialog: the run's errors go to the log once
+// the dialog has closed.
+struct ErrorLogRequested
+{
+};
+
+// What reaches the run's controller through its event queue: the worker's
+// events, and what the window posts to itself behind them.
+using WindowEvent = std::variant<RunEvent, WorkerEnded, ErrorLogRequested>;
+
+// One of them as a Qt event: applied on the window thread in posting order.
 class CBenchEvent final : public QEvent
 {
 public:
-    explicit CBenchEvent(BenchMessage msg);
+    explicit CBenchEvent(WindowEvent event);
     ~CBenchEvent() override;
 
     static QEvent::Type EventType();
-    const BenchMessage& Message() const { return m_msg; }
+    const WindowEvent& Event() const { return m_event; }
 
 private:
-    BenchMessage m_msg;
+    WindowEvent m_event;
 };
 
-// The window as the worker sees it: every message is posted, never sent, so
-// the worker never waits for the window thread and Stop can always join it.
-class CBenchPoster final : public IBenchWindow
+// The worker's event sink in the window: every event is posted, never sent,
+// so the worker never waits for the window thread and Stop can always join it.
+class CBenchPoster final : public IRunEvents
 {
 public:
     explicit CBenchPoster(QObject* pReceiver);
-    void Post(BenchMessage msg) override;
+    void Emit(RunEvent event) override;
+    // Safe from any thread, like Emit.
+    void Post(WindowEvent event);
 
 private:
     QObject* m_pReceiver;   // outlives the worker: its owner joins it before it goes

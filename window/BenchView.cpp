@@ -71,7 +71,6 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     setFixedSize(m_formSize);
     // Nobody sees an unattended run's list: shares are not asked for their size.
     m_mountSource = [] { return ListMounts(IsUnattended() ? RemoteSizes::NotAsked : RemoteSizes::Asked); };
-    g_szTestFile.clear();
     FillFixedLists();
     ConnectControls();
     AddHelpAndKeys();
@@ -92,7 +91,6 @@ void CBenchView::SetDocument(CBenchDoc* pDoc)
 void CBenchView::SetMainFrame(QObject* pFrame)
 {
     m_pMainFrame = pFrame;
-    m_run.SetMainFrame(pFrame);
 }
 
 // ---- Controls by id
@@ -603,8 +601,8 @@ uint64_t CBenchView::ShownMaximum() const
 void CBenchView::RedrawChart()
 {
     m_Chart.RedrawChart();
-    // During a run the worker's messages set the texts, and the document is
-    // the worker's to write.
+    // During a run its results set the texts as they come, while the
+    // document's rows are still being filled.
     if (!m_Chart.IsLive() && m_pDocument)
         ShowTableAsPainted();
 }

@@ -53,8 +53,9 @@ public:
     using MountSource = std::function<std::vector<MountEntry>()>;
     void SetMountSource(MountSource source) { m_mountSource = std::move(source); }
 
-    // The main frame, to which Exit is posted when an unattended run cannot
-    // start, and Save then Exit when it has ended.
+    // The main frame, to which Exit is posted when an unattended run finds
+    // no target. How a run's end ends the program is the application's
+    // choice: Run().SetUnattendedEnd.
     void SetMainFrame(QObject* pFrame);
 
     // The run started from this form; a run is under way from Start until the

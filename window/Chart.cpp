@@ -3,7 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
 

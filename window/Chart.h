@@ -58,9 +58,9 @@ public:
     // Repaints the chart area before it returns.
     void RedrawChart();
 
-    // The worker's messages during a run. The first empties the chart and
-    // makes the paint draw the bars of these messages, not the document the
-    // worker is writing; EndRun (the run is over) paints the document again.
+    // A run's results as they come. The first empties the chart and makes
+    // the paint draw the bars given since, not the document whose rows the
+    // run is filling; EndRun (the run is over) paints the document again.
     void OnRedrawChartMessage();
     void OnFitScaleMessage(uint64_t nValue, uint64_t nDocMax) { FitScaleToValue(nValue, nDocMax); }
     void OnDrawBarMessage(uint64_t nValue, BarDirection direction, int nSlot);

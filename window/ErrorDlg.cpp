@@ -1,9 +1,10 @@
 #include "window/ErrorDlg.h"
 
-#include "engine/EngineGlobals.h"
-#include "engine/RunLog.h"
-#include "platform/base/ControlIds.h"
+#include "report/RunLog.h"
+#include "window/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
+
+#include <algorithm>
 
 #include <QLabel>
 #include <QListWidget>
@@ -95,14 +96,20 @@ void CErrorDlg::SetLogRequest(std::function<void()> fnRequest)
     m_fnLogRequest = std::move(fnRequest);
 }
 
+void CErrorDlg::SetErrors(std::vector<DataErrorRecord> errors)
+{
+    m_errors = std::move(errors);
+    OnInitDialog();
+}
+
 void CErrorDlg::OnInitDialog()
 {
     m_pList->clear();
-    const int n = g_nDataErrors < 0 ? 0 : (g_nDataErrors > MAX_DATA_ERRORS ? MAX_DATA_ERRORS : g_nDataErrors);
+    const size_t n = std::min<size_t>(m_errors.size(), MAX_DATA_ERRORS);
     QStringList lines;
-    lines.reserve(n);
-    for (int i = 0; i < n; ++i)
-        lines << QString::fromStdString(FormatErrorDialogLine(g_DataErrors[i]));
+    lines.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i)
+        lines << QString::fromStdString(FormatErrorDialogLine(m_errors[i]));
     m_pList->addItems(lines);
 }
 

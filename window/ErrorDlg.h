@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/EngineGlobals.h"
+
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QListWidget;
 
@@ -22,7 +25,11 @@ public:
     // request, so the log is written after this dialog has closed.
     void SetLogRequest(std::function<void()> fnRequest);
 
-    // Fills the list from the error records; done when the dialog is shown.
+    // The run's error records, listed at once.
+    void SetErrors(std::vector<DataErrorRecord> errors);
+
+    // Fills the list from the error records; done when the dialog is made
+    // and when it is given its records.
     void OnInitDialog();
 
     QListWidget* List() const { return m_pList; }
@@ -32,4 +39,5 @@ private:
 
     QListWidget* m_pList;
     std::function<void()> m_fnLogRequest;
+    std::vector<DataErrorRecord> m_errors;
 };

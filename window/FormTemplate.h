@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 
 // The benchmark form as a dialog template: every control with its id, kind,
 // text and place in dialog units, in tab order. The builder turns it into

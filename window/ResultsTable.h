@@ -3,7 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Evidence.h"
 #include "document/Rates.h"
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 
 #include <array>
 #include <string>

@@ -1,23 +1,22 @@
 // What happens on Start: the run is prepared on the window thread, the worker
-// measures and posts what the form should show, and Cancel or the worker's
-// end brings the form back to idle.
+// measures and reports its events, the form shows them, and Cancel or the
+// worker's end brings the form back to idle.
 #include "window/RunController.h"
 
 #include "document/BenchDoc.h"
 #include "document/Evidence.h"
-#include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
-#include "engine/RunLog.h"
 #include "platform/base/Clock.h"
 #include "platform/storage/ContextCapture.h"
 #include "platform/base/MessageBox.h"
 #include "platform/storage/SectorSize.h"
-#include "platform/qt/Commands.h"
 #include "util/CommandLineOptions.h"
+#include "report/ResultsReport.h"
+#include "report/RunLog.h"
 #include "window/BenchEvent.h"
 #include "window/Chart.h"
+#include "window/ControlIds.h"
 #include "window/ErrorDlg.h"
-#include "report/ResultsReport.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -92,8 +91,8 @@ void CRunController::RefuseFileSize()
     if (IsUnattended()) {
         // Nothing ran, so nothing is saved over the file's results.
         WriteLog((strText + " Test aborted.").c_str());
-        if (m_pMainFrame)
-            PostCommand(m_pMainFrame, ID_APP_EXIT);
+        if (m_onUnattendedEnd)
+            m_onUnattendedEnd(false);
         return;
     }
     AfxMessageBox((strText + "\nPlease choose a file size from the list.").c_str(), MB_ICONERROR);
@@ -114,12 +113,13 @@ void CRunController::Start()
     JoinWorker();
     m_state = RunState::Preparing;
 
-    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
     g_bStopTest = false;
     doc.runiosize1 = doc.iosize1;
     doc.runiosize2 = doc.iosize2;
     doc.ResetRates();
     m_TestFile.Reset();
+    m_context = CRunContext{};
+    m_dataErrors.clear();
     m_bMeasuring = false;
 
     std::string strTarget = doc.TargetPath();
@@ -129,44 +129,68 @@ void CRunController::Start()
     doc.context = m_pfnContext ? m_pfnContext(strTarget.c_str()) : SystemContext{};
     if (!m_strProgramVersion.empty())
         doc.context.programVersion = ContextText(m_strProgramVersion);
+    AdjustToSectorSize(strTarget);
+    WarnOfCompression(strTarget);
+
+    m_context.strTestFile = strTarget + "benchtst.$$$";
+    ShowInitializing();
+    BeginProgress();
+
+    // What the worker reads: the settings as they are now, with the
+    // controls disabled, and never the document the window goes on showing.
+    const std::string strMinutes = m_form.MinutesText();
+    m_context.settings = RunSettingsOf(doc, strMinutes);
+    m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
+    m_run = BenchRun{&m_context, &m_TestFile, m_pPoster.get(), m_pRunClock};
+    StartWorker();
+}
+
+void CRunController::AdjustToSectorSize(const std::string& strTarget)
+{
+    CBenchDoc& doc = *m_pDoc;
+    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
     if (m_pfnSectorSize)
         if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
             nSectorSize = n;
-
-    if (doc.iosize1 >= 0 && doc.iosize1 < NUM_TRANSFER_SIZES && doc.rates[doc.iosize1].iosize < nSectorSize) {
-        // Each size up to 8 MiB is twice the one before, and sector sizes are
-        // smaller, so doubling walks the rows; the last row is as far as it goes.
-        uint64_t nSize = doc.rates[doc.iosize1].iosize;
-        while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
-            ++doc.iosize1;
-            nSize *= 2;
-        }
-        m_form.SelectFirstSize(doc.iosize1);
-        g_pszLastMessage = SECTOR_NOTICE;
-        if (IsUnattended())
-            WriteLog(SECTOR_NOTICE);
-        else
-            AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+    if (doc.iosize1 < 0 || doc.iosize1 >= NUM_TRANSFER_SIZES || doc.rates[doc.iosize1].iosize >= nSectorSize)
+        return;
+    // Each size up to 8 MiB is twice the one before, and sector sizes are
+    // smaller, so doubling walks the rows; the last row is as far as it goes.
+    uint64_t nSize = doc.rates[doc.iosize1].iosize;
+    while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
+        ++doc.iosize1;
+        nSize *= 2;
     }
+    m_form.SelectFirstSize(doc.iosize1);
+    m_context.strLastMessage = SECTOR_NOTICE;
+    if (IsUnattended())
+        WriteLog(SECTOR_NOTICE);
+    else
+        AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+}
 
+void CRunController::WarnOfCompression(const std::string& strTarget)
+{
     // A file system that compresses what is written shrinks compressible test
     // data to almost nothing, so the user learns before the run that its
     // rates will be inflated; the run still happens.
+    CBenchDoc& doc = *m_pDoc;
     const CompressionInfo compression = m_pfnCompression ? m_pfnCompression(strTarget.c_str()) : CompressionInfo{};
     doc.m_bTargetCompresses = compression.bCompresses;
-    if (compression.bCompresses && WritesCompressibleData(doc)) {
-        const std::string strWarning = CompressionWarning(compression.strWhat);
-        if (IsUnattended())
-            WriteLog(strWarning.c_str());
-        else
-            AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
-    }
+    if (!compression.bCompresses || !WritesCompressibleData(doc))
+        return;
+    const std::string strWarning = CompressionWarning(compression.strWhat);
+    if (IsUnattended())
+        WriteLog(strWarning.c_str());
+    else
+        AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
+}
 
-    g_szTestFile = strTarget + "benchtst.$$$";
-    ShowInitializing();
-
+void CRunController::BeginProgress()
+{
     // What the run will do, for the time it has left: the sizes of the
     // range, the fill's buffers, a continuous run's minutes.
+    const CBenchDoc& doc = *m_pDoc;
     const RowRange rows = MeasuredRows(doc);
     RunPlan plan;
     plan.nFirstRow = rows.first;
@@ -182,24 +206,19 @@ void CRunController::Start()
     m_nPrintedPass = m_nPrintedPhase = -1;
     m_progressTick.start();
     UpdateProgressText();
+}
 
-    m_run = BenchRun{};
-    m_run.pDoc = &doc;
-    m_run.pTestFile = &m_TestFile;
-    m_run.pWindow = m_pPoster.get();
-    m_run.pClock = m_pRunClock;
-    m_run.unit = m_form.Unit();
-    m_run.strMinutes = m_form.MinutesText();
-
+void CRunController::StartWorker()
+{
     const int32_t nSerial = ++m_nRunSerial;
-    IBenchWindow* pPoster = m_pPoster.get();
+    CBenchPoster* pPoster = m_pPoster.get();
     const BenchRun* pRun = &m_run;
     try {
         auto pReturned = std::make_shared<std::promise<void>>();
         m_workerReturned = pReturned->get_future();
         m_pWorkerThread = std::make_unique<std::thread>([pRun, pPoster, nSerial, pReturned] {
             BenchmarkThread(*pRun);
-            pPoster->PostWorkerEnded(nSerial);
+            pPoster->Post(WorkerEnded{nSerial});
             pReturned->set_value();
         });
     } catch (const std::system_error&) {
@@ -296,86 +315,111 @@ void CRunController::EndBenchmark()
 bool CRunController::event(QEvent* pEvent)
 {
     if (pEvent->type() == CBenchEvent::EventType()) {
-        OnBenchMessage(static_cast<CBenchEvent*>(pEvent)->Message());
+        OnWindowEvent(static_cast<CBenchEvent*>(pEvent)->Event());
         return true;
     }
     return QObject::event(pEvent);
 }
 
-void CRunController::OnBenchMessage(const BenchMessage& msg)
+void CRunController::OnWindowEvent(const WindowEvent& event)
 {
-    switch (msg.kind) {
-    case WM_BENCH_MESSAGEBOX:
-        AfxMessageBox(msg.text.c_str(), msg.style);
-        break;
-    case WM_BENCH_STEP:
-        m_form.StepProgress();
-        // Before measuring a step is a buffer of the fill, then a phase's end.
-        if (m_estimate.IsMeasuring())
-            m_estimate.OnPhaseEnd(ProgressNowMs());
-        else
-            m_estimate.OnFillStep(ProgressNowMs());
-        UpdateProgressText();
-        break;
-    case WM_BENCH_SHOWERRORS:
-        OnBenchShowErrors();
-        break;
-    case WM_BENCH_LOG:
-        WriteLog(msg.hasText ? msg.text.c_str() : nullptr);
-        break;
-    case WM_BENCH_DONE:
-    case WM_BENCH_ENDBENCHMARK:
-        EndBenchmark();
-        break;
-    case WM_BENCH_SETTEXT:
-        m_form.SetItemText(msg.controlId, msg.text);
-        break;
-    case WM_BENCH_SETPOS:
-        m_form.SetProgress(msg.position);
-        // Each pass starts by setting the bar back.
-        if (msg.position == 0 && m_estimate.IsMeasuring()) {
-            m_estimate.OnPass(ProgressNowMs());
-            UpdateProgressText();
-        }
-        break;
-    case WM_BENCH_REDRAWCHART:
-        m_chart.OnRedrawChartMessage();
-        break;
-    case WM_BENCH_FITSCALE:
-        m_chart.FitScaleToValue(msg.value, msg.docMax);
-        break;
-    case WM_BENCH_DRAWBAR:
-        m_chart.OnDrawBarMessage(msg.value, msg.direction, msg.slot);
-        // A size is done when its read phase is.
-        if (msg.direction == BAR_READ && IsUnattended())
-            PrintProgressLine(msg.row);
-        break;
-    case WM_BENCH_INPROGRESS:
-        ShowInProgress();
-        break;
-    case WM_BENCH_COMMAND:
-        OnUnattendedCommand(msg.command);
-        break;
-    case WM_BENCH_WORKER_ENDED:
+    if (const RunEvent* pRunEvent = std::get_if<RunEvent>(&event)) {
+        m_presenter.Present(*pRunEvent);
+    } else if (const WorkerEnded* pEnded = std::get_if<WorkerEnded>(&event)) {
         // The worker of this run has returned: it touches nothing any more.
         // An earlier run's worker was joined when this one started.
-        if (msg.serial == m_nRunSerial) {
+        if (pEnded->nSerial == m_nRunSerial) {
             JoinWorker();
             if (m_state != RunState::Idle)
                 EndBenchmark();
         }
-        break;
-    default:
-        break;
+    } else if (m_pDoc) {
+        WriteErrorLog(*m_pDoc, m_dataErrors);   // asked for by the error dialog, now closed
     }
 }
 
-int CRunController::OnBenchShowErrors()
+void CRunController::StepProgress()
 {
+    m_form.StepProgress();
+    // Before measuring a step is a buffer of the fill, then a phase's end.
+    if (m_estimate.IsMeasuring())
+        m_estimate.OnPhaseEnd(ProgressNowMs());
+    else
+        m_estimate.OnFillStep(ProgressNowMs());
+    UpdateProgressText();
+}
+
+void CRunController::SetProgress(int32_t nPosition)
+{
+    m_form.SetProgress(nPosition);
+    // Each pass starts by setting the bar back.
+    if (nPosition == 0 && m_estimate.IsMeasuring()) {
+        m_estimate.OnPass(ProgressNowMs());
+        UpdateProgressText();
+    }
+}
+
+void CRunController::RedrawChart()
+{
+    m_chart.OnRedrawChartMessage();
+}
+
+void CRunController::SetTableText(TableColumn column, int32_t nSlot, const std::string& strText)
+{
+    const int nFirst = column == TableColumn::Size ? IDC_TABLE_SIZE
+                       : column == TableColumn::Write ? IDC_TABLE_WRITE
+                                                      : IDC_TABLE_READ;
+    m_form.SetItemText(nFirst + nSlot, strText);
+}
+
+void CRunController::FitScale(uint64_t nValue, uint64_t nDocMax)
+{
+    m_chart.FitScaleToValue(nValue, nDocMax);
+}
+
+void CRunController::DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row)
+{
+    m_chart.OnDrawBarMessage(nValue, direction, nSlot);
+    // A size is done when its read phase is.
+    if (direction == BAR_READ && IsUnattended())
+        PrintProgressLine(row);
+}
+
+void CRunController::ShowBox(const std::string& strText, NoticeSeverity severity)
+{
+    AfxMessageBox(strText.c_str(), severity == NoticeSeverity::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+}
+
+void CRunController::LogLine(const std::string& strText)
+{
+    WriteLog(strText.c_str());
+}
+
+void CRunController::LogErrors(const std::vector<DataErrorRecord>& errors)
+{
+    m_dataErrors = errors;
+    if (m_pDoc)
+        WriteErrorLog(*m_pDoc, m_dataErrors);
+}
+
+void CRunController::ShowErrors(const std::vector<DataErrorRecord>& errors)
+{
+    ShowErrorDialog(errors);
+}
+
+void CRunController::RunOver(bool)
+{
+    EndBenchmark();
+}
+
+int CRunController::ShowErrorDialog(const std::vector<DataErrorRecord>& errors)
+{
+    m_dataErrors = errors;
     CErrorDlg dlg(m_form.DialogParent());
-    IBenchWindow* pPoster = m_pPoster.get();
+    dlg.SetErrors(m_dataErrors);
+    CBenchPoster* pPoster = m_pPoster.get();
     // "&Log to File" posts the request: the log is written once the dialog has closed.
-    dlg.SetLogRequest([pPoster] { pPoster->PostLog(nullptr); });
+    dlg.SetLogRequest([pPoster] { pPoster->Post(ErrorLogRequested{}); });
     return dlg.exec();
 }
 
@@ -429,17 +473,17 @@ void CRunController::ClearProgressText()
     m_form.ShowProgressText(m_strProgressText);
 }
 
-void CRunController::OnUnattendedCommand(uint32_t nCommand)
+void CRunController::UnattendedRunOver(bool bSave)
 {
-    // Save and Exit are the worker's last messages: the run is over. The form
-    // goes idle first, so the test file is gone before the program ends and
-    // the frame, which refuses to close during a run, lets Exit through.
+    // The run is over. The form goes idle first, so the test file is gone
+    // before the program ends and the frame, which refuses to close during
+    // a run, lets Exit through.
     if (m_state != RunState::Idle)
         EndBenchmark();
-    if (nCommand == ID_FILE_SAVE && IsUnattended()) {
+    if (bSave && m_pDoc) {
         std::fputs(FormatResultsReport(*m_pDoc, m_form.Unit(), m_reference).c_str(), stdout);
         std::fflush(stdout);
     }
-    if (m_pMainFrame)
-        PostCommand(m_pMainFrame, nCommand);
+    if (m_onUnattendedEnd)
+        m_onUnattendedEnd(bSave);
 }

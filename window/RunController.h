@@ -2,11 +2,14 @@
 
 #include "document/Rates.h"
 #include "engine/BenchmarkThread.h"
+#include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/storage/Compression.h"
 #include "platform/storage/SystemContext.h"
 #include "report/ResultsReport.h"
 #include "report/RunEstimate.h"
+#include "report/RunPresenter.h"
+#include "window/BenchEvent.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,12 +20,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CBenchDoc;
 class CChart;
 class CClock;
 class QWidget;
-struct BenchMessage;
 
 // What a run needs of the form it was started from.
 class IRunForm
@@ -67,10 +70,10 @@ enum class RunState
     Stopping,
 };
 
-// One benchmark run of the form: Start, Cancel, the worker thread and what it
-// posts, and the return to idle. The worker posts every message to this
-// object, which applies them on the window thread in posting order.
-class CRunController final : public QObject
+// One benchmark run of the form: Start, Cancel, the worker thread and the
+// events it reports, and the return to idle. The worker's events are posted
+// to this object, which presents them on the window thread in posting order.
+class CRunController final : public QObject, private IRunShell
 {
 public:
     CRunController(IRunForm& form, CChart& chart);
@@ -79,8 +82,10 @@ public:
     CRunController& operator=(const CRunController&) = delete;
 
     void SetDocument(CBenchDoc* pDoc) { m_pDoc = pDoc; }
-    // The main frame, to which an unattended run's Save and Exit go on.
-    void SetMainFrame(QObject* pFrame) { m_pMainFrame = pFrame; }
+    // What ends an unattended run in the program: it saves the results when
+    // bSave, and exits. Set by the application; unset, nothing follows.
+    using UnattendedEnd = std::function<void(bool bSave)>;
+    void SetUnattendedEnd(UnattendedEnd onEnd) { m_onUnattendedEnd = std::move(onEnd); }
     // The reference an unattended run's printed lines compare with; none by default.
     void SetReference(ReportReference reference) { m_reference = std::move(reference); }
 
@@ -105,6 +110,9 @@ public:
     // The progress text as it stands, or empty when idle.
     const std::string& ProgressText() const { return m_strProgressText; }
     CTestFile& TestFile() { return m_TestFile; }
+    // The state of the current (or last) run: its settings and test file,
+    // the last failure text, the data errors it found.
+    const CRunContext& Context() const { return m_context; }
 
     // The Start button: starts a run when idle, cancels one under way.
     void OnStart();
@@ -120,12 +128,16 @@ public:
     // From Start until the form is idle again; the frame refuses to close meanwhile.
     bool IsRunning() const { return m_state != RunState::Idle; }
 
-    // The worker's messages, applied in posting order.
-    void OnBenchMessage(const BenchMessage& msg);
-    // "Data Integrity Errors", modal; its result.
-    int OnBenchShowErrors();
-    // Appends one entry to the run log: the text, or the error list for null.
+    // The worker's events, and what the window posted behind them, applied
+    // in posting order.
+    void OnWindowEvent(const WindowEvent& event);
+    // "Data Integrity Errors" with errors, modal; its result. "&Log to File"
+    // logs these errors once the dialog has closed.
+    int ShowErrorDialog(const std::vector<DataErrorRecord>& errors);
+    // Appends one entry to the run log.
     void WriteLog(const char* pszText);
+    // The chart's scale fitted as a run's result fits it.
+    void FitScale(uint64_t nValue, uint64_t nDocMax) override;
 
 protected:
     bool event(QEvent* pEvent) override;
@@ -135,11 +147,30 @@ private:
     // then ends without running.
     void RefuseFileSize();
     void ShowInitializing();
-    void ShowInProgress();
+    // The first size raised to the target's sector size, with its notice.
+    void AdjustToSectorSize(const std::string& strTarget);
+    // The warning that a compressing target inflates the rates.
+    void WarnOfCompression(const std::string& strTarget);
+    // The time left counted from the run's plan.
+    void BeginProgress();
     // Back to idle, the test file closed; harmless when already idle.
     void EndBenchmark();
     void JoinWorker();
-    void OnUnattendedCommand(uint32_t nCommand);
+    // The worker's thread, started on the run prepared for it.
+    void StartWorker();
+    // What the run shows of its events (IRunShell).
+    void StepProgress() override;
+    void SetProgress(int32_t nPosition) override;
+    void ShowInProgress() override;
+    void RedrawChart() override;
+    void SetTableText(TableColumn column, int32_t nSlot, const std::string& strText) override;
+    void DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row) override;
+    void ShowBox(const std::string& strText, NoticeSeverity severity) override;
+    void LogLine(const std::string& strText) override;
+    void LogErrors(const std::vector<DataErrorRecord>& errors) override;
+    void ShowErrors(const std::vector<DataErrorRecord>& errors) override;
+    void RunOver(bool bMeasured) override;
+    void UnattendedRunOver(bool bSave) override;
     // An unattended run's line for a size whose read phase has ended.
     void PrintProgressLine(const RateEntry& row);
     // The time left counted anew: on each message of the run and once a second.
@@ -150,14 +181,17 @@ private:
     IRunForm& m_form;
     CChart& m_chart;
     CBenchDoc* m_pDoc = nullptr;
-    QObject* m_pMainFrame = nullptr;
+    UnattendedEnd m_onUnattendedEnd;
     ReportReference m_reference;
     RunState m_state = RunState::Idle;
     bool m_bRefuseStarts = false;
 
     CTestFile m_TestFile;
+    CRunContext m_context;                     // the worker's run state, read by the window after the run
     BenchRun m_run;                            // what the worker of the current run reads
-    std::unique_ptr<IBenchWindow> m_pPoster;   // posts the worker's messages to this object
+    std::unique_ptr<CBenchPoster> m_pPoster;   // posts the worker's events to this object
+    CRunPresenter m_presenter{*this};
+    std::vector<DataErrorRecord> m_dataErrors;   // of the last run, for its dialog and log
     std::unique_ptr<std::thread> m_pWorkerThread;
     std::future<void> m_workerReturned;   // ready once the worker has returned
     int32_t m_nRunSerial = 0;             // tells this run's end from an earlier worker's

@@ -1,6 +1,6 @@
 #include "window/ScaleDlg.h"
 
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 #include "report/ChartMath.h"
 #include "report/RateFormat.h"

@@ -1,6 +1,6 @@
 #include "window/SettingTips.h"
 
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 
 namespace {
 

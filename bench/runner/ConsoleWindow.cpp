@@ -1,8 +1,6 @@
 #include "ConsoleWindow.h"
 
 #include "document/BenchDoc.h"
-#include "engine/EngineGlobals.h"
-#include "platform/base/MessageBox.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -31,55 +29,75 @@ int64_t CpuMicroseconds()
 
 }
 
-CConsoleWindow::CConsoleWindow(const CBenchDoc& doc, bool bMachine) : m_doc(doc), m_bMachine(bMachine) {}
+CConsoleWindow::CConsoleWindow(CBenchDoc& doc, bool bMachine) : m_doc(doc), m_bMachine(bMachine) {}
 
-void CConsoleWindow::Post(BenchMessage msg)
+void CConsoleWindow::Emit(RunEvent event)
 {
-    switch (msg.kind) {
-    case WM_BENCH_MESSAGEBOX:
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s%s\n", msg.style == MB_ICONERROR ? "error: " : "", msg.text.c_str());
-        if (msg.style == MB_ICONERROR)
-            m_bFailed = true;
-        break;
-    case WM_BENCH_LOG:
-        if (msg.hasText)
-            std::printf("log: %s\n", msg.text.c_str());
-        else
-            PrintDataErrors();
-        break;
-    case WM_BENCH_SHOWERRORS:
-        PrintDataErrors();
-        break;
-    case WM_BENCH_DRAWBAR: {
-        const int nRow = m_doc.iosize1 + msg.slot;
-        if (nRow < 0 || nRow >= NUM_TRANSFER_SIZES)
-            break;
-        if (m_bMachine)
-            PrintPhase(nRow, msg.direction == BAR_READ);
-        if (msg.direction == BAR_READ)
-            PrintRow(nRow);
-        break;
-    }
-    case WM_BENCH_INPROGRESS:
+    if (const auto* pPhase = std::get_if<PhaseMeasured>(&event)) {
+        OnPhaseMeasured(*pPhase);
+    } else if (const auto* pNotice = std::get_if<Notice>(&event)) {
+        OnNotice(*pNotice);
+    } else if (const auto* pErrors = std::get_if<DataErrors>(&event)) {
+        OnDataErrors(*pErrors);
+    } else if (std::holds_alternative<RunPrepared>(event)) {
         if (m_onInProgress)
             m_onInProgress();
         m_nCpuMicroseconds = CpuMicroseconds();   // the fill is done: the first phase is next
-        break;
-    case WM_BENCH_ENDBENCHMARK:
+    } else if (const auto* pEnded = std::get_if<RunEnded>(&event)) {
+        // A run that never got to its phases failed as a run.
+        if (!MeasuredAnything(pEnded->outcome))
+            m_bFailed = true;
+        m_bDone = true;
+    }
+    // Progress, a sweep's start and a phase without time have no console form.
+}
+
+void CConsoleWindow::OnPhaseMeasured(const PhaseMeasured& phase)
+{
+    if (phase.nRow < 0 || phase.nRow >= NUM_TRANSFER_SIZES)
+        return;
+    RateEntry& row = m_doc.rates[phase.nRow];
+    const PhaseRates& rates = phase.rates;
+    const bool bRead = phase.direction == BAR_READ;
+    if (bRead) {
+        row.readbps = rates.nBytesPerSecond;
+        row.readiops = rates.nIoPerSecond;
+        row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
+        row.flags |= RATE_READBPS | RATE_READIOPS;
+    } else {
+        row.writebps = rates.nBytesPerSecond;
+        row.writeiops = rates.nIoPerSecond;
+        row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
+        row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
+    }
+    if (m_bMachine)
+        PrintPhase(phase.nRow, bRead, rates.nCount);
+    if (bRead)
+        PrintRow(phase.nRow);
+}
+
+void CConsoleWindow::OnNotice(const Notice& notice)
+{
+    std::fflush(stdout);
+    const bool bError = notice.severity == NoticeSeverity::Error;
+    std::fprintf(stderr, "%s%s\n", bError ? "error: " : "", notice.text.c_str());
+    if (bError)
         m_bFailed = true;
-        m_bDone = true;
-        break;
-    case WM_BENCH_DONE:
-        m_bDone = true;
-        break;
-    case WM_BENCH_COMMAND:
-        if (msg.command == ID_APP_EXIT)
-            m_bExit = true;
-        break;
-    default:
-        // Progress, texts and chart drawing have no console form.
-        break;
+}
+
+void CConsoleWindow::OnDataErrors(const DataErrors& errors) const
+{
+    if (errors.records.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "No errors detected.\n");
+        return;
+    }
+    std::printf("data errors: %d\n", static_cast<int>(errors.records.size()));
+    const size_t nShown = std::min<size_t>(errors.records.size(), MAX_PRINTED_ERRORS);
+    for (size_t n = 0; n < nShown; ++n) {
+        const DataErrorRecord& record = errors.records[n];
+        std::printf("  size %" PRIu32 " word %" PRIu32 ": expected 0x%08" PRIx32 ", read 0x%08" PRIx32 "\n",
+                    record.dwTransferSize, record.dwBufferIndex, record.dwExpected, record.dwActual);
     }
 }
 
@@ -108,12 +126,12 @@ void CConsoleWindow::PrintRow(int nRow) const
     std::fflush(stdout);
 }
 
-void CConsoleWindow::PrintPhase(int nRow, bool bRead)
+void CConsoleWindow::PrintPhase(int nRow, bool bRead, uint32_t nRequests)
 {
     const int64_t nNow = CpuMicroseconds();
     const RateEntry& row = m_doc.rates[nRow];
     std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d\n", row.iosize, bRead ? "read" : "write",
-                nNow - m_nCpuMicroseconds, m_phaseCount ? m_phaseCount(bRead) : 0u,
+                nNow - m_nCpuMicroseconds, nRequests,
                 static_cast<int>(bRead ? row.readdevice : row.writedevice));
     std::fflush(stdout);
     m_nCpuMicroseconds = nNow;
@@ -124,15 +142,4 @@ void CConsoleWindow::PrintUnfinishedRows() const
     for (int i = 0; i < NUM_TRANSFER_SIZES; ++i)
         if (!m_bPrinted[i] && m_doc.rates[i].flags != 0)
             PrintRow(i);
-}
-
-void CConsoleWindow::PrintDataErrors() const
-{
-    std::printf("data errors: %d\n", g_nDataErrors);
-    const int nShown = std::min(g_nDataErrors, MAX_PRINTED_ERRORS);
-    for (int n = 0; n < nShown; ++n) {
-        const DataErrorRecord& record = g_DataErrors[n];
-        std::printf("  size %" PRIu32 " word %" PRIu32 ": expected 0x%08" PRIx32 ", read 0x%08" PRIx32 "\n",
-                    record.dwTransferSize, record.dwBufferIndex, record.dwExpected, record.dwActual);
-    }
 }

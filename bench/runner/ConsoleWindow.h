@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BenchMessages.h"
+#include "engine/RunEvents.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,19 +8,17 @@
 
 class CBenchDoc;
 
-// The benchmark window on a terminal: notices and errors go to standard
-// error, log lines to standard output, and each size's rates are printed as
-// soon as its read result is published.
-class CConsoleWindow final : public IBenchWindow
+// The benchmark window on a terminal: the run's events as lines. Notices go
+// to standard error, each size's rates to standard output as soon as its
+// read phase is measured, data errors to standard output as a list. The
+// rates go into the runner's document, which no window shows.
+class CConsoleWindow final : public IRunEvents
 {
 public:
-    CConsoleWindow(const CBenchDoc& doc, bool bMachine);
-    void Post(BenchMessage msg) override;
+    CConsoleWindow(CBenchDoc& doc, bool bMachine);
+    void Emit(RunEvent event) override;
     // Called when measuring begins, after the test file is ready.
     void SetOnInProgress(std::function<void()> onInProgress) { m_onInProgress = std::move(onInProgress); }
-    // The requests the phase just published issued (bRead: the read phase),
-    // for the machine form's phase lines; without it they print as 0.
-    void SetPhaseCount(std::function<uint32_t(bool bRead)> phaseCount) { m_phaseCount = std::move(phaseCount); }
 
     // The header of the table (not in machine form).
     void PrintHeader() const;
@@ -31,24 +29,24 @@ public:
     void PrintUnfinishedRows() const;
 
     bool Done() const { return m_bDone; }
-    bool ExitRequested() const { return m_bExit; }
     bool Failed() const { return m_bFailed; }
 
 private:
-    void PrintDataErrors() const;
+    void OnPhaseMeasured(const PhaseMeasured& phase);
+    void OnNotice(const Notice& notice);
+    void OnDataErrors(const DataErrors& errors) const;
     // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE",
     // the process's user + system CPU since the last phase boundary (the
-    // start of measuring, then each publish), so a phase's own cost; phases
-    // sleep until they start, so the gap between them costs next to nothing.
-    void PrintPhase(int nRow, bool bRead);
+    // start of measuring, then each phase's end), so a phase's own cost;
+    // phases sleep until they start, so the gap between them costs next to
+    // nothing.
+    void PrintPhase(int nRow, bool bRead, uint32_t nRequests);
 
-    const CBenchDoc& m_doc;
+    CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
-    std::function<uint32_t(bool)> m_phaseCount;
     int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};
     bool m_bDone = false;
-    bool m_bExit = false;
     bool m_bFailed = false;
 };

@@ -7,6 +7,7 @@
 #include "document/BenchDoc.h"
 #include "engine/BenchmarkThread.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/base/Clock.h"
 #include "util/CommandLineOptions.h"
@@ -59,39 +60,55 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.ResetRates();
 }
 
-}
-
-int main(int argc, char** argv)
+// False, with the message printed, when the options cannot make a run;
+// nExit is then the program's status.
+bool ReadOptions(int argc, char** argv, RunnerOptions& options, int& nExit)
 {
-    RunnerOptions options;
     std::string strError;
     if (!ParseRunnerOptions(argc, argv, options, strError)) {
         if (strError.empty()) {
             std::fputs(RunnerUsage(), stdout);
-            return 0;
+            nExit = 0;
+            return false;
         }
         std::fprintf(stderr, "tarnwick-runner: %s\n%s", strError.c_str(), RunnerUsage());
-        return 2;
+        nExit = 2;
+        return false;
     }
     // A transfer larger than the file would have no buffer to come from.
-    uint64_t nLargest = g_TransferSizes[options.nLastSize].bytes;
+    const uint64_t nLargest = g_TransferSizes[options.nLastSize].bytes;
     if (options.nFirstSize <= options.nLastSize && nLargest > options.nFileSize) {
         std::fprintf(stderr,
                      "tarnwick-runner: the file (%llu bytes) is smaller than the largest transfer size (%llu bytes)\n",
                      static_cast<unsigned long long>(options.nFileSize), static_cast<unsigned long long>(nLargest));
-        return 2;
+        nExit = 2;
+        return false;
     }
+    return true;
+}
 
-    CommandLineOptions commandLine{};
-    commandLine.bKeepTestFile = options.bKeep;
-    g_pCommandLineOptions = &commandLine;
+// The line that says what is tested, above the table.
+void PrintRunLine(const CBenchDoc& doc, const std::string& strTestFile, const CIoQueue* pQueue)
+{
+    std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", strTestFile.c_str(),
+                static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
+                doc.queuedepth == 1 ? "synchronous"
+                : pQueue            ? pQueue->Name()
+                                    : "no queue",
+                doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
+                doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+}
 
-    CBenchDoc doc;
-    FillDocument(doc, options);
+// The run itself, on this thread: the window's events are printed as they
+// come, and its rates go into doc. The program's status.
+int Run(CBenchDoc& doc, const RunnerOptions& options)
+{
     std::string strPath = options.strTarget;
     if (strPath.empty() || strPath.back() != '/')
         strPath += '/';
-    g_szTestFile = strPath + "benchtst.$$$";
+    CRunContext context;
+    context.settings = RunSettingsOf(doc, "");
+    context.strTestFile = strPath + "benchtst.$$$";
     g_bStopTest = false;
 
     CTestFile file;
@@ -110,27 +127,12 @@ int main(int argc, char** argv)
     CConsoleWindow window(doc, options.bMachine);
     window.SetOnInProgress([&]() {
         if (!options.bMachine)
-            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
-                        static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
-                        doc.queuedepth == 1 ? "synchronous"
-                        : pQueue            ? pQueue->Name()
-                                            : "no queue",
-                        doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
-                        doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+            PrintRunLine(doc, context.strTestFile, pQueue);
         window.PrintHeader();
     });
-    // The worker runs on this thread, so the counts are those of the phase
-    // whose result is being published.
-    window.SetPhaseCount([&file](bool bRead) { return bRead ? file.m_nReadCount : file.m_nWriteCount; });
     InstallInterruptHandler();
 
-    BenchRun run;
-    run.pDoc = &doc;
-    run.pTestFile = &file;
-    run.pWindow = &window;
-    run.pClock = &GetSystemClock();
-    run.unit = RateUnitAt(options.nUnits);
-    const uint32_t nResult = BenchmarkThread(run);
+    const uint32_t nResult = BenchmarkThread({&context, &file, &window, &GetSystemClock()});
     file.Close();
     window.PrintUnfinishedRows();
 
@@ -138,8 +140,26 @@ int main(int argc, char** argv)
         std::printf("peak_rss_kib %ld\n", PeakResidentKiB());
     else
         std::printf("peak resident memory: %ld KiB\n", PeakResidentKiB());
-    g_pCommandLineOptions = nullptr;
     if (nResult != 0 || window.Failed())
         return 1;
     return g_bStopTest.load() ? 130 : 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    RunnerOptions options;
+    int nExit = 0;
+    if (!ReadOptions(argc, argv, options, nExit))
+        return nExit;
+
+    CommandLineOptions commandLine{};
+    commandLine.bKeepTestFile = options.bKeep;
+    g_pCommandLineOptions = &commandLine;
+    CBenchDoc doc;
+    FillDocument(doc, options);
+    nExit = Run(doc, options);
+    g_pCommandLineOptions = nullptr;
+    return nExit;
 }

@@ -94,7 +94,6 @@ const char* RunnerUsage()
            "  --pattern N           test pattern 0..12 (default 0)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
-           "  --units U             mb, mib or iops: the unit of the chart messages\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
            "                        and before them \"phase BYTES write|read CPU_US REQUESTS\n"
            "                        DEVICE_SHARE\" (CPU microseconds of the phase, the share\n"
@@ -102,99 +101,106 @@ const char* RunnerUsage()
            "                        not measured) and at the end \"peak_rss_kib KIB\"\n";
 }
 
+namespace {
+
+// An option without a value; false when strArg is none of them.
+bool SetFlag(const std::string& strArg, RunnerOptions& options)
+{
+    if (strArg == "--direct")
+        options.bDirect = true;
+    else if (strArg == "--write-through")
+        options.bWriteThrough = true;
+    else if (strArg == "--verify")
+        options.bVerify = true;
+    else if (strArg == "--keep")
+        options.bKeep = true;
+    else if (strArg == "--machine")
+        options.bMachine = true;
+    else
+        return false;
+    return true;
+}
+
+bool ParseBackend(const std::string& strBackend, RunnerOptions& options, std::string& strError)
+{
+    if (strBackend == "auto")
+        options.backend = IoBackend::Automatic;
+    else if (strBackend == "io_uring")
+        options.backend = IoBackend::IoUring;
+    else if (strBackend == "threads")
+        options.backend = IoBackend::Threads;
+    else {
+        strError = "--backend: \"" + strBackend + "\" is not auto, io_uring or threads";
+        return false;
+    }
+    return true;
+}
+
+// An option with its value; false with a message in strError when the
+// option is unknown or its value wrong.
+bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& options, std::string& strError)
+{
+    long nValue = 0;
+    if (strArg == "--target") {
+        options.strTarget = pszValue;
+    } else if (strArg == "--sizes") {
+        return ParseSizeRange(pszValue, options, strError);
+    } else if (strArg == "--file") {
+        if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0) {
+            strError = std::string("--file: \"") + pszValue + "\" is not a file size";
+            return false;
+        }
+    } else if (strArg == "--qd") {
+        if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue)) {
+            strError = std::string("--qd: \"") + pszValue + "\" is not a queue depth from 1 to 256";
+            return false;
+        }
+        options.nQueueDepth = static_cast<uint16_t>(nValue);
+    } else if (strArg == "--pattern") {
+        if (!ParseInt(pszValue, 0, NUM_PATTERNS - 1, nValue)) {
+            strError = std::string("--pattern: \"") + pszValue + "\" is not a pattern from 0 to 12";
+            return false;
+        }
+        options.nPattern = static_cast<int32_t>(nValue);
+    } else if (strArg == "--backend") {
+        return ParseBackend(pszValue, options, strError);
+    } else {
+        strError = "unknown option " + strArg;
+        return false;
+    }
+    return true;
+}
+
+bool TakesValue(const std::string& strArg)
+{
+    for (const char* pszName : {"--target", "--sizes", "--file", "--qd", "--pattern", "--backend"})
+        if (strArg == pszName)
+            return true;
+    return false;
+}
+
+}
+
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& strError)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() {
-            if (!pszValue)
-                strError = strArg + " needs a value";
-            return pszValue != nullptr;
-        };
-        long nValue = 0;
         if (strArg == "--help" || strArg == "-h") {
             strError.clear();
             return false;
-        } else if (strArg == "--direct")
-            options.bDirect = true;
-        else if (strArg == "--write-through")
-            options.bWriteThrough = true;
-        else if (strArg == "--verify")
-            options.bVerify = true;
-        else if (strArg == "--keep")
-            options.bKeep = true;
-        else if (strArg == "--machine")
-            options.bMachine = true;
-        else if (strArg == "--target") {
-            if (!needValue())
-                return false;
-            options.strTarget = pszValue;
-            ++i;
-        } else if (strArg == "--sizes") {
-            if (!needValue() || !ParseSizeRange(pszValue, options, strError))
-                return false;
-            ++i;
-        } else if (strArg == "--file") {
-            if (!needValue())
-                return false;
-            if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0) {
-                strError = std::string("--file: \"") + pszValue + "\" is not a file size";
-                return false;
-            }
-            ++i;
-        } else if (strArg == "--qd") {
-            if (!needValue())
-                return false;
-            if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue)) {
-                strError = std::string("--qd: \"") + pszValue + "\" is not a queue depth from 1 to 256";
-                return false;
-            }
-            options.nQueueDepth = static_cast<uint16_t>(nValue);
-            ++i;
-        } else if (strArg == "--pattern") {
-            if (!needValue())
-                return false;
-            if (!ParseInt(pszValue, 0, NUM_PATTERNS - 1, nValue)) {
-                strError = std::string("--pattern: \"") + pszValue + "\" is not a pattern from 0 to 12";
-                return false;
-            }
-            options.nPattern = static_cast<int32_t>(nValue);
-            ++i;
-        } else if (strArg == "--backend") {
-            if (!needValue())
-                return false;
-            const std::string strBackend = pszValue;
-            if (strBackend == "auto")
-                options.backend = IoBackend::Automatic;
-            else if (strBackend == "io_uring")
-                options.backend = IoBackend::IoUring;
-            else if (strBackend == "threads")
-                options.backend = IoBackend::Threads;
-            else {
-                strError = "--backend: \"" + strBackend + "\" is not auto, io_uring or threads";
-                return false;
-            }
-            ++i;
-        } else if (strArg == "--units") {
-            if (!needValue())
-                return false;
-            const std::string strUnits = pszValue;
-            if (strUnits == "mb")
-                options.nUnits = 0;
-            else if (strUnits == "mib")
-                options.nUnits = 1;
-            else if (strUnits == "iops")
-                options.nUnits = 2;
-            else {
-                strError = "--units: \"" + strUnits + "\" is not mb, mib or iops";
-                return false;
-            }
-            ++i;
-        } else {
+        }
+        if (SetFlag(strArg, options))
+            continue;
+        if (!TakesValue(strArg)) {
             strError = "unknown option " + strArg;
             return false;
         }
+        if (i + 1 >= argc) {
+            strError = strArg + " needs a value";
+            return false;
+        }
+        if (!SetValue(strArg, argv[++i], options, strError))
+            return false;
     }
     return true;
 }

@@ -19,7 +19,6 @@ struct RunnerOptions
     int32_t nPattern = 0;
     IoBackend backend = IoBackend::Automatic;
     bool bKeep = false;
-    int nUnits = 0;          // 0 MB/s, 1 MiB/s, 2 IO/s
     bool bMachine = false;   // one "rate" line per size, for scripts
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/CommandIds.h"
+#include "platform/qt/CommandIds.h"
 
 #include <QEvent>
 #include <QObject>

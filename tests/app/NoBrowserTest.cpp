@@ -5,7 +5,7 @@
 #include "FrameTestSupport.h"
 
 #include "app/HelpPage.h"
-#include "platform/base/CommandIds.h"
+#include "platform/qt/CommandIds.h"
 #include "tests/support/StderrCapture.h"
 #include "window/FormTemplate.h"
 #include "window/Hyperlink.h"

@@ -2,6 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "engine/BenchmarkThread.h"
+#include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "tests/engine/BenchRunSupport.h"
 
@@ -58,28 +59,25 @@ void BurnCpu(double dSeconds)
             nSink = nSink + static_cast<uint64_t>(i);
 }
 
-BenchMessage Signal(uint32_t nKind)
+// A phase of the 4 KiB row measured with the row's rates of its direction
+// and nRequests requests.
+PhaseMeasured Measured(const RateEntry& row, BarDirection direction, uint32_t nRequests)
 {
-    BenchMessage msg;
-    msg.kind = nKind;
-    return msg;
-}
-
-BenchMessage DrawBar(BarDirection direction)
-{
-    BenchMessage msg;
-    msg.kind = WM_BENCH_DRAWBAR;
-    msg.direction = direction;
-    msg.slot = 0;
-    return msg;
+    PhaseMeasured phase{ROW_4KIB, 0, direction, {}};
+    const bool bRead = direction == BAR_READ;
+    phase.rates.nBytesPerSecond = bRead ? row.readbps : row.writebps;
+    phase.rates.nIoPerSecond = bRead ? row.readiops : row.writeiops;
+    phase.rates.nDeviceShare = bRead ? row.readdevice : row.writedevice;
+    phase.rates.nCount = nRequests;
+    return phase;
 }
 
 }
 
-// Each published phase prints, in machine form, the CPU the process used
-// since the last phase boundary, the phase's requests as the runner counts
-// them and the row's device share of that direction, as stored (-1 where
-// nothing was measured); the rate line follows the read phase.
+// Each measured phase prints, in machine form, the CPU the process used
+// since the last phase boundary, the phase's requests and its device share
+// (-1 where nothing was measured); the rate line follows the read phase,
+// with the rates the phases reported.
 TEST(ConsoleWindow, MachineFormPrintsEachPhaseCpuRequestsAndShare)
 {
     struct Case
@@ -92,7 +90,7 @@ TEST(ConsoleWindow, MachineFormPrintsEachPhaseCpuRequestsAndShare)
         CBenchDoc doc;
         doc.iosize1 = ROW_4KIB;
         doc.iosize2 = ROW_4KIB;
-        RateEntry& row = doc.rates[ROW_4KIB];
+        RateEntry row = doc.rates[ROW_4KIB];
         row.writedevice = c.nWriteShare;
         row.readdevice = c.nReadShare;
         row.writebps = 4096000;
@@ -102,12 +100,11 @@ TEST(ConsoleWindow, MachineFormPrintsEachPhaseCpuRequestsAndShare)
         row.flags = RATE_WRITEBPS | RATE_WRITEIOPS | RATE_READBPS | RATE_READIOPS;
 
         CConsoleWindow window(doc, true);
-        window.SetPhaseCount([](bool bRead) { return bRead ? 8200u : 4100u; });
         testing::internal::CaptureStdout();
-        window.Post(Signal(WM_BENCH_INPROGRESS));
+        window.Emit(RunPrepared{});
         BurnCpu(0.05);
-        window.Post(DrawBar(BAR_WRITE));
-        window.Post(DrawBar(BAR_READ));
+        window.Emit(Measured(row, BAR_WRITE, 4100));
+        window.Emit(Measured(row, BAR_READ, 8200));
         const std::string out = testing::internal::GetCapturedStdout();
 
         const auto phases = LinesStartingWith(out, "phase");
@@ -125,6 +122,7 @@ TEST(ConsoleWindow, MachineFormPrintsEachPhaseCpuRequestsAndShare)
         const auto lines = Lines(out);
         ASSERT_EQ(lines.size(), 3u) << out;
         EXPECT_EQ(lines[2], "rate 4096 4096000 1000 8192000 2000");
+        EXPECT_EQ(doc.rates[ROW_4KIB].flags, row.flags) << "the rates went into the runner's document";
     }
 }
 
@@ -133,12 +131,12 @@ TEST(ConsoleWindow, TableFormPrintsNoPhaseLines)
 {
     CBenchDoc doc;
     doc.iosize1 = ROW_4KIB;
-    doc.rates[ROW_4KIB].flags = RATE_WRITEBPS | RATE_WRITEIOPS | RATE_READBPS | RATE_READIOPS;
+    const RateEntry row = doc.rates[ROW_4KIB];
     CConsoleWindow window(doc, false);
     testing::internal::CaptureStdout();
-    window.Post(Signal(WM_BENCH_INPROGRESS));
-    window.Post(DrawBar(BAR_WRITE));
-    window.Post(DrawBar(BAR_READ));
+    window.Emit(RunPrepared{});
+    window.Emit(Measured(row, BAR_WRITE, 1));
+    window.Emit(Measured(row, BAR_READ, 1));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(LinesStartingWith(out, "phase").empty()) << out;
     ASSERT_EQ(Lines(out).size(), 1u) << out;
@@ -146,7 +144,7 @@ TEST(ConsoleWindow, TableFormPrintsNoPhaseLines)
 }
 
 // A real run on a real file, wired as the runner wires it: the requests
-// printed for a phase are that phase's own, so over its whole seconds of the
+// printed for a phase are that phase's own, and its rates those it stored, so over its whole seconds of the
 // clock (a clock that moves a second per reading) they agree with its rate.
 TEST(ConsoleWindow, RunnerCountsArePerPhase)
 {
@@ -156,12 +154,14 @@ TEST(ConsoleWindow, RunnerCountsArePerPhase)
     doc.ResetRates();
     CTestFile file;
     file.Reset();
+    CRunContext context;
+    context.settings = RunSettingsOf(doc, "");
+    context.strTestFile = scope.TestFile();
     CConsoleWindow window(doc, true);
-    window.SetPhaseCount([&file](bool bRead) { return bRead ? file.m_nReadCount : file.m_nWriteCount; });
     CFakeClock clock(1000);
 
     testing::internal::CaptureStdout();
-    const uint32_t nResult = BenchmarkThread({&doc, &file, &window, &clock, UNITS_DECIMAL, "30"});
+    const uint32_t nResult = BenchmarkThread({&context, &file, &window, &clock});
     file.Close();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(nResult, 0u) << out;

@@ -17,18 +17,31 @@ namespace {
 constexpr uint32_t KiB = 1024;
 constexpr uint32_t MiB = 1024 * 1024;
 
+// A test file in the scope's folder, its events presented as a window
+// would present them.
 struct OpenedFile
 {
+    explicit OpenedFile(const CRunScope& scope) : strPath(scope.TestFile()) { window.Begin(doc, UNITS_DECIMAL, ""); }
+    ~OpenedFile() { file.Close(); }
+
+    std::string strPath;
+    CBenchDoc doc;
     CTestFile file;
     CRecordingWindow window;
-    ~OpenedFile() { file.Close(); }
 };
+
+// One phase of the context's transfer size over nFileSize bytes.
+PhaseResult Phase(OpenedFile& f, CClock& clock, bool bRead, uint64_t nFileSize, PhaseRates& rates)
+{
+    f.file.Context().settings.nFileSize = nFileSize;
+    return RunPhase(f.file, f.file.Context(), f.window, clock, bRead, rates);
+}
 
 bool OpenBuffered(OpenedFile& f, uint64_t nFileSize, uint16_t nDepth = 1)
 {
     f.file.Reset();
     const uint32_t nBuffer = nFileSize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(nFileSize) : MAX_BUFFER_SIZE;
-    return f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+    return f.file.Open(&f.window, {.pszPath = f.strPath.c_str(),
                                    .nFileSize = nFileSize,
                                    .nBufferSize = nBuffer,
                                    .nQueueDepth = nDepth});
@@ -43,14 +56,14 @@ bool OpenBuffered(OpenedFile& f, uint64_t nFileSize, uint16_t nDepth = 1)
 TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
 {
     CRunScope scope;
-    OpenedFile f;
+    OpenedFile f(scope);
     ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
     for (bool bRead : {false, true}) {
         SCOPED_TRACE(bRead ? "read phase" : "write phase");
         CFakeClock clock(1000);
-        g_dwTransferSize = 4 * KiB;
+        f.file.Context().dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(Phase(f, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
         // Two readings to align, four pass ends, one final reading; asleep
         // until a millisecond before the second changes, not spinning.
         EXPECT_EQ(clock.Reads(), 7u);
@@ -73,14 +86,14 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
 TEST(BenchPhase, CheckpointCounterRestartsWithEveryPass)
 {
     CRunScope scope;
-    OpenedFile f;
+    OpenedFile f(scope);
     ASSERT_TRUE(OpenBuffered(f, 1 * MiB));
     CHookClock clock(1000);
     std::vector<uint32_t> countsAtReadings;
     clock.SetOnRead([&](const ClockReading&) { countsAtReadings.push_back(f.file.m_nWriteCount); });
-    g_dwTransferSize = 512;
+    f.file.Context().dwTransferSize = 512;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(f.file, f.window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(Phase(f, clock, false, 1 * MiB, rates), PhaseResult::Measured);
     // Align (2), checkpoints 1000 and 2000, pass end 2048, checkpoint at 1000
     // into pass 2 (the fourth second: the pass ends), its pass end, the final.
     const std::vector<uint32_t> expected = {0, 0, 1000, 2000, 2048, 3048, 3048, 3048};
@@ -97,10 +110,10 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
 {
     CRunScope scope;
     auto pLog = std::make_shared<QueueLog>();
-    OpenedFile f;
+    OpenedFile f(scope);
     f.file.Reset();
     f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = f.strPath.c_str(),
                                         .nFileSize = 64ull * MiB,
                                         .nBufferSize = 64 * MiB,
                                         .nQueueDepth = 4}));
@@ -108,9 +121,9 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
     ASSERT_EQ(nFill, 64u);   // the fill, in pieces of 1 MiB
 
     CFakeClock clock(1000);
-    g_dwTransferSize = 12 * MiB;
+    f.file.Context().dwTransferSize = 12 * MiB;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(f.file, f.window, clock, false, 64ull * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(Phase(f, clock, false, 64ull * MiB, rates), PhaseResult::Measured);
     ASSERT_EQ(pLog->requests.size() - nFill, 4u * 6u);
     for (size_t n = 0; n < 24; ++n) {
         SCOPED_TRACE(n);
@@ -129,12 +142,12 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
 TEST(BenchPhase, NoElapsedTimeGivesNoRate)
 {
     CRunScope scope;
-    OpenedFile f;
+    OpenedFile f(scope);
     ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
     CScriptedClock clock({10'000, 11'000, 15'000, 11'000});
-    g_dwTransferSize = 4 * KiB;
+    f.file.Context().dwTransferSize = 4 * KiB;
     PhaseRates rates;
-    EXPECT_EQ(RunPhase(f.file, f.window, clock, false, 64 * KiB, rates), PhaseResult::NoTime);
+    EXPECT_EQ(Phase(f, clock, false, 64 * KiB, rates), PhaseResult::NoTime);
     EXPECT_EQ(rates.nBytesPerSecond, 0u);
     EXPECT_EQ(rates.nIoPerSecond, 0u);
     EXPECT_EQ(rates.nCount, 16u);
@@ -164,17 +177,17 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         auto pLog = std::make_shared<QueueLog>();
         pLog->nFailSubmitAt = c.bAtSubmit ? 5 : -1;
         pLog->nFailCompleteAt = c.bAtSubmit ? -1 : 5;
-        OpenedFile f;
+        OpenedFile f(scope);
         f.file.Reset();
         f.file.SetQueueFactory([pLog] { return std::make_unique<CQueueDouble>(pLog); });
-        ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+        ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = f.strPath.c_str(),
                                             .nFileSize = 64 * KiB,
                                             .nBufferSize = 64 * KiB,
                                             .nQueueDepth = 4}));
         CFakeClock clock(1000);
-        g_dwTransferSize = 4 * KiB;
+        f.file.Context().dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        EXPECT_EQ(RunPhase(f.file, f.window, clock, c.bRead, 64 * KiB, rates), PhaseResult::IoError);
+        EXPECT_EQ(Phase(f, clock, c.bRead, 64 * KiB, rates), PhaseResult::IoError);
         EXPECT_EQ(f.file.GetError(), 5u);
         EXPECT_EQ(f.window.Notices(), std::vector<std::string>{c.expected});
         EXPECT_EQ(rates.nBytesPerSecond, 0u);
@@ -188,11 +201,11 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
 TEST(BenchPhase, DirectPhasesShowTheirBytesOnTheDevice)
 {
     CRunScope scope;
-    const std::string dir = g_szTestFile.substr(0, g_szTestFile.find_last_of('/') + 1);
+    const std::string dir = scope.Dir().string() + "/";
     const bool bMeasurable = !BlockDevicesBelow(dir.c_str()).names.empty();
-    OpenedFile f;
+    OpenedFile f(scope);
     f.file.Reset();
-    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = f.strPath.c_str(),
                                         .nFileSize = 1 * MiB,
                                         .nBufferSize = 1 * MiB,
                                         .nQueueDepth = 4,
@@ -200,9 +213,9 @@ TEST(BenchPhase, DirectPhasesShowTheirBytesOnTheDevice)
     for (bool bRead : {false, true}) {
         SCOPED_TRACE(bRead ? "read phase" : "write phase");
         CFakeClock clock(1000);
-        g_dwTransferSize = 64 * KiB;
+        f.file.Context().dwTransferSize = 64 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 1 * MiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(Phase(f, clock, bRead, 1 * MiB, rates), PhaseResult::Measured);
         if (bMeasurable) {
             EXPECT_GE(rates.nDeviceShare, 95);
             EXPECT_LE(rates.nDeviceShare, 999);
@@ -220,10 +233,10 @@ TEST(BenchPhase, APhaseGivesEachRequestInFlightARegionOfItsSize)
 {
     CRunScope scope;
     auto pLog = std::make_shared<filetest::QueueLog>();
-    OpenedFile f;
+    OpenedFile f(scope);
     f.file.Reset();
     f.file.SetQueueFactory([pLog] { return std::make_unique<filetest::CQueueRecorder>(pLog); });
-    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = g_szTestFile.c_str(),
+    ASSERT_TRUE(f.file.Open(&f.window, {.pszPath = f.strPath.c_str(),
                                         .nFileSize = 64 * KiB,
                                         .nBufferSize = 64 * KiB,
                                         .nLargestRequest = 4 * KiB,
@@ -233,9 +246,9 @@ TEST(BenchPhase, APhaseGivesEachRequestInFlightARegionOfItsSize)
         SCOPED_TRACE(bRead ? "read phase" : "write phase");
         const size_t nFirst = pLog->submitted.size();
         CFakeClock clock(1000);
-        g_dwTransferSize = 4 * KiB;
+        f.file.Context().dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(Phase(f, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
         ASSERT_GT(pLog->submitted.size(), nFirst + 7);
         std::vector<const uint8_t*> starts;
         for (size_t i = nFirst; i < pLog->submitted.size(); ++i) {

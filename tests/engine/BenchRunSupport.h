@@ -1,17 +1,22 @@
 #pragma once
 
-// What the run tests share: a window that records every message, clocks that
-// tests can hook, a queue double that injects faults without touching a
-// disk, and a scope that gives each test clean engine state and a temp dir.
+// What the run tests share: a window that records every event and what the
+// window's presenter makes of it, clocks that tests can hook, a queue double
+// that injects faults without touching a disk, and a scope that gives each
+// test clean engine state and a temp dir.
 
 #include "document/BenchDoc.h"
-#include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunEvents.h"
 #include "platform/base/Clock.h"
+#include "platform/base/MessageBox.h"
 #include "platform/io/IoQueue.h"
+#include "platform/qt/CommandIds.h"
+#include "report/RunPresenter.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
+#include "window/ControlIds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,37 +33,82 @@
 
 namespace benchtest {
 
-// The window as the worker sees it: every message, in posting order. Post may
-// run on the worker thread; readers take a copy under the lock.
-class CRecordingWindow final : public IBenchWindow
+// What a window shows of a run, as the run's presenter asks for it: one
+// record per call, in order. Each kind uses the fields its comment names.
+enum ShownKind : uint32_t
+{
+    SHOWN_MESSAGEBOX,    // style, text
+    SHOWN_STEP,          // the progress bar one step on
+    SHOWN_SHOWERRORS,    // "Data Integrity Errors"
+    SHOWN_LOG,           // hasText: a log line; else the error list
+    SHOWN_DONE,          // the run in the window is over
+    SHOWN_SETTEXT,       // controlId, text: a text of the results table
+    SHOWN_SETPOS,        // position of the progress bar
+    SHOWN_REDRAWCHART,   // empty chart, repainted
+    SHOWN_FITSCALE,      // value, docMax
+    SHOWN_DRAWBAR,       // direction, slot, value, row
+    SHOWN_INPROGRESS,    // the test file is ready: measuring begins
+    SHOWN_ENDBENCHMARK,  // back to idle: the run never got to its phases
+    SHOWN_COMMAND,       // command: what ends an unattended run
+};
+
+struct ShownMessage
+{
+    uint32_t kind = 0;
+    uint32_t style = 0;
+    int32_t controlId = 0;
+    int32_t position = 0;
+    uint32_t command = 0;
+    BarDirection direction = BAR_WRITE;
+    int32_t slot = 0;
+    uint64_t value = 0;
+    uint64_t docMax = 0;
+    RateEntry row{};
+    bool hasText = false;
+    std::string text;
+    std::vector<DataErrorRecord> errors;   // SHOWERRORS, LOG without text
+};
+
+// The worker's event sink with the window's presenter behind it: every
+// event, and everything the presenter has the window do with it, in order.
+// Emit may run on the worker thread; readers take a copy under the lock.
+class CRecordingWindow final : public IRunEvents, private IRunShell
 {
 public:
-    void Post(BenchMessage msg) override
+    // Presents the run's events for doc, as the window does at Start.
+    void Begin(CBenchDoc& doc, RateUnit unit, const std::string& strMinutes)
     {
-        std::function<void(const BenchMessage&)> hook;
-        {
-            std::lock_guard lock(m_mutex);
-            m_messages.push_back(msg);
-            hook = m_onPost;
-        }
-        m_changed.notify_all();
-        if (hook)
-            hook(msg);
+        m_presenter.Begin(doc, unit, IsUnattended(), strMinutes);
     }
 
-    // Runs on the posting thread after each message is recorded.
-    void SetOnPost(std::function<void(const BenchMessage&)> hook) { m_onPost = std::move(hook); }
+    void Emit(RunEvent event) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(event);
+        }
+        m_presenter.Present(event);
+    }
 
-    std::vector<BenchMessage> Messages() const
+    // Runs on the emitting thread after each shown message is recorded.
+    void SetOnPost(std::function<void(const ShownMessage&)> hook) { m_onPost = std::move(hook); }
+
+    std::vector<RunEvent> Events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+    std::vector<ShownMessage> Messages() const
     {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
 
-    std::vector<BenchMessage> OfKind(uint32_t nKind) const
+    std::vector<ShownMessage> OfKind(uint32_t nKind) const
     {
-        std::vector<BenchMessage> result;
-        for (const BenchMessage& msg : Messages())
+        std::vector<ShownMessage> result;
+        for (const ShownMessage& msg : Messages())
             if (msg.kind == nKind)
                 result.push_back(msg);
         return result;
@@ -68,42 +118,130 @@ public:
     std::vector<std::string> Notices() const
     {
         std::vector<std::string> result;
-        for (const BenchMessage& msg : Messages()) {
-            if (msg.kind == WM_BENCH_MESSAGEBOX)
+        for (const ShownMessage& msg : Messages()) {
+            if (msg.kind == SHOWN_MESSAGEBOX)
                 result.push_back("box:" + msg.text);
-            else if (msg.kind == WM_BENCH_LOG)
+            else if (msg.kind == SHOWN_LOG)
                 result.push_back(msg.hasText ? "log:" + msg.text : "log:<error list>");
-            else if (msg.kind == WM_BENCH_SHOWERRORS)
+            else if (msg.kind == SHOWN_SHOWERRORS)
                 result.push_back("showerrors");
-            else if (msg.kind == WM_BENCH_COMMAND)
+            else if (msg.kind == SHOWN_COMMAND)
                 result.push_back(msg.command == ID_FILE_SAVE  ? "command:save"
                                  : msg.command == ID_APP_EXIT ? "command:exit"
                                                               : "command:?");
-            else if (msg.kind == WM_BENCH_DONE)
+            else if (msg.kind == SHOWN_DONE)
                 result.push_back("done");
-            else if (msg.kind == WM_BENCH_ENDBENCHMARK)
+            else if (msg.kind == SHOWN_ENDBENCHMARK)
                 result.push_back("endbenchmark");
         }
         return result;
     }
 
-    // Bounded wait for a message of a kind.
-    bool WaitFor(uint32_t nKind, std::chrono::seconds timeout)
+private:
+    ShownMessage& Add(uint32_t nKind)
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] {
-            for (const BenchMessage& msg : m_messages)
-                if (msg.kind == nKind)
-                    return true;
-            return false;
-        });
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(ShownMessage{});
+        m_messages.back().kind = nKind;
+        return m_messages.back();
+    }
+    void Done()
+    {
+        if (m_onPost)
+            m_onPost(Messages().back());
+    }
+    void StepProgress() override
+    {
+        Add(SHOWN_STEP);
+        Done();
+    }
+    void SetProgress(int32_t nPosition) override
+    {
+        Add(SHOWN_SETPOS).position = nPosition;
+        Done();
+    }
+    void ShowInProgress() override
+    {
+        Add(SHOWN_INPROGRESS);
+        Done();
+    }
+    void RedrawChart() override
+    {
+        Add(SHOWN_REDRAWCHART);
+        Done();
+    }
+    void SetTableText(TableColumn column, int32_t nSlot, const std::string& strText) override
+    {
+        const int nFirst = column == TableColumn::Size    ? IDC_TABLE_SIZE
+                           : column == TableColumn::Write ? IDC_TABLE_WRITE
+                                                          : IDC_TABLE_READ;
+        ShownMessage& msg = Add(SHOWN_SETTEXT);
+        msg.controlId = nFirst + nSlot;
+        msg.hasText = true;
+        msg.text = strText;
+        Done();
+    }
+    void FitScale(uint64_t nValue, uint64_t nDocMax) override
+    {
+        ShownMessage& msg = Add(SHOWN_FITSCALE);
+        msg.value = nValue;
+        msg.docMax = nDocMax;
+        Done();
+    }
+    void DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row) override
+    {
+        ShownMessage& msg = Add(SHOWN_DRAWBAR);
+        msg.direction = direction;
+        msg.slot = nSlot;
+        msg.value = nValue;
+        msg.row = row;
+        Done();
+    }
+    void ShowBox(const std::string& strText, NoticeSeverity severity) override
+    {
+        ShownMessage& msg = Add(SHOWN_MESSAGEBOX);
+        msg.style = severity == NoticeSeverity::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+        msg.hasText = true;
+        msg.text = strText;
+        Done();
+    }
+    void LogLine(const std::string& strText) override
+    {
+        ShownMessage& msg = Add(SHOWN_LOG);
+        msg.hasText = true;
+        msg.text = strText;
+        Done();
+    }
+    void LogErrors(const std::vector<DataErrorRecord>& errors) override
+    {
+        Add(SHOWN_LOG).errors = errors;
+        Done();
+    }
+    void ShowErrors(const std::vector<DataErrorRecord>& errors) override
+    {
+        Add(SHOWN_SHOWERRORS).errors = errors;
+        Done();
+    }
+    void RunOver(bool bMeasured) override
+    {
+        Add(bMeasured ? SHOWN_DONE : SHOWN_ENDBENCHMARK);
+        Done();
+    }
+    void UnattendedRunOver(bool bSave) override
+    {
+        if (bSave) {
+            Add(SHOWN_COMMAND).command = ID_FILE_SAVE;
+            Done();
+        }
+        Add(SHOWN_COMMAND).command = ID_APP_EXIT;
+        Done();
     }
 
-private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<BenchMessage> m_messages;
-    std::function<void(const BenchMessage&)> m_onPost;
+    std::vector<RunEvent> m_events;
+    std::vector<ShownMessage> m_messages;
+    std::function<void(const ShownMessage&)> m_onPost;
+    CRunPresenter m_presenter{*this};
 };
 
 // What the queue double saw. Shared, so it outlives the queue that the test
@@ -190,18 +328,15 @@ public:
         m_pOldOptions = g_pCommandLineOptions;
         g_pCommandLineOptions = &options;
         g_bStopTest = false;
-        g_nDataErrors = 0;
-        g_dwTransferSize = 0;
-        g_pszLastMessage = nullptr;
-        g_szTestFile = m_dir.File("benchtst.$$$");
     }
     ~CRunScope()
     {
         g_pCommandLineOptions = m_pOldOptions;
         g_bStopTest = false;
-        g_nDataErrors = 0;
     }
     const std::filesystem::path& Dir() const { return m_dir.Path(); }
+    // Where a run's test file goes.
+    std::string TestFile() const { return m_dir.File("benchtst.$$$"); }
 
     CommandLineOptions options{};
 

@@ -2,6 +2,7 @@
 
 #include "BenchRunSupport.h"
 
+#include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/base/MessageBox.h"
 
@@ -16,90 +17,64 @@ using namespace benchtest;
 
 namespace {
 
+// A run as the window starts it: the settings taken from the document, its
+// events presented for that document.
 struct WorkerRun
 {
     CBenchDoc doc;
     CTestFile file;
+    CRunContext context;
     CRecordingWindow window;
+    std::string strTestFile;
     uint32_t nResult = 99;
 
     // The runs' messages do not depend on the disk the tests run on: no
     // device counters unless a test hands some in.
-    WorkerRun()
+    explicit WorkerRun(const CRunScope& scope) : strTestFile(scope.TestFile())
     {
         file.SetDeviceCounterSource([](DeviceCounters&) { return false; });
     }
 
-    BenchRun Inputs(CClock& clock, int nUnits = 0, std::string strMinutes = "30")
+    BenchRun Inputs(CClock& clock, int nUnits = 0, const std::string& strMinutes = "30")
     {
         file.Reset();
-        return BenchRun{&doc, &file, &window, &clock, RateUnitAt(nUnits), std::move(strMinutes)};
+        context = CRunContext{};
+        context.strTestFile = strTestFile;
+        context.settings = RunSettingsOf(doc, strMinutes);
+        window.Begin(doc, RateUnitAt(nUnits), strMinutes);
+        return BenchRun{&context, &file, &window, &clock};
     }
     void Go(CClock& clock, int nUnits = 0, std::string strMinutes = "30")
     {
-        nResult = BenchmarkThread(Inputs(clock, nUnits, std::move(strMinutes)));
+        nResult = BenchmarkThread(Inputs(clock, nUnits, strMinutes));
         file.Close();
     }
 };
 
 size_t Sweeps(const CRecordingWindow& window)
 {
-    return window.OfKind(WM_BENCH_REDRAWCHART).size();
+    return window.OfKind(SHOWN_REDRAWCHART).size();
 }
 
 // Kinds of the messages after the one that starts measuring, without the
 // 63 texts that clear the table.
-std::vector<uint32_t> KindsAfterClear(const std::vector<BenchMessage>& messages)
+std::vector<uint32_t> KindsAfterClear(const std::vector<ShownMessage>& messages)
 {
     std::vector<uint32_t> kinds;
-    for (const BenchMessage& msg : messages)
-        if (!(msg.kind == WM_BENCH_SETTEXT && msg.text.empty()))
+    for (const ShownMessage& msg : messages)
+        if (!(msg.kind == SHOWN_SETTEXT && msg.text.empty()))
             kinds.push_back(msg.kind);
     return kinds;
 }
 
-}
-
-// The whole protocol of a two-size interactive run: the fill's step, the
-// start of measuring, the cleared table and chart, then per size the label,
-// scale, bar and step of the write result and the scale, bar and step of the
-// read result, and the end of the run.
-TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
+// Labels in the top rows, bars with direction and row, values as stored
+// in the document, for a run of rows 3 and 4.
+void ExpectLabelsAndBars(const WorkerRun& run, const std::vector<ShownMessage>& messages)
 {
-    CRunScope scope;
-    WorkerRun run;
-    SmallTest(run.doc, 3, 4);   // 4 KiB and 8 KiB
-    run.doc.queuedepth = 4;     // the real queue backend
-    CFakeClock clock(1000);
-    run.Go(clock);
-    ASSERT_EQ(run.nResult, 0u);
-
-    const std::vector<BenchMessage> messages = run.window.Messages();
-    const std::vector<uint32_t> expected = {
-        WM_BENCH_STEP,     WM_BENCH_INPROGRESS, WM_BENCH_SETPOS,   WM_BENCH_REDRAWCHART, WM_BENCH_SETTEXT,
-        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,    WM_BENCH_STEP,     WM_BENCH_FITSCALE,    WM_BENCH_DRAWBAR,
-        WM_BENCH_STEP,     WM_BENCH_SETTEXT,    WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,     WM_BENCH_STEP,
-        WM_BENCH_FITSCALE, WM_BENCH_DRAWBAR,    WM_BENCH_STEP,     WM_BENCH_DONE,
-    };
-    EXPECT_EQ(KindsAfterClear(messages), expected);
-
-    // The 63 cleared texts: rows 0..20 of the label, write and read columns.
-    std::vector<int32_t> cleared;
-    for (const BenchMessage& msg : messages)
-        if (msg.kind == WM_BENCH_SETTEXT && msg.text.empty())
-            cleared.push_back(msg.controlId);
-    ASSERT_EQ(cleared.size(), 63u);
-    for (int32_t k = 0; k < 21; ++k) {
-        EXPECT_EQ(cleared[3 * k], 1100 + k);
-        EXPECT_EQ(cleared[3 * k + 1], 1200 + k);
-        EXPECT_EQ(cleared[3 * k + 2], 1300 + k);
-    }
-
-    // Labels in the top rows, bars with direction and row, values as stored.
-    const std::vector<BenchMessage> labels = [&] {
-        std::vector<BenchMessage> v;
-        for (const BenchMessage& msg : messages)
-            if (msg.kind == WM_BENCH_SETTEXT && !msg.text.empty())
+    const std::vector<ShownMessage> labels = [&] {
+        std::vector<ShownMessage> v;
+        for (const ShownMessage& msg : messages)
+            if (msg.kind == SHOWN_SETTEXT && !msg.text.empty())
                 v.push_back(msg);
         return v;
     }();
@@ -108,7 +83,7 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
     EXPECT_EQ(labels[0].text, "4 KiB");
     EXPECT_EQ(labels[1].controlId, 1101);
     EXPECT_EQ(labels[1].text, "8 KiB");
-    const std::vector<BenchMessage> bars = run.window.OfKind(WM_BENCH_DRAWBAR);
+    const std::vector<ShownMessage> bars = run.window.OfKind(SHOWN_DRAWBAR);
     ASSERT_EQ(bars.size(), 4u);
     const RateEntry& r3 = run.doc.rates[3];
     const RateEntry& r4 = run.doc.rates[4];
@@ -124,16 +99,105 @@ TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
     EXPECT_EQ(bars[3].direction, BAR_READ);
     EXPECT_EQ(bars[3].slot, 1);
     EXPECT_EQ(bars[3].value, r4.readbps);
+}
+
+}
+
+// The whole protocol of a two-size interactive run: the fill's step, the
+// start of measuring, the cleared table and chart, then per size the label,
+// scale, bar and step of the write result and the scale, bar and step of the
+// read result, and the end of the run.
+TEST(BenchmarkThread, SmallRunPostsItsMessagesInOrder)
+{
+    CRunScope scope;
+    WorkerRun run(scope);
+    SmallTest(run.doc, 3, 4);   // 4 KiB and 8 KiB
+    run.doc.queuedepth = 4;     // the real queue backend
+    CFakeClock clock(1000);
+    run.Go(clock);
+    ASSERT_EQ(run.nResult, 0u);
+
+    const std::vector<ShownMessage> messages = run.window.Messages();
+    const std::vector<uint32_t> expected = {
+        SHOWN_STEP,     SHOWN_INPROGRESS, SHOWN_SETPOS,   SHOWN_REDRAWCHART, SHOWN_SETTEXT,
+        SHOWN_FITSCALE, SHOWN_DRAWBAR,    SHOWN_STEP,     SHOWN_FITSCALE,    SHOWN_DRAWBAR,
+        SHOWN_STEP,     SHOWN_SETTEXT,    SHOWN_FITSCALE, SHOWN_DRAWBAR,     SHOWN_STEP,
+        SHOWN_FITSCALE, SHOWN_DRAWBAR,    SHOWN_STEP,     SHOWN_DONE,
+    };
+    EXPECT_EQ(KindsAfterClear(messages), expected);
+
+    // The 63 cleared texts: rows 0..20 of the label, write and read columns.
+    std::vector<int32_t> cleared;
+    for (const ShownMessage& msg : messages)
+        if (msg.kind == SHOWN_SETTEXT && msg.text.empty())
+            cleared.push_back(msg.controlId);
+    ASSERT_EQ(cleared.size(), 63u);
+    for (int32_t k = 0; k < 21; ++k) {
+        EXPECT_EQ(cleared[3 * k], 1100 + k);
+        EXPECT_EQ(cleared[3 * k + 1], 1200 + k);
+        EXPECT_EQ(cleared[3 * k + 2], 1300 + k);
+    }
+
+    ExpectLabelsAndBars(run, messages);
 
     // 64 KiB written four times over in five seconds of the fake clock.
-    EXPECT_EQ(r3.writebps, 52428u);
-    EXPECT_EQ(r3.writeiops, 12u);
-    EXPECT_EQ(r4.readiops, 6u);
+    EXPECT_EQ(run.doc.rates[3].writebps, 52428u);
+    EXPECT_EQ(run.doc.rates[3].writeiops, 12u);
+    EXPECT_EQ(run.doc.rates[4].readiops, 6u);
     for (int i = 0; i < 21; ++i)
         EXPECT_EQ(run.doc.rates[i].flags, (i == 3 || i == 4) ? 15 : 0) << "row " << i;
     EXPECT_EQ(run.doc.maxbps, 52428u);
     EXPECT_EQ(run.doc.maxiops, 12u);
     EXPECT_TRUE(run.doc.IsModified());
+}
+
+// The worker reports what it measured and leaves the document alone: with
+// nobody presenting its events, the document keeps no rate, and the events
+// carry the rates in the order of the phases, ending with the outcome.
+TEST(BenchmarkThread, TheWorkerReportsEventsAndWritesNoDocument)
+{
+    CRunScope scope;
+    CBenchDoc doc;
+    SmallTest(doc, 3, 4);
+    CRunContext context;
+    context.strTestFile = scope.TestFile();
+    context.settings = RunSettingsOf(doc, "30");
+    CTestFile file;
+    file.SetDeviceCounterSource([](DeviceCounters&) { return false; });
+    file.Reset();
+    CRecordingWindow events;   // no Begin: nothing is presented
+    CFakeClock clock(1000);
+    ASSERT_EQ(BenchmarkThread({&context, &file, &events, &clock}), 0u);
+    file.Close();
+
+    for (const RateEntry& row : doc.rates)
+        EXPECT_EQ(row.flags, 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(events.Messages().empty());
+
+    std::vector<std::string> kinds;
+    std::vector<PhaseMeasured> phases;
+    for (const RunEvent& event : events.Events()) {
+        static const char* const NAMES[] = {"fill",     "prepared", "sweep", "measured",
+                                            "unmeasured", "errors", "notice", "ended"};
+        kinds.emplace_back(NAMES[event.index()]);
+        if (const auto* pPhase = std::get_if<PhaseMeasured>(&event))
+            phases.push_back(*pPhase);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"fill", "prepared", "sweep", "measured", "measured", "measured",
+                                                "measured", "ended"}));
+    ASSERT_EQ(phases.size(), 4u);
+    for (size_t n = 0; n < phases.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(phases[n].nRow, 3 + static_cast<int32_t>(n / 2));
+        EXPECT_EQ(phases[n].nSlot, static_cast<int32_t>(n / 2));
+        EXPECT_EQ(phases[n].direction, n % 2 == 0 ? BAR_WRITE : BAR_READ);
+        EXPECT_GT(phases[n].rates.nBytesPerSecond, 0u);
+        EXPECT_EQ(phases[n].rates.nDeviceShare, -1);
+    }
+    // 64 KiB written four times over in five seconds of the fake clock.
+    EXPECT_EQ(phases[0].rates.nBytesPerSecond, 52428u);
+    EXPECT_EQ(std::get<RunEnded>(events.Events().back()).outcome, RunOutcome::Completed);
 }
 
 // The chart's scale is fitted against the document maximum as it was before
@@ -145,18 +209,18 @@ TEST(BenchmarkThread, ScaleIsFittedAgainstTheMaximumBeforeItRises)
     for (int nUnits : {0, 1, 2}) {
         SCOPED_TRACE(nUnits);
         CRunScope scope;
-        WorkerRun run;
+        WorkerRun run(scope);
         SmallTest(run.doc, 0, 4);
         CFakeClock clock(1000);
         run.Go(clock, nUnits);
-        const std::vector<BenchMessage> fits = run.window.OfKind(WM_BENCH_FITSCALE);
-        const std::vector<BenchMessage> bars = run.window.OfKind(WM_BENCH_DRAWBAR);
+        const std::vector<ShownMessage> fits = run.window.OfKind(SHOWN_FITSCALE);
+        const std::vector<ShownMessage> bars = run.window.OfKind(SHOWN_DRAWBAR);
         ASSERT_EQ(fits.size(), 10u);
         ASSERT_EQ(bars.size(), 10u);
         uint64_t nMax = 0;
         for (size_t n = 0; n < fits.size(); ++n) {
             SCOPED_TRACE(n);
-            const RateEntry& row = run.doc.rates[fits[n].slot];
+            const RateEntry& row = run.doc.rates[bars[n].slot];   // the fit goes with the bar after it
             const bool bRead = n % 2 == 1;
             const uint64_t v =
                 nUnits == 2 ? (bRead ? row.readiops : row.writeiops) : (bRead ? row.readbps : row.writebps);
@@ -180,7 +244,7 @@ TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
         SCOPED_TRACE(bUnattended ? "unattended" : "interactive");
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
-        WorkerRun run;
+        WorkerRun run(scope);
         SmallTest(run.doc, 0, 2);   // 512 B, 1 KiB, 2 KiB
         run.doc.filesize = 1024 * 1024;
         run.doc.verifydata = 1;
@@ -209,7 +273,7 @@ TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
         ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         EXPECT_EQ(worker.get(), 0u);
         EXPECT_EQ(run.file.GetError(), 0u);
-        EXPECT_EQ(g_nDataErrors, 0);
+        EXPECT_EQ(run.context.DataErrorCount(), 0);
         run.file.Close();
 
         EXPECT_EQ(run.doc.rates[0].flags, RATE_WRITEBPS | RATE_WRITEIOPS);
@@ -217,7 +281,7 @@ TEST(BenchmarkThread, StopDuringAPhaseStoresNothingMore)
         EXPECT_EQ(run.doc.rates[0].readbps, 0u);
         EXPECT_EQ(run.doc.rates[1].flags, 0);
         EXPECT_EQ(run.doc.rates[2].flags, 0);
-        EXPECT_EQ(run.window.OfKind(WM_BENCH_DRAWBAR).size(), 1u);
+        EXPECT_EQ(run.window.OfKind(SHOWN_DRAWBAR).size(), 1u);
         const std::vector<std::string> expected =
             bUnattended ? std::vector<std::string>{"log:Testing stopped by user.", "command:save", "command:exit"}
                         : std::vector<std::string>{"box:No errors detected.", "done"};
@@ -235,7 +299,7 @@ TEST(BenchmarkThread, IoErrorEndsTheRun)
         SCOPED_TRACE(bUnattended ? "unattended" : "interactive");
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
-        WorkerRun run;
+        WorkerRun run(scope);
         SmallTest(run.doc, 3, 5);
         run.doc.queuedepth = 4;
         run.doc.verifydata = 1;   // overlapped: nothing compared, but the verdict rules apply
@@ -257,7 +321,7 @@ TEST(BenchmarkThread, IoErrorEndsTheRun)
             bUnattended ? std::vector<std::string>{"log:" + text, "command:save", "command:exit"}
                         : std::vector<std::string>{"box:" + text, "done"};
         EXPECT_EQ(run.window.Notices(), expected);
-        for (const BenchMessage& msg : run.window.OfKind(WM_BENCH_MESSAGEBOX))
+        for (const ShownMessage& msg : run.window.OfKind(SHOWN_MESSAGEBOX))
             EXPECT_EQ(msg.style, MB_ICONERROR);
         EXPECT_TRUE(run.doc.IsModified());
     }
@@ -285,7 +349,7 @@ TEST(BenchmarkThread, ContinuousRunRepeatsForTheTypedMinutes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minutes);
         CRunScope scope;
-        WorkerRun run;
+        WorkerRun run(scope);
         SmallTest(run.doc, 3, 3);
         run.doc.verifydata = c.verify;
         run.doc.continuousio = 1;
@@ -293,9 +357,9 @@ TEST(BenchmarkThread, ContinuousRunRepeatsForTheTypedMinutes)
         CFakeClock clock(1000, c.calendarStep);
         run.Go(clock, 0, c.minutes);
         EXPECT_EQ(Sweeps(run.window), c.sweeps);
-        EXPECT_EQ(run.window.OfKind(WM_BENCH_DRAWBAR).size(), 2 * c.sweeps);
+        EXPECT_EQ(run.window.OfKind(SHOWN_DRAWBAR).size(), 2 * c.sweeps);
         EXPECT_EQ(run.doc.ioruntime, c.ioruntime);
-        EXPECT_EQ(g_nDataErrors, 0);
+        EXPECT_EQ(run.context.DataErrorCount(), 0);
         const std::vector<std::string> expected =
             c.verify ? std::vector<std::string>{"box:No errors detected.", "done"} : std::vector<std::string>{"done"};
         EXPECT_EQ(run.window.Notices(), expected);
@@ -312,7 +376,7 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
         CRunScope scope;
         scope.options.bUnattended = bUnattended;
         scope.options.bKeepTestFile = 1;   // so the test can reach the file by name
-        WorkerRun run;
+        WorkerRun run(scope);
         SmallTest(run.doc, 3, 4);
         run.doc.verifydata = 1;
         run.doc.continuousio = 1;
@@ -320,10 +384,10 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
         // Between the first write phase and its read phase, another writer
         // damages the first word of the file on disk.
         bool bDamaged = false;
-        run.window.SetOnPost([&](const BenchMessage& msg) {
-            if (msg.kind == WM_BENCH_DRAWBAR && msg.direction == BAR_WRITE && !bDamaged) {
+        run.window.SetOnPost([&](const ShownMessage& msg) {
+            if (msg.kind == SHOWN_DRAWBAR && msg.direction == BAR_WRITE && !bDamaged) {
                 bDamaged = true;
-                const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);
+                const int fd = open(run.context.strTestFile.c_str(), O_WRONLY | O_CLOEXEC);
                 ASSERT_GE(fd, 0);
                 const uint32_t nWord = ~*reinterpret_cast<const uint32_t*>(run.file.WriteBuffer());
                 ASSERT_EQ(pwrite(fd, &nWord, sizeof nWord, 0), static_cast<ssize_t>(sizeof nWord));
@@ -333,7 +397,7 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
         CFakeClock clock(1000, 0);   // the minutes never run out
         run.Go(clock, 0, "100");
         ASSERT_TRUE(bDamaged);
-        EXPECT_GT(g_nDataErrors, 0);
+        EXPECT_GT(run.context.DataErrorCount(), 0);
         EXPECT_EQ(Sweeps(run.window), 1u);
         EXPECT_EQ(run.doc.rates[4].flags, 15);   // the sweep went on to its end
         const std::vector<std::string> expected =
@@ -350,14 +414,14 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
 TEST(BenchmarkThread, EmptyRangeMeasuresNothing)
 {
     CRunScope scope;
-    WorkerRun run;
+    WorkerRun run(scope);
     SmallTest(run.doc, 3, 0);
     run.doc.verifydata = 1;
     CFakeClock clock(1000);
     run.Go(clock);
     EXPECT_EQ(run.nResult, 0u);
     EXPECT_EQ(clock.Reads(), 0u);
-    EXPECT_EQ(run.window.OfKind(WM_BENCH_DRAWBAR).size(), 0u);
+    EXPECT_EQ(run.window.OfKind(SHOWN_DRAWBAR).size(), 0u);
     EXPECT_EQ(Sweeps(run.window), 1u);
     for (const RateEntry& row : run.doc.rates)
         EXPECT_EQ(row.flags, 0);
@@ -386,9 +450,9 @@ TEST(BenchmarkThread, EndOfRunMessages)
         SCOPED_TRACE(c.name);
         CRunScope scope;
         scope.options.bUnattended = c.bUnattended;
+        WorkerRun run(scope);
         if (c.bBadTarget)
-            g_szTestFile = (scope.Dir() / "missing" / "benchtst.$$$").string();
-        WorkerRun run;
+            run.strTestFile = (scope.Dir() / "missing" / "benchtst.$$$").string();
         SmallTest(run.doc, 3, 3);
         CFakeClock clock(1000);
         run.Go(clock);
@@ -396,7 +460,7 @@ TEST(BenchmarkThread, EndOfRunMessages)
         EXPECT_EQ(run.window.Notices(), c.notices);
         // A run that never started leaves the document as it was.
         EXPECT_EQ(run.doc.IsModified(), !c.bBadTarget);
-        EXPECT_EQ(run.window.OfKind(WM_BENCH_INPROGRESS).size(), c.bBadTarget ? 0u : 1u);
+        EXPECT_EQ(run.window.OfKind(SHOWN_INPROGRESS).size(), c.bBadTarget ? 0u : 1u);
     }
 }
 
@@ -422,7 +486,7 @@ TEST(BenchmarkThread, DeviceSharesAreStoredAndTheirSentenceLogged)
             SCOPED_TRACE(testing::Message() << c.name << (bUnattended ? ", unattended" : ", interactive"));
             CRunScope scope;
             scope.options.bUnattended = bUnattended;
-            WorkerRun run;
+            WorkerRun run(scope);
             DeviceCounters total;
             run.file.SetDeviceCounterSource([&total, &c](DeviceCounters& counters) {
                 total.nBytesRead += c.nStep;
@@ -451,14 +515,14 @@ TEST(BenchmarkThread, DeviceSharesAreStoredAndTheirSentenceLogged)
 TEST(BenchmarkThread, DirectRunOnARealFile)
 {
     CRunScope scope;
-    WorkerRun run;
+    WorkerRun run(scope);
     SmallTest(run.doc, 3, 7);
     run.doc.directio = 1;
     run.doc.queuedepth = 8;
     CFakeClock clock(1000);
     run.Go(clock);
     if (run.nResult == 1)
-        GTEST_SKIP() << "the temporary directory does not take direct I/O: " << g_pszLastMessage;
+        GTEST_SKIP() << "the temporary directory does not take direct I/O: " << run.context.strLastMessage;
     for (int i = 3; i <= 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(run.doc.rates[i].flags, 15);
@@ -466,7 +530,7 @@ TEST(BenchmarkThread, DirectRunOnARealFile)
         EXPECT_EQ(run.doc.rates[i].writebps, 52428u);
         EXPECT_EQ(run.doc.rates[i].readbps, 52428u);
     }
-    EXPECT_FALSE(std::filesystem::exists(g_szTestFile));
+    EXPECT_FALSE(std::filesystem::exists(run.strTestFile));
 }
 
 TEST(BenchmarkThread, RunMinutesReadAsALeadingNumber)

@@ -39,6 +39,14 @@ struct Shares
 // Opens the test file in the folder, fills it, and runs one write phase and
 // one read phase of 1 MiB requests at depth 4; the fake clock ends each
 // phase after four passes over the file.
+// One phase of the file's context, over nFileSize bytes.
+PhaseResult RunPhaseOf(CTestFile& file, IRunEvents& events, CClock& clock, bool bRead, uint64_t nFileSize,
+                       PhaseRates& rates)
+{
+    file.Context().settings.nFileSize = nFileSize;
+    return RunPhase(file, file.Context(), events, clock, bRead, rates);
+}
+
 void RunPhases(const std::string& folder, bool bDirect, Shares& shares)
 {
     CRunScope scope;
@@ -51,12 +59,12 @@ void RunPhases(const std::string& folder, bool bDirect, Shares& shares)
                                     .nBufferSize = TRANSFER_BYTES,
                                     .nQueueDepth = 4,
                                     .bDirectIo = bDirect}))
-        << (g_pszLastMessage ? g_pszLastMessage : "");
+        << file.Context().strLastMessage;
     for (bool bRead : {false, true}) {
         CFakeClock clock(1000);
-        g_dwTransferSize = TRANSFER_BYTES;
+        file.Context().dwTransferSize = TRANSFER_BYTES;
         PhaseRates rates;
-        EXPECT_EQ(RunPhase(file, window, clock, bRead, FILE_BYTES, rates), PhaseResult::Measured);
+        EXPECT_EQ(RunPhaseOf(file, window, clock, bRead, FILE_BYTES, rates), PhaseResult::Measured);
         EXPECT_EQ(rates.nBytes, 4 * FILE_BYTES);
         (bRead ? shares.nRead : shares.nWrite) = rates.nDeviceShare;
     }
@@ -195,9 +203,9 @@ TEST(DeviceShareWithAnotherWriter, RaisesTheShareUpToTheTopOfTheScale)
                 RunCommand("dd if=/dev/zero of=" + loop.MountDir() + "/other bs=1M count=64 oflag=direct status=none",
                            out);
     });
-    g_dwTransferSize = 1 * MiB;
+    file.Context().dwTransferSize = 1 * MiB;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(file, window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(RunPhaseOf(file, window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
     file.Close();
     ASSERT_TRUE(bWrote) << out;
     EXPECT_EQ(rates.nBytes, 4 * MiB);

@@ -113,7 +113,7 @@ struct VerifyRun
 
     VerifyRun(uint16_t depth = 1)
     {
-        g_dwTransferSize = SIZE;
+        file.Context().dwTransferSize = SIZE;
         EXPECT_TRUE(file.Open(&window, {.pszPath = dir.TestFile().c_str(),
                                         .nFileSize = 2 * SIZE,
                                         .nBufferSize = SIZE,
@@ -157,7 +157,7 @@ TEST(Verification, ASoundFileGivesNoRecord)
     VerifyRun run;
     run.WritePhase(2);
     run.ReadPhase(2);
-    EXPECT_EQ(g_nDataErrors, 0);
+    EXPECT_EQ(run.file.Context().DataErrorCount(), 0);
 }
 
 TEST(Verification, ACorruptedWordIsRecordedWithItsPlace)
@@ -166,8 +166,8 @@ TEST(Verification, ACorruptedWordIsRecordedWithItsPlace)
     run.WritePhase(2);
     run.Corrupt(VerifyRun::SIZE + 5 * 4, 1);
     run.ReadPhase(2);
-    ASSERT_EQ(g_nDataErrors, 1);
-    const DataErrorRecord& r = g_DataErrors[0];
+    ASSERT_EQ(run.file.Context().DataErrorCount(), 1);
+    const DataErrorRecord& r = run.file.Context().DataErrors()[0];
     EXPECT_EQ(r.dwTransferSize, VerifyRun::SIZE);
     EXPECT_EQ(r.dwBufferIndex, 5u);
     EXPECT_EQ(r.dwExpected, reinterpret_cast<const uint32_t*>(run.file.WriteBuffer())[5]);
@@ -180,7 +180,7 @@ TEST(Verification, ReadsBeyondTheWriteCountAreNotCompared)
     run.WritePhase(1);   // the phase wrote one block; the second block holds the fill
     run.Corrupt(VerifyRun::SIZE, 16);
     run.ReadPhase(2);
-    EXPECT_EQ(g_nDataErrors, 0);
+    EXPECT_EQ(run.file.Context().DataErrorCount(), 0);
 }
 
 TEST(Verification, TheListStopsAt5000)
@@ -190,8 +190,8 @@ TEST(Verification, TheListStopsAt5000)
     run.Corrupt(0, 8192);
     run.Corrupt(VerifyRun::SIZE, 100);
     run.ReadPhase(2);
-    EXPECT_EQ(g_nDataErrors, MAX_DATA_ERRORS);
-    EXPECT_EQ(g_DataErrors[MAX_DATA_ERRORS - 1].dwBufferIndex, uint32_t(MAX_DATA_ERRORS - 1));
+    EXPECT_EQ(run.file.Context().DataErrorCount(), MAX_DATA_ERRORS);
+    EXPECT_EQ(run.file.Context().DataErrors()[MAX_DATA_ERRORS - 1].dwBufferIndex, uint32_t(MAX_DATA_ERRORS - 1));
 }
 
 // Each read in flight has a region of its own, so a read is compared when it
@@ -206,7 +206,7 @@ TEST(Verification, OverlappedReadsAreComparedInTheirOwnRegions)
     CTestFileDir dir;
     CTestFile file;
     file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
-    g_dwTransferSize = 64 * KiB;
+    file.Context().dwTransferSize = 64 * KiB;
     ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
                                     .nFileSize = 256 * KiB,
                                     .nBufferSize = 64 * KiB,
@@ -223,10 +223,10 @@ TEST(Verification, OverlappedReadsAreComparedInTheirOwnRegions)
     EXPECT_EQ(pLog->nInFlight, 4u);
     ASSERT_TRUE(file.WaitAll());
     EXPECT_EQ(pLog->nReads, 4);
-    ASSERT_EQ(g_nDataErrors, 1);
-    EXPECT_EQ(g_DataErrors[0].dwBufferIndex, 3u);
-    EXPECT_EQ(g_DataErrors[0].dwExpected, reinterpret_cast<const uint32_t*>(file.WriteBuffer())[3]);
-    EXPECT_EQ(g_DataErrors[0].dwActual, g_DataErrors[0].dwExpected ^ 0x00010000);
+    ASSERT_EQ(file.Context().DataErrorCount(), 1);
+    EXPECT_EQ(file.Context().DataErrors()[0].dwBufferIndex, 3u);
+    EXPECT_EQ(file.Context().DataErrors()[0].dwExpected, reinterpret_cast<const uint32_t*>(file.WriteBuffer())[3]);
+    EXPECT_EQ(file.Context().DataErrors()[0].dwActual, file.Context().DataErrors()[0].dwExpected ^ 0x00010000);
     file.Close();
 }
 
@@ -237,9 +237,9 @@ TEST(Verification, ATransferSizeBeyondTheBufferComparesOnlyTheBuffer)
     run.ReadPhase(2);
     // A size no request of this run can have: the comparison stays inside
     // the buffers, which hold the same block.
-    g_dwTransferSize = 4 * VerifyRun::SIZE;
+    run.file.Context().dwTransferSize = 4 * VerifyRun::SIZE;
     run.file.CompareBuffers();
-    EXPECT_EQ(g_nDataErrors, 0);
+    EXPECT_EQ(run.file.Context().DataErrorCount(), 0);
 }
 
 }

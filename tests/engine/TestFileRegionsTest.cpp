@@ -71,7 +71,7 @@ TEST(TestFileRegions, RequestsInFlightShareMemoryOnlyWhenTheRegionsRunOut)
             auto pLog = std::make_shared<QueueLog>();
             pLog->writeReference = Reference(bVerify, c.nBuffer);
             file.SetQueueFactory([pLog] { return std::make_unique<CQueueRecorder>(pLog); });
-            g_dwTransferSize = c.nSize;
+            file.Context().dwTransferSize = c.nSize;
             ASSERT_TRUE(file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
                                             .nFileSize = c.nBuffer,
                                             .nBufferSize = c.nBuffer,
@@ -101,7 +101,7 @@ TEST(TestFileRegions, RequestsInFlightShareMemoryOnlyWhenTheRegionsRunOut)
                 }
                 ASSERT_TRUE(file.WaitAll());
             }
-            EXPECT_EQ(g_nDataErrors, 0);
+            EXPECT_EQ(file.Context().DataErrorCount(), 0);
             EXPECT_EQ(pLog->nWritesUnlikeReference, 0u);
 
             for (bool bRead : {false, true}) {
@@ -211,7 +211,7 @@ TEST(TestFileRegions, AKeptFileWrittenAtDepth32HoldsThePatternAndVerifiesAtDepth
         COptionsScope options(false, /*bKeep=*/true);
         CTestFileDir dir;
         CTestFile file;
-        g_dwTransferSize = SIZE;
+        file.Context().dwTransferSize = SIZE;
         const bool bOpened = file.Open(nullptr, {.pszPath = dir.TestFile().c_str(),
                                                  .nFileSize = uint64_t(BLOCKS) * SIZE,
                                                  .nBufferSize = 1 * MiB,
@@ -222,8 +222,8 @@ TEST(TestFileRegions, AKeptFileWrittenAtDepth32HoldsThePatternAndVerifiesAtDepth
                                                  .bVerify = true});
         if (!bOpened && bDirect)
             GTEST_SKIP() << "the temporary directory's file system refuses direct I/O: "
-                         << (g_pszLastMessage ? g_pszLastMessage : "");
-        ASSERT_TRUE(bOpened) << (g_pszLastMessage ? g_pszLastMessage : "");
+                         << file.Context().strLastMessage;
+        ASSERT_TRUE(bOpened) << file.Context().strLastMessage;
         file.PrepareRegions(SIZE);
         ASSERT_EQ(file.RegionCount(), 31u);
 
@@ -255,18 +255,18 @@ TEST(TestFileRegions, AKeptFileWrittenAtDepth32HoldsThePatternAndVerifiesAtDepth
             ASSERT_TRUE(file.WaitAll());
         };
         ReadPhase();
-        EXPECT_EQ(g_nDataErrors, 0);
+        EXPECT_EQ(file.Context().DataErrorCount(), 0);
 
         const uint32_t junk = 0xDEADBEEF;
         ASSERT_EQ(pwrite(fd, &junk, 4, off_t(37) * SIZE + 5 * 4), 4);
         ASSERT_EQ(fsync(fd), 0);
         close(fd);
         ReadPhase();
-        ASSERT_EQ(g_nDataErrors, 1);
-        EXPECT_EQ(g_DataErrors[0].dwTransferSize, SIZE);
-        EXPECT_EQ(g_DataErrors[0].dwBufferIndex, 5u);
-        EXPECT_EQ(g_DataErrors[0].dwExpected, reinterpret_cast<const uint32_t*>(pattern.data())[5]);
-        EXPECT_EQ(g_DataErrors[0].dwActual, junk);
+        ASSERT_EQ(file.Context().DataErrorCount(), 1);
+        EXPECT_EQ(file.Context().DataErrors()[0].dwTransferSize, SIZE);
+        EXPECT_EQ(file.Context().DataErrors()[0].dwBufferIndex, 5u);
+        EXPECT_EQ(file.Context().DataErrors()[0].dwExpected, reinterpret_cast<const uint32_t*>(pattern.data())[5]);
+        EXPECT_EQ(file.Context().DataErrors()[0].dwActual, junk);
         file.Close();
     }
 }

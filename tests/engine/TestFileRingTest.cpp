@@ -220,14 +220,14 @@ TEST(TestFileRing, FillIsOneStepAndOneWritePerBufferChunk)
         SCOPED_TRACE(c.nFileSize);
         RingFixture f;
         ASSERT_TRUE(f.Open(c.nFileSize, c.nBuffer, 4));
-        EXPECT_EQ(f.window.OfKind(WM_BENCH_STEP).size(), c.nChunks);
+        EXPECT_EQ(f.window.FillSteps().size(), c.nChunks);
         ASSERT_EQ(f.pLog->submitted.size(), c.nChunks);
         for (size_t i = 0; i < c.nChunks; ++i) {
             EXPECT_TRUE(f.pLog->submitted[i].bWrite);
             EXPECT_EQ(f.pLog->submitted[i].nOffset, i * c.nBuffer);
             EXPECT_EQ(f.pLog->submitted[i].nBytes, c.nBuffer);
         }
-        EXPECT_TRUE(f.window.OfKind(WM_BENCH_MESSAGEBOX).empty());
+        EXPECT_TRUE(f.window.Notices().empty());
         f.file.Close();
     }
 }

@@ -47,10 +47,9 @@ TEST(TestFileSafety, ASecondRunOnTheSameFolderIsRefusedUntilTheFirstEnds)
     EXPECT_FALSE(second.Open(&secondWindow, settings));
     const std::string expected =
         "Another run is testing " + dir.Path().string() + "/ now. Wait until it has ended, or choose another target.";
-    ASSERT_NE(g_pszLastMessage, nullptr);
-    EXPECT_EQ(g_pszLastMessage, expected);
-    ASSERT_EQ(secondWindow.OfKind(WM_BENCH_MESSAGEBOX).size(), 1u);
-    EXPECT_EQ(secondWindow.OfKind(WM_BENCH_MESSAGEBOX)[0].text, expected);
+    EXPECT_EQ(second.Context().strLastMessage, expected);
+    ASSERT_EQ(secondWindow.Notices().size(), 1u);
+    EXPECT_EQ(secondWindow.Notices()[0].text, expected);
     second.Close();
     EXPECT_TRUE(first.IsOpen()) << "the refused run touched the first one's file";
 
@@ -161,7 +160,7 @@ TEST(TestFileSafety, ACancelCutsTheFillShort)
         EXPECT_TRUE(opened.get());
         EXPECT_TRUE(file.Cancelled());
         EXPECT_EQ(file.GetError(), 0u);
-        EXPECT_TRUE(window.OfKind(WM_BENCH_MESSAGEBOX).empty());
+        EXPECT_TRUE(window.Notices().empty());
         fs.Clear();
         file.Close();
         EXPECT_FALSE(std::filesystem::exists(path));

@@ -6,8 +6,8 @@
 // counting how many are, and that can fail a chosen request. It also notes
 // where in memory each request is and which requests in flight share it.
 
-#include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RunEvents.h"
 #include "platform/io/IoQueue.h"
 #include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
@@ -47,8 +47,6 @@ public:
         m_options.bUnattended = bUnattended;
         m_options.bKeepTestFile = bKeep;
         g_pCommandLineOptions = &m_options;
-        g_pszLastMessage = nullptr;
-        g_nDataErrors = 0;
     }
     ~COptionsScope() { g_pCommandLineOptions = m_pPrevious; }
 
@@ -57,19 +55,29 @@ private:
     CommandLineOptions* m_pPrevious;
 };
 
-class CWindowRecorder final : public IBenchWindow
+// The events the test file reports, in order.
+class CWindowRecorder final : public IRunEvents
 {
 public:
-    void Post(BenchMessage msg) override { m_messages.push_back(std::move(msg)); }
-    std::vector<BenchMessage> OfKind(uint32_t nKind) const
+    void Emit(RunEvent event) override { m_events.push_back(std::move(event)); }
+    std::vector<Notice> Notices() const
     {
-        std::vector<BenchMessage> result;
-        for (const auto& m : m_messages)
-            if (m.kind == nKind)
-                result.push_back(m);
+        std::vector<Notice> result;
+        for (const auto& event : m_events)
+            if (const Notice* pNotice = std::get_if<Notice>(&event))
+                result.push_back(*pNotice);
         return result;
     }
-    std::vector<BenchMessage> m_messages;
+    // The buffers of the fill reported written.
+    std::vector<FillProgress> FillSteps() const
+    {
+        std::vector<FillProgress> result;
+        for (const auto& event : m_events)
+            if (std::holds_alternative<FillProgress>(event))
+                result.emplace_back();
+        return result;
+    }
+    std::vector<RunEvent> m_events;
 };
 
 struct Request

@@ -3,7 +3,7 @@
 // Where the form puts a control and where the chart paints a bar, in the
 // form's coordinates, for tests that check painted pixels.
 
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "window/BenchView.h"
 #include "report/ChartMath.h"
 

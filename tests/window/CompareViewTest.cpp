@@ -2,7 +2,7 @@
 // the rows of the same sizes, its rates and the change in the rates'
 // tooltips, a scale that fits both, and the form as before once it ends.
 #include "document/BenchDoc.h"
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
 #include "window/BenchView.h"

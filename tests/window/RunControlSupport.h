@@ -66,6 +66,19 @@ protected:
     }
 };
 
+// The form wired to the frame as the application wires it: Exit when no
+// target is found, and an unattended run's end posted as Save (when it
+// measured) and Exit.
+inline void EndUnattendedRunsAt(CBenchView& view, QObject& frame)
+{
+    view.SetMainFrame(&frame);
+    view.Run().SetUnattendedEnd([pFrame = &frame](bool bSave) {
+        if (bSave)
+            PostCommand(pFrame, ID_FILE_SAVE);
+        PostCommand(pFrame, ID_APP_EXIT);
+    });
+}
+
 // Handles events until the condition holds or the time is up: a bounded wait
 // on what the window thread has been posted.
 inline bool PumpUntil(const std::function<bool()>& condition, int nTimeoutMs = 30000)
@@ -112,7 +125,7 @@ protected:
             m_strContextTarget = pszTarget;
             return m_context;
         });
-        m_view.SetMainFrame(&m_frame);
+        EndUnattendedRunsAt(m_view, m_frame);
         m_view.m_pfnEnableMenus = [this](bool bEnable) { m_menuCalls.push_back(bEnable); };
     }
     void TearDown() override

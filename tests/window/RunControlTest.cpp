@@ -44,7 +44,7 @@ TEST_F(RunControlTest, StartInitializesMeasuresAndReturnsToIdle)
     EXPECT_EQ(Progress()->maximum(), 0);   // a file below 64 MiB
     ExpectSettingsEnabled(false, false);
     EXPECT_EQ(m_menuCalls, std::vector<bool>{false});
-    EXPECT_EQ(g_szTestFile, TestFilePath().string());
+    EXPECT_EQ(m_view.Run().Context().strTestFile, TestFilePath().string());
     EXPECT_EQ(m_strSectorTarget, m_doc.drive + "/");
 
     // Measuring, with the worker held in its first phase.
@@ -292,8 +292,8 @@ TEST_F(RunControlTest, FirstSizeIsRaisedToTheSectorSize)
             EXPECT_EQ(m_boxes[0].text,
                       "Starting transfer size is less than drive's sector size.  It has been adjusted.");
             EXPECT_EQ(m_boxes[0].type, MB_ICONINFORMATION);
-            EXPECT_STREQ(g_pszLastMessage,
-                         "Starting transfer size is less than drive's sector size.  It has been adjusted.");
+            EXPECT_EQ(m_view.Run().Context().strLastMessage,
+                      "Starting transfer size is less than drive's sector size.  It has been adjusted.");
         } else {
             EXPECT_TRUE(m_boxes.empty());
         }

@@ -58,10 +58,11 @@ std::string Hex8(uint32_t n)
 // the worker thread see the same count) and before the read phase begins,
 // the first word of the kept test file changes on disk, so the read back
 // differs for real. nWritten gets the word that was written.
-void DamageFirstWordBeforeReading(CHookClock& clock, CTestFile& file, uint32_t& nWritten, bool& bDamaged)
+void DamageFirstWordBeforeReading(CHookClock& clock, CTestFile& file, const std::string& strPath, uint32_t& nWritten,
+                                  bool& bDamaged)
 {
     auto pLastCount = std::make_shared<uint32_t>(0);
-    clock.SetOnRead([&file, &nWritten, &bDamaged, pLastCount](const ClockReading&) {
+    clock.SetOnRead([&file, strPath, &nWritten, &bDamaged, pLastCount](const ClockReading&) {
         const uint32_t nCount = file.m_nWriteCount;
         const bool bWritesDone = nCount != 0 && nCount == *pLastCount && file.m_nReadCount == 0;
         *pLastCount = nCount;
@@ -70,7 +71,7 @@ void DamageFirstWordBeforeReading(CHookClock& clock, CTestFile& file, uint32_t& 
         bDamaged = true;
         nWritten = *reinterpret_cast<const uint32_t*>(file.WriteBuffer());
         const uint32_t nWord = ~nWritten;
-        const int fd = open(g_szTestFile.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
             EXPECT_EQ(pwrite(fd, &nWord, sizeof nWord, 0), static_cast<ssize_t>(sizeof nWord));
             close(fd);
@@ -94,7 +95,7 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
 
     uint32_t nWritten = 0;
     bool bDamaged = false;
-    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), nWritten, bDamaged);
+    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), TestFilePath().string(), nWritten, bDamaged);
 
     DialogScript script;
     script.Arm("1068");
@@ -106,8 +107,8 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     ASSERT_TRUE(bDamaged);
     ASSERT_TRUE(script.bSeen);
     EXPECT_EQ(script.caption, "Data Integrity Errors");
-    ASSERT_GT(g_nDataErrors, 0);
-    ASSERT_EQ(script.lines.size(), g_nDataErrors);
+    ASSERT_GT(m_view.Run().Context().DataErrorCount(), 0);
+    ASSERT_EQ(script.lines.size(), m_view.Run().Context().DataErrorCount());
     const std::string expectedLine = "4 KB\t0\t" + Hex8(nWritten) + "\t" + Hex8(~nWritten);
     for (const QString& line : script.lines)
         EXPECT_EQ(line.toStdString(), expectedLine);
@@ -117,7 +118,7 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     EXPECT_EQ(m_boxes[0].type, MB_ICONINFORMATION);
 
     const std::string text = ReadFile(log);
-    const std::string heading = "Running Untitled....\r\nTarnwick logged " + std::to_string(g_nDataErrors) +
+    const std::string heading = "Running Untitled....\r\nTarnwick logged " + std::to_string(m_view.Run().Context().DataErrorCount()) +
                                 " errors for drive (" + m_doc.drive + ")\r\n\r\n" +
                                 "Transfer Size:\tBuffer Index:\tExpected Value:\tActual Value:\r\n";
     EXPECT_NE(text.find(heading), std::string::npos) << text;
@@ -126,7 +127,7 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     size_t nRows = 0;
     for (size_t pos = text.find(szRow); pos != std::string::npos; pos = text.find(szRow, pos + 1))
         ++nRows;
-    EXPECT_EQ(nRows, static_cast<size_t>(g_nDataErrors));
+    EXPECT_EQ(nRows, static_cast<size_t>(m_view.Run().Context().DataErrorCount()));
     std::filesystem::remove(TestFilePath());
 }
 
@@ -144,7 +145,7 @@ TEST_F(RunControlTest, LogToFileRefusesAFifoInTheTestedFolderWithoutFreezing)
     ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
     uint32_t nWritten = 0;
     bool bDamaged = false;
-    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), nWritten, bDamaged);
+    DamageFirstWordBeforeReading(m_clock, m_view.Run().TestFile(), TestFilePath().string(), nWritten, bDamaged);
 
     DialogScript script;
     script.Arm("1068");
@@ -169,12 +170,10 @@ TEST_F(RunControlTest, LogToFileRefusesAFifoInTheTestedFolderWithoutFreezing)
 TEST_F(RunControlTest, ErrorDialogListsTheRecordsExactly)
 {
     m_view.OnInitialUpdate();
-    g_nDataErrors = 2;
-    g_DataErrors[0] = {4096, 3, 0xAA55AA55, 0xAA55AA54};
-    g_DataErrors[1] = {512, 127, 0x00000001, 0xFFFFFFFF};
     DialogScript script;
     script.Arm("1");
-    EXPECT_EQ(m_view.Run().OnBenchShowErrors(), 1);
+    EXPECT_EQ(m_view.Run().ShowErrorDialog({{4096, 3, 0xAA55AA55, 0xAA55AA54}, {512, 127, 0x00000001, 0xFFFFFFFF}}),
+              1);
     ASSERT_TRUE(script.bSeen);
     EXPECT_EQ(script.lines, (QStringList{"4 KB\t3\tAA55AA55\tAA55AA54", "512  B\t127\t00000001\tFFFFFFFF"}));
     QCoreApplication::processEvents();
@@ -277,7 +276,7 @@ TEST_F(RunControlTest, UnattendedRunsEndWithSaveAndExitOrOnlyExit)
         view.SetDocument(&m_doc);
         view.SetMountSource([] { return std::vector<MountEntry>{}; });
         view.Run().SetRunClock(&m_clock);
-        view.SetMainFrame(&frame);
+        EndUnattendedRunsAt(view, frame);
         const std::filesystem::path dir = m_scope.Dir() / c.name;
         std::filesystem::create_directories(dir);
         m_doc.drive = (c.bMissingTarget ? dir / "gone" : dir).string();

@@ -1,7 +1,6 @@
 #include "window/ScaleDlg.h"
 
 #include "document/BenchDoc.h"
-#include "engine/BenchMessages.h"
 #include "platform/base/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
@@ -166,7 +165,7 @@ TEST_F(ScaleFactor, PickedStepLastsUntilARunValueReachesTheMaximum)
 {
     Choose(6);   // 1 GB/s
     ASSERT_EQ(ScaleChoice(), 5);
-    // What the worker posts: the value and the maximum it was compared with.
+    // What a run's result asks: the value and the maximum it is compared with.
     struct Case
     {
         uint64_t nValue;
@@ -182,11 +181,7 @@ TEST_F(ScaleFactor, PickedStepLastsUntilARunValueReachesTheMaximum)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nValue);
-        BenchMessage msg;
-        msg.kind = WM_BENCH_FITSCALE;
-        msg.value = c.nValue;
-        msg.docMax = c.nDocMax;
-        m_view.Run().OnBenchMessage(msg);
+        m_view.Run().FitScale(c.nValue, c.nDocMax);
         EXPECT_EQ(FullScale(), c.nFullScale);
         EXPECT_EQ(ScaleChoice(), c.nChoice);
     }

@@ -4,7 +4,7 @@
 // so each configuration is a run of its own (tests/app/CMakeLists.txt).
 #include "../FrameTestSupport.h"
 
-#include "platform/base/ControlIds.h"
+#include "window/ControlIds.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 class CBenchDoc;
 
@@ -28,11 +29,13 @@ std::string FormatLogErrorList(const std::string& strTitle, const std::string& s
 // One line of the "Data Integrity Errors" list box.
 std::string FormatErrorDialogLine(const DataErrorRecord& record);
 
-// Appends one entry: the time line, then pszText, or the error list when it
-// is null. Only a regular file at the name is written to; anything else (a
+// Appends one entry: the time line, then pszText (null: an empty message). Only a regular file at the name is written to; anything else (a
 // FIFO, a directory, a link) is never waited on. Shows "Could not open log
 // file." when the file cannot be opened (even unattended) and, interactively,
 // the box that names the file when it could. While unattended every entry is
 // also printed to standard output, whether or not the file took it. Returns
 // false when the entry did not reach the file.
 bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now = std::time(nullptr));
+// The same with the list of a run's data errors for the entry.
+bool WriteErrorLog(const CBenchDoc& doc, const std::vector<DataErrorRecord>& errors,
+                   std::time_t now = std::time(nullptr));

@@ -1,4 +1,4 @@
-#include "engine/RunLog.h"
+#include "report/RunLog.h"
 
 #include "document/BenchDoc.h"
 #include "platform/base/MessageBox.h"
@@ -161,12 +161,9 @@ TEST(RunLog, EntriesAreAppendedInOrderAndTheFileIsNamed)
     CTempDir dir;
     CBenchDoc doc;
     doc.drive = dir.Path().string();
-    g_nDataErrors = 2;
-    g_DataErrors[0] = {512, 0, 0, 1};
-    g_DataErrors[1] = {4096, 3, 0xAA55AA55, 0xAA55AA54};
-    ASSERT_TRUE(WriteLog(doc, nullptr, 1772701620));
-    ASSERT_TRUE(WriteLog(doc, nullptr, 1772701680));
-    g_nDataErrors = 0;
+    const std::vector<DataErrorRecord> errors = {{512, 0, 0, 1}, {4096, 3, 0xAA55AA55, 0xAA55AA54}};
+    ASSERT_TRUE(WriteErrorLog(doc, errors, 1772701620));
+    ASSERT_TRUE(WriteErrorLog(doc, errors, 1772701680));
 
     const std::string text = ReadFile(dir.Path() / "DataError.log");
     const auto first = text.find("Tarnwick logged 2 errors");

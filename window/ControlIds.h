@@ -3,7 +3,7 @@
 // The control ids of every dialog: the benchmark form, the chart's labels,
 // the results table, "Scale Factor", "Data Integrity Errors" and "About".
 // Each control's objectName is its id in decimal, which is how tests find
-// it. Plain, because the worker names the table's labels when it posts.
+// it. Plain numbers, so that layouts and tests can name them without Qt.
 enum : int
 {
     IDC_STATIC = -1,

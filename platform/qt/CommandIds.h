@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-// Command ids of the menu, the accelerators and the commands the worker posts
-// at the end of an unattended run, with their Windows values so that result
-// files and scripts keep their meaning. Plain, so that the engine can post
-// them without knowing Qt.
+// Command ids of the menu, the accelerators and the commands the application
+// posts at the end of an unattended run, with their Windows values so that
+// result files and scripts keep their meaning.
 enum : uint32_t
 {
     ID_FILE_NEW = 0xE100,         // 57600

@@ -1,4 +1,4 @@
-#include "engine/RunLog.h"
+#include "report/RunLog.h"
 
 #include "document/BenchDoc.h"
 #include "platform/base/MessageBox.h"
@@ -160,48 +160,73 @@ int OpenLogFile(const std::string& name)
 
 }
 
-bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
+namespace {
+
+// One entry: the text, or the error list when the text is null.
+struct LogEntry
+{
+    const char* pszText;
+    const std::vector<DataErrorRecord>* pErrors;
+};
+
+std::string EntryText(const LogEntry& entry, const std::string& strTitle, const std::string& strDrive)
+{
+    if (entry.pszText || !entry.pErrors)
+        return FormatLogMessage(strTitle, entry.pszText);
+    return FormatLogErrorList(strTitle, strDrive, entry.pErrors->data(), static_cast<int>(entry.pErrors->size()));
+}
+
+// Without a display the console is where a scripted run is watched, so it
+// gets every entry even when the log file took none. A terminal may be
+// showing it: the file's name and target are fields of their lines there,
+// and no text from a file acts as a control.
+void PrintEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
+{
+    const std::string printed =
+        FormatLogTimeLine(now) + EntryText(entry, TerminalField(doc.GetTitle()), TerminalField(doc.drive));
+    for (size_t pos = 0; pos < printed.size();) {
+        size_t end = printed.find("\r\n", pos);
+        if (end == std::string::npos)
+            end = printed.size();
+        if (end > pos)
+            std::printf("%s\n", TerminalLines(std::string_view(printed).substr(pos, end - pos)).c_str());
+        pos = end + 2;
+    }
+    std::fflush(stdout);
+}
+
+bool AppendEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
 {
     const std::string name = LogFileName(doc);
     const int fd = OpenLogFile(name);
     const bool bOpened = fd >= 0;
     if (!bOpened)
         AfxMessageBox("Could not open log file.", MB_ICONERROR);
-    std::string entry = FormatLogTimeLine(now);
-    if (pszText)
-        entry += FormatLogMessage(doc.GetTitle(), pszText);
-    else
-        entry += FormatLogErrorList(doc.GetTitle(), doc.drive, g_DataErrors, g_nDataErrors);
+    const std::string text = FormatLogTimeLine(now) + EntryText(entry, doc.GetTitle(), doc.drive);
     bool bWritten = false;
     if (bOpened) {
-        bWritten = WriteAll(fd, entry.data(), entry.size());
+        bWritten = WriteAll(fd, text.data(), text.size());
         ::close(fd);
     }
 
     if (IsUnattended()) {
-        // Without a display the console is where a scripted run is watched,
-        // so it gets every entry even when the log file took none. A
-        // terminal may be showing it: the file's name and target are fields
-        // of their lines there, and no text from a file acts as a control.
-        const std::string strTitle = TerminalField(doc.GetTitle());
-        std::string printed = FormatLogTimeLine(now);
-        if (pszText)
-            printed += FormatLogMessage(strTitle, pszText);
-        else
-            printed += FormatLogErrorList(strTitle, TerminalField(doc.drive), g_DataErrors, g_nDataErrors);
-        for (size_t pos = 0; pos < printed.size();) {
-            size_t end = printed.find("\r\n", pos);
-            if (end == std::string::npos)
-                end = printed.size();
-            if (end > pos)
-                std::printf("%s\n", TerminalLines(std::string_view(printed).substr(pos, end - pos)).c_str());
-            pos = end + 2;
-        }
-        std::fflush(stdout);
+        PrintEntry(doc, entry, now);
     } else if (bOpened) {
         char message[ENTRY_BUFFER];
         std::snprintf(message, sizeof message, "Errors have been logged to\r\n%s", name.c_str());
         AfxMessageBox(message, MB_ICONINFORMATION);
     }
     return bWritten;
+}
+
+}
+
+bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
+{
+    return AppendEntry(doc, {pszText, nullptr}, now);
+}
+
+bool WriteErrorLog(const CBenchDoc& doc, const std::vector<DataErrorRecord>& errors, std::time_t now)
+{
+    return AppendEntry(doc, {nullptr, &errors}, now);
 }

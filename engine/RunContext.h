@@ -1,0 +1,61 @@
+#pragma once
+
+#include "document/BenchTables.h"
+#include "document/Rates.h"
+#include "engine/EngineGlobals.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBenchDoc;
+
+// What a run measures, copied from the document on the window's thread at
+// Start: the worker reads this and never the live document, which the
+// window goes on showing (and writing the results into) meanwhile.
+struct RunSettings
+{
+    uint64_t nFileSize = 0;
+    uint16_t nQueueDepth = 1;
+    int64_t nPattern = 0;
+    bool bDirectIo = false;
+    bool bWriteThrough = false;
+    bool bVerify = false;
+    bool bContinuous = false;   // sweeps repeat while verifying, for nRunMinutes
+    long nRunMinutes = 0;
+    RowRange rows;              // the rows measured, first to last
+    // Per row of the table: the transfer size and its label.
+    std::array<uint32_t, NUM_TRANSFER_SIZES> aSizes{};
+    std::array<const char*, NUM_TRANSFER_SIZES> aLabels{};
+};
+
+// The settings of a run of doc, with the minutes a continuous run lasts as
+// typed (read only where the run repeats).
+RunSettings RunSettingsOf(const CBenchDoc& doc, const std::string& strMinutes);
+
+// The run's minutes as typed: optional blanks, sign and digits; anything else 0.
+long ParseRunMinutes(const std::string& strMinutes);
+
+// The state of one run, shared by its worker, its phases and its test file,
+// so that nothing of a run lives in the process beside it.
+class CRunContext
+{
+public:
+    RunSettings settings;
+    std::string strTestFile;      // where the test file is created
+    uint32_t dwTransferSize = 0;  // of the phase under way
+    // The last failure text shown (or logged) for the run; empty: none.
+    std::string strLastMessage;
+
+    // Data-integrity errors found so far, at most MAX_DATA_ERRORS.
+    const std::vector<DataErrorRecord>& DataErrors() const { return m_dataErrors; }
+    int32_t DataErrorCount() const { return static_cast<int32_t>(m_dataErrors.size()); }
+    bool DataErrorsFull() const { return m_dataErrors.size() >= MAX_DATA_ERRORS; }
+    // False, and nothing kept, once the list is full.
+    bool RecordDataError(const DataErrorRecord& record);
+    void ClearDataErrors() { m_dataErrors.clear(); }
+
+private:
+    std::vector<DataErrorRecord> m_dataErrors;
+};
