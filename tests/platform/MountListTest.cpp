@@ -258,8 +258,15 @@ TEST(MountList, ThisMachinesListHasOnlyDirectories)
 {
     for (const auto& e : ListMounts()) {
         SCOPED_TRACE(e.strMountPoint);
-        EXPECT_TRUE(std::filesystem::is_directory(e.strMountPoint));
         EXPECT_EQ(e.strDisplayText.rfind("(" + e.strMountPoint + ") ", 0), 0u);
+        // Other tests' FUSE mounts may be slowed or stuck on purpose: a stat
+        // of ours there would hang this test, as the list itself never does.
+        MountInfoLine line;
+        line.strType = e.strType;
+        line.strSource = e.strSource;
+        line.strMountPoint = e.strMountPoint;
+        if (!MayNotAnswer(line))
+            EXPECT_TRUE(std::filesystem::is_directory(e.strMountPoint));
     }
 }
 
