@@ -265,8 +265,9 @@ TEST(MountList, ThisMachinesListHasOnlyDirectories)
         line.strType = e.strType;
         line.strSource = e.strSource;
         line.strMountPoint = e.strMountPoint;
-        if (!MayNotAnswer(line))
+        if (!MayNotAnswer(line)) {
             EXPECT_TRUE(std::filesystem::is_directory(e.strMountPoint));
+        }
     }
 }
 
