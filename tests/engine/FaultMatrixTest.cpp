@@ -208,17 +208,18 @@ FaultOutcome FaultMatrix::Run(const FaultCase& c)
         EXPECT_TRUE((out).leftOver.empty()) << (out).leftOver.front();                                                 \
     } while (0)
 
+// Rows of the document and their rate flags.
+using Rows = std::vector<std::pair<int32_t, uint16_t>>;
+
 // The rows of the document that hold rates: what the program then saves.
-std::vector<std::pair<int32_t, uint16_t>> RowsWithRates(const FaultOutcome& out)
+Rows RowsWithRates(const FaultOutcome& out)
 {
-    std::vector<std::pair<int32_t, uint16_t>> rows;
+    Rows rows;
     for (size_t i = 0; i < out.flags.size(); ++i)
         if (out.flags[i] != 0)
             rows.emplace_back(static_cast<int32_t>(i), out.flags[i]);
     return rows;
 }
-
-using Rows = std::vector<std::pair<int32_t, uint16_t>>;
 
 const std::string EIO_ON_WRITE = "Error(s) on write file, code 5 (0x00000005).";
 const std::string EIO_ON_READ = "Error(s) on read file, code 5 (0x00000005).";
