@@ -1,6 +1,9 @@
 // tarnwick -f test.bmk -x against a file system that fails on purpose
 // (tests/faultfs/faultfs.py, mounted by CFaultFs): what the run log says,
-// what is saved, and that the run ends.
+// what is saved, and that the run ends. One case per I/O path (depth 1,
+// the ring, Direct I/O, verified reads) through the real program; the whole
+// matrix of faults, depths, Direct I/O and Verify Data runs as engine tests
+// (tests/engine/FaultMatrixTest.cpp).
 #include "ProgramRunner.h"
 
 #include "tests/support/FaultFs.h"
@@ -91,112 +94,33 @@ CaseOutcome RunCase(CFaultFs& fs, BmkSettings settings, const Switches& early, c
 
 }
 
-// An I/O error in a phase ends the run: the log has the program's error text
-// with the code, the rates measured before it are saved, the phase that
-// failed saves nothing, and the status is 0. The write faults are switched
-// on once the first size's read phase has started, so that size is measured
-// in full first; the read fault is on from the start, after the write phase
-// of the only size.
+// An I/O error at depth 1 ends the run: the log has the program's error
+// text with the code, the rates measured before it are saved, the phase
+// that failed saves nothing, and the status is 0. The write fault is
+// switched on once the first size's read phase has started, so that size is
+// measured in full first.
 TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
 {
     SKIP_WITHOUT_FAULTFS();
-    struct Case
-    {
-        const char* name;
-        unsigned queuedepth;
-        uint32_t iosize2;
-        Switches early;
-        std::string trigger;
-        Switches late;
-        const char* op;       // the operation that fails
-        const char* served;   // the failure the file system reports serving
-        const char* logLine;
-        bool bFirstRead;   // the first size's read rates are saved
-    };
-    const std::vector<Case> cases = {
-        {"EIO on write, depth 1",
-         1,
-         8192,
-         {},
-         "read",
-         {{"write_error", "EIO"}},
-         "write",
-         "-EIO",
-         "Error(s) on write file, code 5 (0x00000005).\r\n",
-         true},
-        {"EIO on write, depth 4",
-         4,
-         8192,
-         {},
-         "read",
-         {{"write_error", "EIO"}},
-         "write",
-         "-EIO",
-         "Error(s) on write file, code 5 (0x00000005).\r\n",
-         true},
-        {"ENOSPC on write, depth 1",
-         1,
-         8192,
-         {},
-         "read",
-         {{"write_error", "ENOSPC"}},
-         "write",
-         "-ENOSPC",
-         "Error(s) on write file, code 28 (0x0000001c). The target is full: no space is left on it.\r\n",
-         true},
-        {"ENOSPC on write, depth 4",
-         4,
-         8192,
-         {},
-         "read",
-         {{"write_error", "ENOSPC"}},
-         "write",
-         "-ENOSPC",
-         "Error(s) on write file, code 28 (0x0000001c). The target is full: no space is left on it.\r\n",
-         true},
-        {"EIO on read, depth 1",
-         1,
-         4096,
-         {{"read_error", "EIO"}},
-         "",
-         {},
-         "read",
-         "-EIO",
-         "Error(s) on read file, code 5 (0x00000005).\r\n",
-         false},
-        {"EIO on read, depth 4",
-         4,
-         4096,
-         {{"read_error", "EIO"}},
-         "",
-         {},
-         "read",
-         "-EIO",
-         "Error(s) on read file, code 5 (0x00000005).\r\n",
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CFaultFs fs;
-        ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        BmkSettings settings;
-        settings.iosize2 = c.iosize2;
-        settings.queuedepth = c.queuedepth;
-        const CaseOutcome out = RunCase(fs, settings, c.early, c.trigger, c.late);
-        ASSERT_RUN_ENDED(out);
-        EXPECT_TRUE(Served(fs, c.op, c.served)) << "the fault was never served";
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    BmkSettings settings;
+    settings.iosize2 = 8192;
+    const CaseOutcome out = RunCase(fs, settings, {}, "read", {{"write_error", "EIO"}});
+    ASSERT_RUN_ENDED(out);
+    EXPECT_TRUE(Served(fs, "write", "-EIO")) << "the fault was never served";
 
-        const std::string& log = out.log;
-        EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logLine)), std::string::npos) << log;
-        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
+    const std::string& log = out.log;
+    EXPECT_NE(log.find("Running t.bmk....\r\nError(s) on write file, code 5 (0x00000005).\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
 
-        const std::string& saved = out.saved;
-        const std::string first = SavedRow(saved, 4096);
-        EXPECT_NE(first.find("<writebps>"), std::string::npos) << saved;
-        EXPECT_NE(first.find("<writeiops>"), std::string::npos) << saved;
-        EXPECT_EQ(first.find("<readbps>") != std::string::npos, c.bFirstRead) << saved;
-        EXPECT_EQ(SavedRow(saved, 8192), "") << saved;
-    }
+    const std::string& saved = out.saved;
+    const std::string first = SavedRow(saved, 4096);
+    EXPECT_NE(first.find("<writebps>"), std::string::npos) << saved;
+    EXPECT_NE(first.find("<writeiops>"), std::string::npos) << saved;
+    EXPECT_NE(first.find("<readbps>"), std::string::npos) << saved;
+    EXPECT_EQ(SavedRow(saved, 8192), "") << saved;
 }
 
 // A byte turned in every 50th read, with Verify Data on, at depth 1 (where
@@ -232,170 +156,52 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
     EXPECT_NE(row.find("<readbps>"), std::string::npos);
 }
 
-// Faults before anything is measured: a file system that refuses O_DIRECT
-// opens (with Direct I/O on), and a full disk while the test file is filled.
-// The log has the program's text, the result file stays as it was and the
-// status is 1: the run never started.
-TEST(FaultRun, FaultsBeforeMeasuringAreLoggedAndNothingSaved)
-{
-    SKIP_WITHOUT_FAULTFS();
-    struct Case
-    {
-        const char* name;
-        bool bDirect;
-        Switches early;
-        const char* op;       // the operation that fails
-        const char* served;   // the failure the file system reports serving
-        const char* logLine;
-    };
-    const Case cases[] = {
-        {"O_DIRECT refused", true, {{"refuse_direct", "1"}}, "create", "-EINVAL", "Cannot open file benchtst.$$$.\r\n"},
-        {"full disk in the fill",
-         false,
-         {{"write_error", "ENOSPC"}},
-         "write",
-         "-ENOSPC",
-         "Unable to write file. The target is full: no space is left on it.\r\n"},
-    };
-    for (const Case& c : cases) {
-        for (const unsigned nDepth : {1u, 4u}) {
-            SCOPED_TRACE(std::string(c.name) + ", queue depth " + std::to_string(nDepth));
-            CFaultFs fs;
-            ASSERT_TRUE(fs.Mounted()) << fs.Error();
-            BmkSettings settings;
-            settings.drive = fs.MountDir().string();
-            settings.directio = c.bDirect;
-            settings.queuedepth = nDepth;
-            const CaseOutcome out = RunCase(fs, settings, c.early);
-            ASSERT_TRUE(out.run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
-            EXPECT_EQ(out.run.nStatus, 1) << out.run.err;
-            EXPECT_TRUE(Served(fs, c.op, c.served)) << fs.Log();
-
-            const std::string& log = out.log;
-            EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logLine)), std::string::npos) << log;
-            EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
-            EXPECT_EQ(out.saved, BmkText(settings));
-        }
-    }
-}
-
-// Faults the ring used to ask again for ever at depth 4: EAGAIN every time,
-// and writes that move nothing. Each request now fails after a bounded
-// number of tries without progress, and the phase ends with the error text.
+// EAGAIN every time on writes at depth 4, where the ring used to ask again
+// for ever: each request fails after a bounded number of tries without
+// progress, the phase ends with the error text, and the rates measured
+// before it are saved.
 TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
 {
     SKIP_WITHOUT_FAULTFS();
-    struct Case
-    {
-        const char* name;
-        Switches early;
-        std::string trigger;
-        Switches late;
-        const char* logStart;
-    };
-    const std::vector<Case> cases = {
-        {"EAGAIN on write", {}, "read", {{"write_error", "EAGAIN"}}, "Error(s) on write file, code "},
-        {"zero-length writes", {}, "read", {{"write_zero", "1"}}, "Error(s) on write file, code "},
-        {"EAGAIN on read", {{"read_error", "EAGAIN"}}, "", {}, "Error(s) on read file, code "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CFaultFs fs;
-        ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        BmkSettings settings;
-        settings.iosize2 = 8192;
-        settings.queuedepth = 4;
-        const CaseOutcome out = RunCase(fs, settings, c.early, c.trigger, c.late);
-        ASSERT_RUN_ENDED(out);
-        const std::string& log = out.log;
-        EXPECT_NE(log.find("Running t.bmk....\r\n" + std::string(c.logStart)), std::string::npos) << log;
-        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
-    }
-}
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    BmkSettings settings;
+    settings.iosize2 = 8192;
+    settings.queuedepth = 4;
+    const CaseOutcome out = RunCase(fs, settings, {}, "read", {{"write_error", "EAGAIN"}});
+    ASSERT_RUN_ENDED(out);
+    EXPECT_TRUE(Served(fs, "write", "-EAGAIN")) << "the fault was never served";
+    const std::string& log = out.log;
+    EXPECT_NE(log.find("Running t.bmk....\r\nError(s) on write file, code "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
 
-// Reads that deliver nothing inside the filled file fail: at either depth,
-// Direct I/O or not, verified or not, the phase ends with the read error
-// text and its rates are not saved, the write rates measured before it
-// are, and the run ends like any other I/O error.
-TEST(FaultRun, EmptyReadsAreReadErrors)
-{
-    SKIP_WITHOUT_FAULTFS();
-    struct Case
-    {
-        const char* name;
-        unsigned queuedepth;
-        bool directio;
-        bool verifydata;
-    };
-    const Case cases[] = {
-        {"depth 1", 1, false, false}, {"depth 1, direct", 1, true, false}, {"depth 1, verified", 1, false, true},
-        {"depth 4", 4, false, false}, {"depth 4, direct", 4, true, false}, {"depth 4, verified", 4, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CFaultFs fs;
-        ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        BmkSettings settings;
-        settings.queuedepth = c.queuedepth;
-        settings.directio = c.directio;
-        settings.verifydata = c.verifydata;
-        const CaseOutcome out = RunCase(fs, settings, {{"read_zero", "1"}});
-        ASSERT_RUN_ENDED(out);
-        EXPECT_TRUE(Served(fs, "read", "0")) << "no read was served empty";
-
-        const std::string& log = out.log;
-        EXPECT_NE(log.find("Running t.bmk....\r\nError(s) on read file, code 5 (0x00000005).\r\n"), std::string::npos)
-            << log;
-        EXPECT_EQ(log.find("Testing completed"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Tarnwick logged"), std::string::npos) << log;
-
-        const std::string row = SavedRow(out.saved, 4096);
-        EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
-        EXPECT_NE(row.find("<writeiops>"), std::string::npos) << out.saved;
-        EXPECT_EQ(row.find("<readbps>"), std::string::npos) << out.saved;
-    }
+    const std::string first = SavedRow(out.saved, 4096);
+    EXPECT_NE(first.find("<writebps>"), std::string::npos) << out.saved;
+    EXPECT_NE(first.find("<readbps>"), std::string::npos) << out.saved;
+    EXPECT_EQ(SavedRow(out.saved, 8192), "") << out.saved;
 }
 
 // A file system that serves half of every read (rounded up) still serves all
-// of it when asked for the rest, which the run does: at either depth, Direct
-// I/O or not, verified or not, the run completes with every size measured,
-// and the verified one finds no data errors.
+// of it when asked for the rest, which a Direct I/O run at depth 4 does: the
+// run completes with the size measured.
 TEST(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
 {
     SKIP_WITHOUT_FAULTFS();
-    struct Case
-    {
-        const char* name;
-        unsigned queuedepth;
-        bool directio;
-        bool verifydata;
-    };
-    const Case cases[] = {
-        {"depth 1, verified", 1, false, true},
-        {"depth 1, direct", 1, true, false},
-        {"depth 4", 4, false, false},
-        {"depth 4, direct", 4, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CFaultFs fs;
-        ASSERT_TRUE(fs.Mounted()) << fs.Error();
-        BmkSettings settings;
-        settings.queuedepth = c.queuedepth;
-        settings.directio = c.directio;
-        settings.verifydata = c.verifydata;
-        const CaseOutcome out = RunCase(fs, settings, {{"read_short", "1"}});
-        ASSERT_RUN_ENDED(out);
-        bool bServedInPart = false;
-        for (const FaultFsRequest& request : fs.Requests())
-            if (request.op == "read" && request.path == "/benchtst.$$$" && request.result != "0" &&
-                request.result[0] != '-' && std::stoull(request.result) < request.size)
-                bServedInPart = true;
-        EXPECT_TRUE(bServedInPart) << "no read was served in part";
-        EXPECT_NE(out.log.find("Running t.bmk....\r\nTesting completed sucessfully.\r\n"), std::string::npos)
-            << out.log;
-        const std::string row = SavedRow(out.saved, 4096);
-        EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
-        EXPECT_NE(row.find("<readbps>"), std::string::npos) << out.saved;
-    }
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    BmkSettings settings;
+    settings.queuedepth = 4;
+    settings.directio = true;
+    const CaseOutcome out = RunCase(fs, settings, {{"read_short", "1"}});
+    ASSERT_RUN_ENDED(out);
+    bool bServedInPart = false;
+    for (const FaultFsRequest& request : fs.Requests())
+        if (request.op == "read" && request.path == "/benchtst.$$$" && request.result != "0" &&
+            request.result[0] != '-' && std::stoull(request.result) < request.size)
+            bServedInPart = true;
+    EXPECT_TRUE(bServedInPart) << "no read was served in part";
+    EXPECT_NE(out.log.find("Running t.bmk....\r\nTesting completed sucessfully.\r\n"), std::string::npos) << out.log;
+    const std::string row = SavedRow(out.saved, 4096);
+    EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
+    EXPECT_NE(row.find("<readbps>"), std::string::npos) << out.saved;
 }
