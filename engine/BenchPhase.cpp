@@ -4,9 +4,9 @@
 #include "engine/EngineGlobals.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
-#include "platform/storage/BlockDevices.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
+#include "platform/storage/BlockDevices.h"
 #include "util/CommandLineOptions.h"
 
 #include <cstdio>
@@ -17,9 +17,11 @@ namespace {
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nStartSeconds,
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, const PhaseSpec& spec, uint32_t nSize, int64_t nStartSeconds,
                         uint32_t& nCount, uint64_t& nPhaseBytes)
 {
+    const uint64_t nFileSize = spec.nFileSize;
+    const int64_t nEndSeconds = nStartSeconds + spec.nSeconds;
     bool bOk = true;
     for (;;) {
         file.Seek(0);
@@ -39,7 +41,7 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
                 ++nCount;
                 if (--nCheckpoint == 0) {
                     nCheckpoint = CLOCK_CHECKPOINT;
-                    if (clock.Now().seconds - nStartSeconds >= PHASE_SECONDS)
+                    if (clock.Now().seconds >= nEndSeconds)
                         break;
                 }
             } while (nPassBytes < nFileSize);
@@ -47,7 +49,7 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
         if (g_bStopTest.load(std::memory_order_relaxed))
             return PhaseResult::Stopped;
         nPhaseBytes += nPassBytes;
-        const bool bTimeUp = clock.Now().seconds - nStartSeconds >= PHASE_SECONDS;
+        const bool bTimeUp = clock.Now().seconds >= nEndSeconds;
         if (!bOk || bTimeUp)
             return PhaseResult::Measured;   // a failure shows in WaitAll
     }
@@ -69,9 +71,9 @@ void ReportIoError(IBenchWindow& window, bool bRead, uint32_t nError)
 
 }
 
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
-                     PhaseRates& rates)
+PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, const PhaseSpec& spec, PhaseRates& rates)
 {
+    const bool bRead = spec.bRead;
     rates = PhaseRates{};
     const uint32_t nSize = g_dwTransferSize;
     // Before the clock: at a new size the regions are laid out (and with a
@@ -93,8 +95,8 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;
     uint64_t nPhaseBytes = 0;
-    PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes)
-                               : TimedPasses<false>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes);
+    PhaseResult result = bRead ? TimedPasses<true>(file, clock, spec, nSize, start.seconds, nCount, nPhaseBytes)
+                               : TimedPasses<false>(file, clock, spec, nSize, start.seconds, nCount, nPhaseBytes);
 
     if (!file.WaitAll()) {
         ReportIoError(window, bRead, file.GetError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PhaseLength.h"
+
 #include <cstdint>
 
 class CClock;
@@ -9,7 +11,7 @@ class IBenchWindow;
 // How a timed phase ended.
 enum class PhaseResult
 {
-    Measured,   // ran its four seconds; the rates are valid
+    Measured,   // ran its whole seconds; the rates are valid
     Stopped,    // the stop flag ended it early; nothing to store
     IoError,    // a request failed; the error text has been posted
     NoTime,     // the clock showed no elapsed time; no rate can be computed
@@ -28,12 +30,18 @@ struct PhaseRates
     int32_t nDeviceShare = -1;
 };
 
-// Phase time in whole seconds of the clock, and how often the clock is read.
-constexpr int64_t PHASE_SECONDS = 4;
+// How often the clock is read: once per this many requests.
 constexpr uint32_t CLOCK_CHECKPOINT = 1000;
 
-// One write phase (bRead false) or read phase of g_dwTransferSize bytes per
-// request over a file of nFileSize bytes: passes from offset 0 until four
-// whole seconds of the clock have gone, a stop, or an I/O error.
-PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool bRead, uint64_t nFileSize,
-                     PhaseRates& rates);
+// What a phase is asked to do.
+struct PhaseSpec
+{
+    bool bRead = false;                         // a read phase; a write phase when false
+    uint64_t nFileSize = 0;                     // bytes of the file each pass goes over
+    int64_t nSeconds = DEFAULT_PHASE_SECONDS;   // the run's phase length in whole seconds of the clock
+};
+
+// One write or read phase of g_dwTransferSize bytes per request: passes from
+// offset 0 until the phase's whole seconds of the clock have gone, a stop,
+// or an I/O error.
+PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, const PhaseSpec& spec, PhaseRates& rates);

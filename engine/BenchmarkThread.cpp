@@ -66,7 +66,8 @@ void Publish(const BenchRun& run, int32_t i, int32_t k, bool bRead, const PhaseR
 bool MeasureAndPublish(const BenchRun& run, CClock& clock, int32_t i, int32_t k, bool bRead, bool& bIoError)
 {
     PhaseRates rates;
-    const PhaseResult result = RunPhase(*run.pTestFile, *run.pWindow, clock, bRead, run.pDoc->filesize, rates);
+    const PhaseSpec spec{.bRead = bRead, .nFileSize = run.pDoc->filesize, .nSeconds = run.nPhaseSeconds};
+    const PhaseResult result = RunPhase(*run.pTestFile, *run.pWindow, clock, spec, rates);
     if (result == PhaseResult::IoError)
         bIoError = true;
     if (result == PhaseResult::IoError || g_bStopTest.load())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PhaseLength.h"
 #include "document/Rates.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct BenchRun
     CClock* pClock = nullptr;          // null: the system clock
     RateUnit unit = UNITS_DECIMAL;     // the unit of the values posted for the chart
     std::string strMinutes;            // text of the minutes box
+    // Seconds each phase lasts: RunPhaseSeconds of the document's setting.
+    int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;
 };
 
 // The run, on the worker thread: opens and fills the test file, times a

@@ -99,6 +99,27 @@ void CRunController::RefuseFileSize()
     AfxMessageBox((strText + "\nPlease choose a file size from the list.").c_str(), MB_ICONERROR);
 }
 
+// A first size below the target's sector size cannot be transferred
+// directly: the range starts at the first size that can, and says so.
+void CRunController::RaiseFirstSizeToSector(CBenchDoc& doc, uint32_t nSectorSize)
+{
+    if (doc.iosize1 < 0 || doc.iosize1 >= NUM_TRANSFER_SIZES || doc.rates[doc.iosize1].iosize >= nSectorSize)
+        return;
+    // Each size up to 8 MiB is twice the one before, and sector sizes are
+    // smaller, so doubling walks the rows; the last row is as far as it goes.
+    uint64_t nSize = doc.rates[doc.iosize1].iosize;
+    while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
+        ++doc.iosize1;
+        nSize *= 2;
+    }
+    m_form.SelectFirstSize(doc.iosize1);
+    g_pszLastMessage = SECTOR_NOTICE;
+    if (IsUnattended())
+        WriteLog(SECTOR_NOTICE);
+    else
+        AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
+}
+
 void CRunController::Start()
 {
     CBenchDoc& doc = *m_pDoc;
@@ -133,21 +154,7 @@ void CRunController::Start()
         if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
             nSectorSize = n;
 
-    if (doc.iosize1 >= 0 && doc.iosize1 < NUM_TRANSFER_SIZES && doc.rates[doc.iosize1].iosize < nSectorSize) {
-        // Each size up to 8 MiB is twice the one before, and sector sizes are
-        // smaller, so doubling walks the rows; the last row is as far as it goes.
-        uint64_t nSize = doc.rates[doc.iosize1].iosize;
-        while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
-            ++doc.iosize1;
-            nSize *= 2;
-        }
-        m_form.SelectFirstSize(doc.iosize1);
-        g_pszLastMessage = SECTOR_NOTICE;
-        if (IsUnattended())
-            WriteLog(SECTOR_NOTICE);
-        else
-            AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
-    }
+    RaiseFirstSizeToSector(doc, nSectorSize);
 
     // A file system that compresses what is written shrinks compressible test
     // data to almost nothing, so the user learns before the run that its
@@ -165,8 +172,15 @@ void CRunController::Start()
     g_szTestFile = strTarget + "benchtst.$$$";
     ShowInitializing();
 
-    // What the run will do, for the time it has left: the sizes of the
-    // range, the fill's buffers, a continuous run's minutes.
+    const int64_t nPhaseSeconds = BeginProgress(doc);
+    StartWorker(nPhaseSeconds);
+}
+
+// What the run will do, for the time it has left: the sizes of the range,
+// the fill's buffers, a continuous run's minutes, the phase length; that
+// length, for the worker.
+int64_t CRunController::BeginProgress(const CBenchDoc& doc)
+{
     const RowRange rows = MeasuredRows(doc);
     RunPlan plan;
     plan.nFirstRow = rows.first;
@@ -175,6 +189,7 @@ void CRunController::Start()
     plan.nFillSteps = nBuffer == 0 ? 0 : static_cast<int>((doc.filesize + nBuffer - 1) / nBuffer);
     if (doc.verifydata && doc.continuousio)
         plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
+    plan.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
     CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
     const int64_t nNowMs = ProgressNowMs();
     m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
@@ -183,6 +198,12 @@ void CRunController::Start()
     m_progressTick.start();
     UpdateProgressText();
 
+    return plan.nPhaseSeconds;
+}
+
+void CRunController::StartWorker(int64_t nPhaseSeconds)
+{
+    CBenchDoc& doc = *m_pDoc;
     m_run = BenchRun{};
     m_run.pDoc = &doc;
     m_run.pTestFile = &m_TestFile;
@@ -190,6 +211,7 @@ void CRunController::Start()
     m_run.pClock = m_pRunClock;
     m_run.unit = m_form.Unit();
     m_run.strMinutes = m_form.MinutesText();
+    m_run.nPhaseSeconds = nPhaseSeconds;
 
     const int32_t nSerial = ++m_nRunSerial;
     IBenchWindow* pPoster = m_pPoster.get();

@@ -135,6 +135,11 @@ private:
     // then ends without running.
     void RefuseFileSize();
     void ShowInitializing();
+    void RaiseFirstSizeToSector(CBenchDoc& doc, uint32_t nSectorSize);
+    // The run's plan to the estimate and the progress text; the phase length.
+    int64_t BeginProgress(const CBenchDoc& doc);
+    // Takes the run's inputs and starts the worker on them.
+    void StartWorker(int64_t nPhaseSeconds);
     void ShowInProgress();
     // Back to idle, the test file closed; harmless when already idle.
     void EndBenchmark();

@@ -54,6 +54,7 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.bypasswritecache = options.bWriteThrough;
     doc.pattern = options.nPattern;
     doc.continuousio = 0;
+    doc.phaseseconds = options.nPhaseSeconds;
     doc.ChooseQueueDepth(options.nQueueDepth);
     doc.SetVerifyData(options.bVerify);
     doc.ResetRates();
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     run.pWindow = &window;
     run.pClock = &GetSystemClock();
     run.unit = RateUnitAt(options.nUnits);
+    run.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
     const uint32_t nResult = BenchmarkThread(run);
     file.Close();
     window.PrintUnfinishedRows();

@@ -1,11 +1,13 @@
 #include "RunnerOptions.h"
 
 #include "document/BenchTables.h"
+#include "document/PhaseLength.h"
 #include "util/AsciiCase.h"
 
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,7 @@ const char* RunnerUsage()
            "  --write-through       bypass the write cache (O_DSYNC)\n"
            "  --verify              compare what is read (runs at queue depth 1)\n"
            "  --pattern N           test pattern 0..12 (default 0)\n"
+           "  --phase SECONDS       length of each write and read phase, 4..3600 (default 4)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
            "  --units U             mb, mib or iops: the unit of the chart messages\n"
@@ -102,99 +105,115 @@ const char* RunnerUsage()
            "                        not measured) and at the end \"peak_rss_kib KIB\"\n";
 }
 
+namespace {
+
+// The choice of a word from a list, or a message naming the list.
+template <typename Value, size_t N>
+bool ParseWord(const std::string& strArg, const std::string& strWord, const std::pair<const char*, Value> (&words)[N],
+               const char* pszList, Value& value, std::string& strError)
+{
+    for (const auto& [pszWord, v] : words) {
+        if (strWord == pszWord) {
+            value = v;
+            return true;
+        }
+    }
+    strError = strArg + ": \"" + strWord + "\" is not " + pszList;
+    return false;
+}
+
+bool ParseNumber(const std::string& strArg, const char* pszValue, long nMin, long nMax, const char* pszWhat,
+                 long& nValue, std::string& strError)
+{
+    if (ParseInt(pszValue, nMin, nMax, nValue))
+        return true;
+    strError = strArg + ": \"" + pszValue + "\" is not " + pszWhat;
+    return false;
+}
+
+bool IsValueOption(const std::string& strArg)
+{
+    for (const char* pszName :
+         {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend", "--units"})
+        if (strArg == pszName)
+            return true;
+    return false;
+}
+
+// An option that takes a value, with its value. False with a message when
+// the value is wrong or the option unknown.
+bool ParseValueOption(const std::string& strArg, const char* pszValue, RunnerOptions& options, std::string& strError)
+{
+    long nValue = 0;
+    if (strArg == "--target") {
+        options.strTarget = pszValue;
+    } else if (strArg == "--sizes") {
+        return ParseSizeRange(pszValue, options, strError);
+    } else if (strArg == "--file") {
+        if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0) {
+            strError = std::string("--file: \"") + pszValue + "\" is not a file size";
+            return false;
+        }
+    } else if (strArg == "--qd") {
+        if (!ParseNumber(strArg, pszValue, 1, MAX_QUEUE_DEPTH, "a queue depth from 1 to 256", nValue, strError))
+            return false;
+        options.nQueueDepth = static_cast<uint16_t>(nValue);
+    } else if (strArg == "--pattern") {
+        if (!ParseNumber(strArg, pszValue, 0, NUM_PATTERNS - 1, "a pattern from 0 to 12", nValue, strError))
+            return false;
+        options.nPattern = static_cast<int32_t>(nValue);
+    } else if (strArg == "--phase") {
+        if (!ParseNumber(strArg, pszValue, DEFAULT_PHASE_SECONDS, MAX_PHASE_SECONDS,
+                         "a phase length from 4 to 3600 seconds", nValue, strError))
+            return false;
+        options.nPhaseSeconds = static_cast<uint32_t>(nValue);
+    } else if (strArg == "--backend") {
+        static const std::pair<const char*, IoBackend> BACKENDS[] = {{"auto", IoBackend::Automatic},
+                                                                     {"io_uring", IoBackend::IoUring},
+                                                                     {"threads", IoBackend::Threads}};
+        return ParseWord(strArg, pszValue, BACKENDS, "auto, io_uring or threads", options.backend, strError);
+    } else if (strArg == "--units") {
+        static const std::pair<const char*, int> UNITS[] = {{"mb", 0}, {"mib", 1}, {"iops", 2}};
+        return ParseWord(strArg, pszValue, UNITS, "mb, mib or iops", options.nUnits, strError);
+    } else {
+        strError = "unknown option " + strArg;
+        return false;
+    }
+    return true;
+}
+
+}
+
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& strError)
 {
+    const std::pair<const char*, bool RunnerOptions::*> flags[] = {
+        {"--direct", &RunnerOptions::bDirect},   {"--write-through", &RunnerOptions::bWriteThrough},
+        {"--verify", &RunnerOptions::bVerify},   {"--keep", &RunnerOptions::bKeep},
+        {"--machine", &RunnerOptions::bMachine},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&]() {
-            if (!pszValue)
-                strError = strArg + " needs a value";
-            return pszValue != nullptr;
-        };
-        long nValue = 0;
         if (strArg == "--help" || strArg == "-h") {
             strError.clear();
             return false;
-        } else if (strArg == "--direct")
-            options.bDirect = true;
-        else if (strArg == "--write-through")
-            options.bWriteThrough = true;
-        else if (strArg == "--verify")
-            options.bVerify = true;
-        else if (strArg == "--keep")
-            options.bKeep = true;
-        else if (strArg == "--machine")
-            options.bMachine = true;
-        else if (strArg == "--target") {
-            if (!needValue())
-                return false;
-            options.strTarget = pszValue;
-            ++i;
-        } else if (strArg == "--sizes") {
-            if (!needValue() || !ParseSizeRange(pszValue, options, strError))
-                return false;
-            ++i;
-        } else if (strArg == "--file") {
-            if (!needValue())
-                return false;
-            if (!ParseByteCount(pszValue, options.nFileSize) || options.nFileSize == 0) {
-                strError = std::string("--file: \"") + pszValue + "\" is not a file size";
-                return false;
+        }
+        bool bFlag = false;
+        for (const auto& [pszFlag, pMember] : flags) {
+            if (strArg == pszFlag) {
+                options.*pMember = true;
+                bFlag = true;
             }
-            ++i;
-        } else if (strArg == "--qd") {
-            if (!needValue())
-                return false;
-            if (!ParseInt(pszValue, 1, MAX_QUEUE_DEPTH, nValue)) {
-                strError = std::string("--qd: \"") + pszValue + "\" is not a queue depth from 1 to 256";
-                return false;
-            }
-            options.nQueueDepth = static_cast<uint16_t>(nValue);
-            ++i;
-        } else if (strArg == "--pattern") {
-            if (!needValue())
-                return false;
-            if (!ParseInt(pszValue, 0, NUM_PATTERNS - 1, nValue)) {
-                strError = std::string("--pattern: \"") + pszValue + "\" is not a pattern from 0 to 12";
-                return false;
-            }
-            options.nPattern = static_cast<int32_t>(nValue);
-            ++i;
-        } else if (strArg == "--backend") {
-            if (!needValue())
-                return false;
-            const std::string strBackend = pszValue;
-            if (strBackend == "auto")
-                options.backend = IoBackend::Automatic;
-            else if (strBackend == "io_uring")
-                options.backend = IoBackend::IoUring;
-            else if (strBackend == "threads")
-                options.backend = IoBackend::Threads;
-            else {
-                strError = "--backend: \"" + strBackend + "\" is not auto, io_uring or threads";
-                return false;
-            }
-            ++i;
-        } else if (strArg == "--units") {
-            if (!needValue())
-                return false;
-            const std::string strUnits = pszValue;
-            if (strUnits == "mb")
-                options.nUnits = 0;
-            else if (strUnits == "mib")
-                options.nUnits = 1;
-            else if (strUnits == "iops")
-                options.nUnits = 2;
-            else {
-                strError = "--units: \"" + strUnits + "\" is not mb, mib or iops";
-                return false;
-            }
-            ++i;
-        } else {
-            strError = "unknown option " + strArg;
+        }
+        if (bFlag)
+            continue;
+        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!pszValue) {
+            strError = IsValueOption(strArg) ? strArg + " needs a value" : "unknown option " + strArg;
             return false;
         }
+        if (!ParseValueOption(strArg, pszValue, options, strError))
+            return false;
+        ++i;
     }
     return true;
 }

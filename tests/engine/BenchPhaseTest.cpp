@@ -50,7 +50,8 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = bRead, .nFileSize = 64 * KiB}, rates),
+                  PhaseResult::Measured);
         // Two readings to align, four pass ends, one final reading; asleep
         // until a millisecond before the second changes, not spinning.
         EXPECT_EQ(clock.Reads(), 7u);
@@ -67,6 +68,27 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
     EXPECT_TRUE(f.window.Messages().size() == 1u);   // only the fill's step
 }
 
+// The phase lasts the run's whole seconds: with a clock one second further
+// at every reading, a phase of N seconds makes N passes of the small file
+// and measures N + 1 seconds from its aligned start.
+TEST(BenchPhase, LastsTheSecondsTheRunAsksFor)
+{
+    CRunScope scope;
+    OpenedFile f;
+    ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
+    for (const int64_t nSeconds : {1, 2, 4, 7}) {
+        SCOPED_TRACE(nSeconds);
+        CFakeClock clock(1000);
+        g_dwTransferSize = 4 * KiB;
+        PhaseRates rates;
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = false, .nFileSize = 64 * KiB, .nSeconds = nSeconds},
+                           rates),
+                  PhaseResult::Measured);
+        EXPECT_EQ(rates.nCount, static_cast<uint32_t>(nSeconds) * 16u);
+        EXPECT_EQ(rates.nElapsedHundredths, static_cast<uint64_t>(nSeconds + 1) * 100u);
+    }
+}
+
 // The clock is read at every 1000th request of a pass and at its end, and the
 // counter starts again with every pass: with 2048 requests per pass the
 // second pass is checked at its own 1000th request, not at the 3000th overall.
@@ -80,7 +102,7 @@ TEST(BenchPhase, CheckpointCounterRestartsWithEveryPass)
     clock.SetOnRead([&](const ClockReading&) { countsAtReadings.push_back(f.file.m_nWriteCount); });
     g_dwTransferSize = 512;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(f.file, f.window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = false, .nFileSize = 1 * MiB}, rates), PhaseResult::Measured);
     // Align (2), checkpoints 1000 and 2000, pass end 2048, checkpoint at 1000
     // into pass 2 (the fourth second: the pass ends), its pass end, the final.
     const std::vector<uint32_t> expected = {0, 0, 1000, 2000, 2048, 3048, 3048, 3048};
@@ -110,7 +132,8 @@ TEST(BenchPhase, LastRequestOfAPassMayReachPastTheFile)
     CFakeClock clock(1000);
     g_dwTransferSize = 12 * MiB;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(f.file, f.window, clock, false, 64ull * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = false, .nFileSize = 64ull * MiB}, rates),
+              PhaseResult::Measured);
     ASSERT_EQ(pLog->requests.size() - nFill, 4u * 6u);
     for (size_t n = 0; n < 24; ++n) {
         SCOPED_TRACE(n);
@@ -134,7 +157,7 @@ TEST(BenchPhase, NoElapsedTimeGivesNoRate)
     CScriptedClock clock({10'000, 11'000, 15'000, 11'000});
     g_dwTransferSize = 4 * KiB;
     PhaseRates rates;
-    EXPECT_EQ(RunPhase(f.file, f.window, clock, false, 64 * KiB, rates), PhaseResult::NoTime);
+    EXPECT_EQ(RunPhase(f.file, f.window, clock, {.bRead = false, .nFileSize = 64 * KiB}, rates), PhaseResult::NoTime);
     EXPECT_EQ(rates.nBytesPerSecond, 0u);
     EXPECT_EQ(rates.nIoPerSecond, 0u);
     EXPECT_EQ(rates.nCount, 16u);
@@ -174,7 +197,8 @@ TEST(BenchPhase, IoErrorIsReportedWithItsCode)
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        EXPECT_EQ(RunPhase(f.file, f.window, clock, c.bRead, 64 * KiB, rates), PhaseResult::IoError);
+        EXPECT_EQ(RunPhase(f.file, f.window, clock, {.bRead = c.bRead, .nFileSize = 64 * KiB}, rates),
+                  PhaseResult::IoError);
         EXPECT_EQ(f.file.GetError(), 5u);
         EXPECT_EQ(f.window.Notices(), std::vector<std::string>{c.expected});
         EXPECT_EQ(rates.nBytesPerSecond, 0u);
@@ -202,7 +226,8 @@ TEST(BenchPhase, DirectPhasesShowTheirBytesOnTheDevice)
         CFakeClock clock(1000);
         g_dwTransferSize = 64 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 1 * MiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = bRead, .nFileSize = 1 * MiB}, rates),
+                  PhaseResult::Measured);
         if (bMeasurable) {
             EXPECT_GE(rates.nDeviceShare, 95);
             EXPECT_LE(rates.nDeviceShare, 999);
@@ -235,7 +260,8 @@ TEST(BenchPhase, APhaseGivesEachRequestInFlightARegionOfItsSize)
         CFakeClock clock(1000);
         g_dwTransferSize = 4 * KiB;
         PhaseRates rates;
-        ASSERT_EQ(RunPhase(f.file, f.window, clock, bRead, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(RunPhase(f.file, f.window, clock, {.bRead = bRead, .nFileSize = 64 * KiB}, rates),
+                  PhaseResult::Measured);
         ASSERT_GT(pLog->submitted.size(), nFirst + 7);
         std::vector<const uint8_t*> starts;
         for (size_t i = nFirst; i < pLog->submitted.size(); ++i) {

@@ -56,7 +56,8 @@ void RunPhases(const std::string& folder, bool bDirect, Shares& shares)
         CFakeClock clock(1000);
         g_dwTransferSize = TRANSFER_BYTES;
         PhaseRates rates;
-        EXPECT_EQ(RunPhase(file, window, clock, bRead, FILE_BYTES, rates), PhaseResult::Measured);
+        EXPECT_EQ(RunPhase(file, window, clock, {.bRead = bRead, .nFileSize = FILE_BYTES}, rates),
+                  PhaseResult::Measured);
         EXPECT_EQ(rates.nBytes, 4 * FILE_BYTES);
         (bRead ? shares.nRead : shares.nWrite) = rates.nDeviceShare;
     }
@@ -197,7 +198,7 @@ TEST(DeviceShareWithAnotherWriter, RaisesTheShareUpToTheTopOfTheScale)
     });
     g_dwTransferSize = 1 * MiB;
     PhaseRates rates;
-    ASSERT_EQ(RunPhase(file, window, clock, false, 1 * MiB, rates), PhaseResult::Measured);
+    ASSERT_EQ(RunPhase(file, window, clock, {.bRead = false, .nFileSize = 1 * MiB}, rates), PhaseResult::Measured);
     file.Close();
     ASSERT_TRUE(bWrote) << out;
     EXPECT_EQ(rates.nBytes, 4 * MiB);
