@@ -1,5 +1,7 @@
 #include "window/BenchEvent.h"
 
+#include "platform/qt/ThreadHandOff.h"
+
 #include <QCoreApplication>
 
 CBenchEvent::CBenchEvent(BenchMessage msg) : QEvent(EventType()), m_msg(std::move(msg)) {}
@@ -16,5 +18,7 @@ CBenchPoster::CBenchPoster(QObject* pReceiver) : m_pReceiver(pReceiver) {}
 
 void CBenchPoster::Post(BenchMessage msg)
 {
-    QCoreApplication::postEvent(m_pReceiver, new CBenchEvent(std::move(msg)));
+    auto* pEvent = new CBenchEvent(std::move(msg));
+    ReleaseToReceiver(pEvent);
+    QCoreApplication::postEvent(m_pReceiver, pEvent);
 }

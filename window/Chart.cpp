@@ -211,6 +211,12 @@ void CChart::OnRedrawChartMessage()
     RedrawChart();
 }
 
+void CChart::BeginRun()
+{
+    m_bLive = true;
+    m_live = {};
+}
+
 void CChart::OnDrawBarMessage(uint64_t nValue, BarDirection direction, int nSlot)
 {
     if (nSlot < 0 || nSlot >= NUM_TABLE_SLOTS || (direction != BAR_WRITE && direction != BAR_READ))

@@ -62,6 +62,9 @@ public:
     // makes the paint draw the bars of these messages, not the document the
     // worker is writing; EndRun (the run is over) paints the document again.
     void OnRedrawChartMessage();
+    // Before the worker starts: from then on the paint never reads the
+    // document the worker writes, even before its first message arrives.
+    void BeginRun();
     void OnFitScaleMessage(uint64_t nValue, uint64_t nDocMax) { FitScaleToValue(nValue, nDocMax); }
     void OnDrawBarMessage(uint64_t nValue, BarDirection direction, int nSlot);
     void EndRun();

@@ -13,6 +13,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/storage/SectorSize.h"
 #include "platform/qt/Commands.h"
+#include "platform/qt/ThreadHandOff.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchEvent.h"
 #include "window/Chart.h"
@@ -213,6 +214,8 @@ void CRunController::StartWorker(int64_t nPhaseSeconds)
     m_run.strMinutes = m_form.MinutesText();
     m_run.nPhaseSeconds = nPhaseSeconds;
 
+    // The document was cleared on this thread: the live chart looks the same.
+    m_chart.BeginRun();
     const int32_t nSerial = ++m_nRunSerial;
     IBenchWindow* pPoster = m_pPoster.get();
     const BenchRun* pRun = &m_run;
@@ -317,6 +320,7 @@ void CRunController::EndBenchmark()
 
 bool CRunController::event(QEvent* pEvent)
 {
+    AcquireFromPoster(pEvent);   // the worker's events come from its thread
     if (pEvent->type() == CBenchEvent::EventType()) {
         OnBenchMessage(static_cast<CBenchEvent*>(pEvent)->Message());
         return true;
