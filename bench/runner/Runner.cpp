@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -42,6 +43,14 @@ long PeakResidentKiB()
     return usage.ru_maxrss;   // kilobytes on Linux
 }
 
+void PrintPeakMemory(bool bMachine)
+{
+    if (bMachine)
+        std::printf("peak_rss_kib %ld\n", PeakResidentKiB());
+    else
+        std::printf("peak resident memory: %ld KiB\n", PeakResidentKiB());
+}
+
 void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
 {
     doc.drive = options.strTarget;
@@ -60,11 +69,22 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.ResetRates();
 }
 
+// What is tested, once the file is ready: where, how large, how.
+void PrintRunLine(const CBenchDoc& doc, const CIoQueue* pQueue)
+{
+    std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
+                static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
+                doc.queuedepth == 1 ? "synchronous"
+                : pQueue            ? pQueue->Name()
+                                    : "no queue",
+                doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
+                doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
 }
 
-int main(int argc, char** argv)
+// The options of the command line, or the status to end with at once: 0
+// after the usage was asked for, 2 after a message on what is wrong.
+std::optional<int> ReadOptions(int argc, char** argv, RunnerOptions& options)
 {
-    RunnerOptions options;
     std::string strError;
     if (!ParseRunnerOptions(argc, argv, options, strError)) {
         if (strError.empty()) {
@@ -82,6 +102,16 @@ int main(int argc, char** argv)
                      static_cast<unsigned long long>(options.nFileSize), static_cast<unsigned long long>(nLargest));
         return 2;
     }
+    return std::nullopt;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    RunnerOptions options;
+    if (const std::optional<int> nEnd = ReadOptions(argc, argv, options))
+        return *nEnd;
 
     CommandLineOptions commandLine{};
     commandLine.bKeepTestFile = options.bKeep;
@@ -111,13 +141,7 @@ int main(int argc, char** argv)
     CConsoleWindow window(doc, options.bMachine);
     window.SetOnInProgress([&]() {
         if (!options.bMachine)
-            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
-                        static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
-                        doc.queuedepth == 1 ? "synchronous"
-                        : pQueue            ? pQueue->Name()
-                                            : "no queue",
-                        doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
-                        doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+            PrintRunLine(doc, pQueue);
         window.PrintHeader();
     });
     // The worker runs on this thread, so the counts are those of the phase
@@ -136,10 +160,7 @@ int main(int argc, char** argv)
     file.Close();
     window.PrintUnfinishedRows();
 
-    if (options.bMachine)
-        std::printf("peak_rss_kib %ld\n", PeakResidentKiB());
-    else
-        std::printf("peak resident memory: %ld KiB\n", PeakResidentKiB());
+    PrintPeakMemory(options.bMachine);
     g_pCommandLineOptions = nullptr;
     if (nResult != 0 || window.Failed())
         return 1;
