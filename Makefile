@@ -15,10 +15,11 @@ FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps deps-fuzz configure build test test-sanitize bench run fuzz fuzz-long install package clean
+.PHONY: all deps deps-fuzz configure build test test-sanitize test-tsan bench run fuzz fuzz-long install package clean
 
 all: build
 
@@ -67,6 +68,24 @@ test-sanitize: deps
 	  -DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BENCH=OFF
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# ThreadSanitizer over the tests of the layers where threads meet, in a
+# folder of its own: engine (the worker, the test file, the queues at
+# depth), platform (the io_uring and thread backends, cancel and drain),
+# window (the run controller and the events the worker posts to it), app
+# (whole runs in the window) and bench (the console runner's window). The
+# other layers run on one thread. Only those test programs are built. A
+# finding fails its test through the exit status at the end (not by halting
+# at once: a test killed midway would leave its stuck FUSE mount behind).
+# Suppressions, each with its reason: tests/tsan.supp. Debug, for whole stacks.
+TSAN_LABELS = engine|platform|window|app|bench
+TSAN_TARGETS = test_engine test_platform test_window test_app test_bench
+TSAN_ENV = QT_QPA_PLATFORM=offscreen \
+  TSAN_OPTIONS=exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=thread
+	$(TSAN_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) --timeout 300 -L '$(TSAN_LABELS)'
 
 bench: build
 	bench/run-bench.sh $(BUILD)

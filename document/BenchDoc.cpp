@@ -61,6 +61,7 @@ void CBenchDoc::SetDefaults()
     continuousio = 0;
     ioruntime = "30";
     queuedepth = chosenqueuedepth = 4;
+    phaseseconds = DEFAULT_PHASE_SECONDS;
     m_bTargetCompresses = false;
     context = SystemContext{};
 }

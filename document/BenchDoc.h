@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/BenchTables.h"
+#include "document/PhaseLength.h"
 #include "platform/base/DocumentBase.h"
 #include "platform/storage/SystemContext.h"
 
@@ -124,6 +125,9 @@ public:
     uint16_t chosenqueuedepth = 4;
     RateEntry rates[NUM_TRANSFER_SIZES];
     int32_t drivecount = 0;
+    // Seconds each timed phase lasts; a run takes at least the default (see
+    // RunPhaseSeconds). Saved after the rates only when it is not the default.
+    uint32_t phaseseconds = DEFAULT_PHASE_SECONDS;
     // Not saved: whether the file system of the target compresses new files,
     // which explains a low write share. Set by a run, and by the window for
     // a file opened from disk whose target is still there.

@@ -47,6 +47,8 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     m_bTargetCompresses = false;
     // The context is the file's, or none: never the one of the document before.
     context = SystemContext{};
+    // Only a file that says otherwise has phases of another length.
+    phaseseconds = DEFAULT_PHASE_SECONDS;
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

@@ -3,8 +3,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/storage/ContextCapture.h"
 #include "platform/files/ReadOnlyFile.h"
+#include "platform/storage/ContextCapture.h"
 #include "util/CommandLineOptions.h"
 #include "xml/Xml.h"
 
@@ -294,10 +294,26 @@ void ReadSystem(CBenchDoc& doc, XmlNode* pMain)
     doc.context = std::move(ctx);
 }
 
+// The phase length, where the file has one: a whole number of seconds up to
+// the maximum; anything else marks the file as damaged. A length under the
+// default is kept as read (it is saved back so); a run takes the default.
+bool ReadPhaseSeconds(CBenchDoc& doc, XmlNode* pMain)
+{
+    doc.phaseseconds = DEFAULT_PHASE_SECONDS;
+    XmlNode* pNode = XmlFindChild(pMain, "phaseseconds");
+    if (!pNode)
+        return true;
+    uint64_t nSeconds;
+    if (!ReadCount(pNode, MAX_PHASE_SECONDS, nSeconds))
+        return false;
+    doc.phaseseconds = static_cast<uint32_t>(nSeconds);
+    return true;
+}
+
 int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
 {
     XmlNode* pMain = XmlGetMainElement(pXml);   // its name is not checked
-    if (!ReadSettings(doc, pMain))
+    if (!ReadSettings(doc, pMain) || !ReadPhaseSeconds(doc, pMain))
         return XML_READ_NOT_BENCH;
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);

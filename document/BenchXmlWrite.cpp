@@ -4,8 +4,8 @@
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
 #include "document/Rates.h"
-#include "platform/storage/ContextCapture.h"
 #include "platform/files/ReplaceFile.h"
+#include "platform/storage/ContextCapture.h"
 #include "xml/Xml.h"
 
 #include <cerrno>
@@ -147,6 +147,13 @@ bool AddSystem(XmlNode* pMain, const SystemContext& ctx)
         XmlDeleteNode(pSystem);
     return bOk;
 }
+
+// After the rates and the system, and only when it is not the default, so
+// that the file of a run of the usual length is byte for byte as before.
+bool AddPhaseSeconds(XmlNode* pMain, const CBenchDoc& doc)
+{
+    return doc.phaseseconds == DEFAULT_PHASE_SECONDS || XmlAddUInt(pMain, "phaseseconds", doc.phaseseconds);
+}
 }
 
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
@@ -155,7 +162,8 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     if (!pXml)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
-    bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context);
+    bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
+               AddPhaseSeconds(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

@@ -5,7 +5,6 @@
 #include "engine/RunEvents.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
-#include "platform/storage/BlockDevices.h"
 #include "platform/base/Clock.h"
 
 #include <cstdio>
@@ -16,7 +15,7 @@ namespace {
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nStartSeconds,
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nEndSeconds,
                         uint32_t& nCount, uint64_t& nPhaseBytes)
 {
     bool bOk = true;
@@ -38,7 +37,7 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
                 ++nCount;
                 if (--nCheckpoint == 0) {
                     nCheckpoint = CLOCK_CHECKPOINT;
-                    if (clock.Now().seconds - nStartSeconds >= PHASE_SECONDS)
+                    if (clock.Now().seconds >= nEndSeconds)
                         break;
                 }
             } while (nPassBytes < nFileSize);
@@ -46,7 +45,7 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint
         if (g_bStopTest.load(std::memory_order_relaxed))
             return PhaseResult::Stopped;
         nPhaseBytes += nPassBytes;
-        const bool bTimeUp = clock.Now().seconds - nStartSeconds >= PHASE_SECONDS;
+        const bool bTimeUp = clock.Now().seconds >= nEndSeconds;
         if (!bOk || bTimeUp)
             return PhaseResult::Measured;   // a failure shows in WaitAll
     }
@@ -89,8 +88,9 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;
     uint64_t nPhaseBytes = 0;
-    PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes)
-                               : TimedPasses<false>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes);
+    const int64_t nEndSeconds = start.seconds + context.settings.nPhaseSeconds;
+    PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, nEndSeconds, nCount, nPhaseBytes)
+                               : TimedPasses<false>(file, clock, nFileSize, nSize, nEndSeconds, nCount, nPhaseBytes);
 
     if (!file.WaitAll()) {
         ReportIoError(events, bRead, file.GetError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PhaseLength.h"
+
 #include <cstdint>
 
 class CClock;
@@ -10,7 +12,7 @@ class IRunEvents;
 // How a timed phase ended.
 enum class PhaseResult
 {
-    Measured,   // ran its four seconds; the rates are valid
+    Measured,   // ran its whole seconds; the rates are valid
     Stopped,    // the stop flag ended it early; nothing to store
     IoError,    // a request failed; the error text has been posted
     NoTime,     // the clock showed no elapsed time; no rate can be computed
@@ -29,13 +31,12 @@ struct PhaseRates
     int32_t nDeviceShare = -1;
 };
 
-// Phase time in whole seconds of the clock, and how often the clock is read.
-constexpr int64_t PHASE_SECONDS = 4;
+// How often the clock is read: once per this many requests.
 constexpr uint32_t CLOCK_CHECKPOINT = 1000;
 
 // One write phase (bRead false) or read phase of the context's transfer
 // size per request over the file size of its settings: passes from offset 0
-// until four whole seconds of the clock have gone, a stop, or an I/O error,
+// until the run's phase length in whole seconds of the clock has gone, a stop, or an I/O error,
 // which is reported as a notice.
 PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,
                      PhaseRates& rates);

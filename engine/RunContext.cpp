@@ -17,6 +17,7 @@ RunSettings RunSettingsOf(const CBenchDoc& doc, const std::string& strMinutes)
     if (settings.bContinuous)
         settings.nRunMinutes = ParseRunMinutes(strMinutes);
     settings.rows = MeasuredRows(doc);
+    settings.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
     for (int i = 0; i < NUM_TRANSFER_SIZES; ++i) {
         settings.aSizes[static_cast<size_t>(i)] = doc.rates[i].iosize;
         settings.aLabels[static_cast<size_t>(i)] = doc.rates[i].label;

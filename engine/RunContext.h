@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/BenchTables.h"
+#include "document/PhaseLength.h"
 #include "document/Rates.h"
 #include "engine/EngineGlobals.h"
 
@@ -25,6 +26,9 @@ struct RunSettings
     bool bContinuous = false;   // sweeps repeat while verifying, for nRunMinutes
     long nRunMinutes = 0;
     RowRange rows;              // the rows measured, first to last
+    // Whole seconds of the clock each phase lasts (RunPhaseSeconds of the
+    // document's setting).
+    int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;
     // Per row of the table: the transfer size and its label.
     std::array<uint32_t, NUM_TRANSFER_SIZES> aSizes{};
     std::array<const char*, NUM_TRANSFER_SIZES> aLabels{};

@@ -1,13 +1,10 @@
 #include "report/RunEstimate.h"
 
 #include "document/BenchTables.h"
-#include "engine/BenchPhase.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr int64_t MINIMUM_PHASE_MS = PHASE_SECONDS * 1000;
 
 // The first change of second after nMs, where a phase begun then starts timing.
 int64_t FloorDiv(int64_t n, int64_t d)
@@ -27,7 +24,7 @@ void CRunEstimate::Begin(const RunPlan& plan, int64_t nNowMs, int64_t nCalendarO
     *this = CRunEstimate{};
     m_plan = plan;
     m_nCalendarOffsetMs = nCalendarOffsetMs;
-    m_aDurationMs[0] = m_aDurationMs[1] = MINIMUM_PHASE_MS;
+    m_aDurationMs[0] = m_aDurationMs[1] = MinimumPhaseMs();
     m_nPhaseBeginMs = nNowMs;
 }
 
@@ -65,7 +62,7 @@ void CRunEstimate::OnPhaseEnd(int64_t nNowMs)
     // What the phase took from its start; never less than the minimum, which
     // a clock that is not the phases' own could show.
     const int64_t nTook = nNowMs - NextSecond(m_nPhaseBeginMs);
-    m_aDurationMs[m_nPhase % 2] = std::max(MINIMUM_PHASE_MS, nTook);
+    m_aDurationMs[m_nPhase % 2] = std::max(MinimumPhaseMs(), nTook);
     ++m_nPhase;
     m_nPhaseBeginMs = nNowMs;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PhaseLength.h"
 #include "report/ProgressText.h"
 
 #include <cstdint>
@@ -7,10 +8,11 @@
 // What a run will do, known at Start.
 struct RunPlan
 {
-    int nFirstRow = 0;         // the first transfer size's row
-    int nSizes = 0;            // the sizes measured, each a write then a read phase
-    int nFillSteps = 0;        // the fill's steps: one per buffer written
-    int64_t nRunMinutes = 0;   // a continuous run's minutes; 0 for a single pass
+    int nFirstRow = 0;                               // the first transfer size's row
+    int nSizes = 0;                                  // the sizes measured, each a write then a read phase
+    int nFillSteps = 0;                              // the fill's steps: one per buffer written
+    int64_t nRunMinutes = 0;                         // a continuous run's minutes; 0 for a single pass
+    int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;   // the shortest a phase lasts
 };
 
 // The time a run has left, from what the worker reports and the clock: the
@@ -18,7 +20,7 @@ struct RunPlan
 // of the clock the phases are aligned to, read on the window thread.
 //
 // A phase starts at the first change of second after it is begun and runs
-// at least four whole seconds; the next phase then waits for the next change
+// at least the plan's whole seconds; the next phase then waits for the next change
 // of second. A phase that measured longer (large requests, a slow device)
 // is expected to last as long again in its direction.
 class CRunEstimate
@@ -46,6 +48,7 @@ private:
     // continuous run adds, are expected to end if nPhase begins at nBeginMs.
     int64_t EndOfRun(int nPhase, int64_t nBeginMs, int64_t nNowMs, int64_t nMeasureStartMs) const;
     int64_t Duration(int nPhase) const { return m_aDurationMs[nPhase % 2]; }
+    int64_t MinimumPhaseMs() const { return m_plan.nPhaseSeconds * 1000; }
 
     RunPlan m_plan;
     int64_t m_nCalendarOffsetMs = 0;

@@ -1,5 +1,7 @@
 #include "window/BenchEvent.h"
 
+#include "platform/qt/ThreadHandOff.h"
+
 #include <QCoreApplication>
 
 CBenchEvent::CBenchEvent(WindowEvent event) : QEvent(EventType()), m_event(std::move(event)) {}
@@ -21,5 +23,7 @@ void CBenchPoster::Emit(RunEvent event)
 
 void CBenchPoster::Post(WindowEvent event)
 {
-    QCoreApplication::postEvent(m_pReceiver, new CBenchEvent(std::move(event)));
+    auto* pEvent = new CBenchEvent(std::move(event));
+    ReleaseToReceiver(pEvent);
+    QCoreApplication::postEvent(m_pReceiver, pEvent);
 }

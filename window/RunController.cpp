@@ -10,6 +10,7 @@
 #include "platform/storage/ContextCapture.h"
 #include "platform/base/MessageBox.h"
 #include "platform/storage/SectorSize.h"
+#include "platform/qt/ThreadHandOff.h"
 #include "util/CommandLineOptions.h"
 #include "report/ResultsReport.h"
 #include "report/RunLog.h"
@@ -199,6 +200,7 @@ void CRunController::BeginProgress()
     plan.nFillSteps = nBuffer == 0 ? 0 : static_cast<int>((doc.filesize + nBuffer - 1) / nBuffer);
     if (doc.verifydata && doc.continuousio)
         plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
+    plan.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
     CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
     const int64_t nNowMs = ProgressNowMs();
     m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
@@ -314,6 +316,7 @@ void CRunController::EndBenchmark()
 
 bool CRunController::event(QEvent* pEvent)
 {
+    AcquireFromPoster(pEvent);   // the worker's events come from its thread
     if (pEvent->type() == CBenchEvent::EventType()) {
         OnWindowEvent(static_cast<CBenchEvent*>(pEvent)->Event());
         return true;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -43,6 +44,14 @@ long PeakResidentKiB()
     return usage.ru_maxrss;   // kilobytes on Linux
 }
 
+void PrintPeakMemory(bool bMachine)
+{
+    if (bMachine)
+        std::printf("peak_rss_kib %ld\n", PeakResidentKiB());
+    else
+        std::printf("peak resident memory: %ld KiB\n", PeakResidentKiB());
+}
+
 void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
 {
     doc.drive = options.strTarget;
@@ -55,6 +64,7 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.bypasswritecache = options.bWriteThrough;
     doc.pattern = options.nPattern;
     doc.continuousio = 0;
+    doc.phaseseconds = options.nPhaseSeconds;
     doc.ChooseQueueDepth(options.nQueueDepth);
     doc.SetVerifyData(options.bVerify);
     doc.ResetRates();
@@ -136,10 +146,7 @@ int Run(CBenchDoc& doc, const RunnerOptions& options)
     file.Close();
     window.PrintUnfinishedRows();
 
-    if (options.bMachine)
-        std::printf("peak_rss_kib %ld\n", PeakResidentKiB());
-    else
-        std::printf("peak resident memory: %ld KiB\n", PeakResidentKiB());
+    PrintPeakMemory(options.bMachine);
     if (nResult != 0 || window.Failed())
         return 1;
     return g_bStopTest.load() ? 130 : 0;

@@ -1,11 +1,13 @@
 #include "RunnerOptions.h"
 
 #include "document/BenchTables.h"
+#include "document/PhaseLength.h"
 #include "util/AsciiCase.h"
 
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,7 @@ const char* RunnerUsage()
            "  --write-through       bypass the write cache (O_DSYNC)\n"
            "  --verify              compare what is read (runs at queue depth 1)\n"
            "  --pattern N           test pattern 0..12 (default 0)\n"
+           "  --phase SECONDS       length of each write and read phase, 4..3600 (default 4)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
@@ -162,6 +165,12 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
             return false;
         }
         options.nPattern = static_cast<int32_t>(nValue);
+    } else if (strArg == "--phase") {
+        if (!ParseInt(pszValue, DEFAULT_PHASE_SECONDS, MAX_PHASE_SECONDS, nValue)) {
+            strError = std::string("--phase: \"") + pszValue + "\" is not a phase length from 4 to 3600 seconds";
+            return false;
+        }
+        options.nPhaseSeconds = static_cast<uint32_t>(nValue);
     } else if (strArg == "--backend") {
         return ParseBackend(pszValue, options, strError);
     } else {
@@ -173,7 +182,7 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
 
 bool TakesValue(const std::string& strArg)
 {
-    for (const char* pszName : {"--target", "--sizes", "--file", "--qd", "--pattern", "--backend"})
+    for (const char* pszName : {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend"})
         if (strArg == pszName)
             return true;
     return false;

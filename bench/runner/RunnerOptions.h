@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PhaseLength.h"
 #include "platform/io/IoQueue.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct RunnerOptions
     int32_t nLastSize = 11;   // row of 1 MiB
     uint64_t nFileSize = 64ull << 20;
     uint16_t nQueueDepth = 4;
+    uint32_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;   // seconds of each write and read phase
     bool bDirect = false;
     bool bWriteThrough = false;
     bool bVerify = false;

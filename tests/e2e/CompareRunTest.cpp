@@ -29,17 +29,16 @@ std::string LineOf(const std::string& text, const std::string& strLabel, size_t 
     return {};
 }
 
-// A measured result file of sizes iosize1..iosize2 in dir, made by a real run.
+// A measured result file of sizes iosize1..iosize2 in dir, with the rates a
+// real run saved: these tests need results to compare, not a run.
 void MakeResults(const CTempDir& dir, const char* pszName, uint32_t nFirst, uint32_t nLast)
 {
     BmkSettings settings;
     settings.drive = dir.Path().string();
     settings.iosize1 = nFirst;
     settings.iosize2 = nLast;
+    settings.rates = MeasuredRates(nFirst, nLast);
     WriteFile(dir.Path() / pszName, BmkText(settings));
-    const ProgramResult run = RunProgram({"-f", pszName, "-x"}, dir.Path());
-    ASSERT_TRUE(run.bEnded);
-    ASSERT_EQ(run.nStatus, 0) << run.err;
 }
 
 }

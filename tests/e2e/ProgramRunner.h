@@ -62,11 +62,25 @@ struct EnvChanges
     std::vector<std::string> set;     // "NAME=value"
 };
 
+// The test-only switch the program reads at each Start: every phase of a
+// run lasts this many seconds instead of the four (or more) a user's run
+// takes. The tests run one-second phases unless they unset or set it.
+constexpr const char* PHASE_SWITCH = "TARNWICK_TEST_PHASE_SECONDS";
+constexpr const char* SHORT_PHASES = "TARNWICK_TEST_PHASE_SECONDS=1";
+
 // The environment the program gets: ours without the display's variables,
-// with the changes made.
-inline std::vector<std::string> ProgramEnvironment(const EnvChanges& changes = {})
+// with one-second phases, with the changes made.
+inline std::vector<std::string> ProgramEnvironment(const EnvChanges& given = {})
 {
-    std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    EnvChanges changes = given;
+    bool bNamed = false;
+    for (const std::string& name : changes.unset)
+        bNamed = bNamed || name == PHASE_SWITCH;
+    for (const std::string& entry : changes.set)
+        bNamed = bNamed || entry.rfind(std::string(PHASE_SWITCH) + "=", 0) == 0;
+    if (!bNamed)
+        changes.set.push_back(SHORT_PHASES);
+    std::vector<std::string> removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", PHASE_SWITCH};
     removed.insert(removed.end(), changes.unset.begin(), changes.unset.end());
     for (const std::string& entry : changes.set)
         removed.push_back(entry.substr(0, entry.find('=')));
@@ -204,7 +218,47 @@ struct BmkSettings
     bool directio = false;
     bool verifydata = false;
     std::string pattern = "0";
+    std::vector<std::string> rates;   // the lines inside rates; none: "<rates/>"
 };
+
+// The rate lines of a measured file for the sizes nFirst..nLast of 4 KiB to
+// 32 KiB: what a real run of them saved (buffered, depth 1, a 64 KiB file on
+// the tests' temporary folder), for tests that need only a results file.
+inline std::vector<std::string> MeasuredRates(uint32_t nFirst, uint32_t nLast)
+{
+    struct Measured
+    {
+        uint32_t iosize;
+        const char* pszValues;
+    };
+    static const Measured measured[] = {
+        {4096, "<writebps>3534749696</writebps>|<writeiops>862976</writeiops>|<readbps>518271580</readbps>|"
+               "<readiops>126531</readiops>|<writedevice>7</writedevice>|<readdevice>0</readdevice>"},
+        {8192, "<writebps>1322724118</writebps>|<writeiops>161465</writeiops>|<readbps>8763277312</readbps>|"
+               "<readiops>1069736</readiops>|<writedevice>118</writedevice>|<readdevice>0</readdevice>"},
+        {16384, "<writebps>12294034502</writebps>|<writeiops>750368</writeiops>|<readbps>4839768064</readbps>|"
+                "<readiops>295396</readiops>|<writedevice>14</writedevice>|<readdevice>0</readdevice>"},
+        {32768, "<writebps>4244242432</writebps>|<writeiops>129524</writeiops>|<readbps>14554824704</readbps>|"
+                "<readiops>444178</readiops>|<writedevice>40</writedevice>|<readdevice>0</readdevice>"},
+    };
+    std::vector<std::string> lines;
+    for (const Measured& m : measured) {
+        if (m.iosize < nFirst || m.iosize > nLast)
+            continue;
+        lines.push_back("    <rate>");
+        lines.push_back("      <iosize>" + std::to_string(m.iosize) + "</iosize>");
+        std::string values = m.pszValues;
+        for (size_t pos = 0; pos != std::string::npos;) {
+            const size_t bar = values.find('|', pos);
+            lines.push_back("      " + values.substr(pos, bar == std::string::npos ? bar : bar - pos));
+            pos = bar == std::string::npos ? bar : bar + 1;
+        }
+        lines.push_back("    </rate>");
+    }
+    if (nFirst < 4096 || nLast > 32768)
+        ADD_FAILURE() << "no measured rates for " << nFirst << ".." << nLast;
+    return lines;
+}
 
 inline std::string BmkText(const BmkSettings& s)
 {
@@ -246,13 +300,19 @@ inline std::string BmkText(const BmkSettings& s)
         "  <iosize1>" + std::to_string(s.iosize1) + "</iosize1>",
         "  <iosize2>" + std::to_string(s.iosize2) + "</iosize2>",
         "  <filesize>" + std::to_string(s.filesize) + "</filesize>",
-        "  <rates/>",
-        "</benchmark>",
     };
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
-    return text;
+    if (s.rates.empty()) {
+        text += "  <rates/>\r\n";
+    } else {
+        text += "  <rates>\r\n";
+        for (const std::string& line : s.rates)
+            text += line + "\r\n";
+        text += "  </rates>\r\n";
+    }
+    return text + "</benchmark>\r\n";
 }
 
 }

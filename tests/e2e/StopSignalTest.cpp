@@ -14,10 +14,14 @@ using namespace e2e;
 
 namespace {
 
-// Two sizes of about eight seconds each: a signal seven and a half seconds
-// in arrives after the first size's write phase was measured (it ends about
-// five seconds after the start) and well before the second size's (about
-// thirteen), whatever the start-up takes.
+// Two sizes in phases of two seconds, each phase starting at a change of
+// second: the first size's write phase ends at most three seconds after the
+// fill, the second size's no sooner than eight. A signal five and a half
+// seconds in arrives between them with two and a half seconds to spare on
+// either side, as a slow start-up would shift them.
+constexpr const char* TWO_SECOND_PHASES = "TARNWICK_TEST_PHASE_SECONDS=2";
+constexpr int SIGNAL_AFTER_MS = 5500;
+
 BmkSettings TwoSizes(const std::filesystem::path& dir)
 {
     BmkSettings settings;
@@ -41,10 +45,13 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
         CTempDir dir;
         const auto bmk = dir.Path() / "t.bmk";
         WriteFile(bmk, BmkText(TwoSizes(dir.Path())));
-        const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path(), 60, [&](pid_t pid) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(7500));
-            kill(pid, c.nSignal);
-        });
+        const ProgramResult run = RunProgram(
+            {"-f", bmk.string(), "-x"}, dir.Path(), 60,
+            [&](pid_t pid) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(SIGNAL_AFTER_MS));
+                kill(pid, c.nSignal);
+            },
+            EnvChanges{.unset = {}, .set = {TWO_SECOND_PHASES}});
         ASSERT_TRUE(run.bEnded) << "ended by signal " << run.nSignal << "\n" << run.err;
         EXPECT_EQ(run.nStatus, c.nStatus) << run.err;
 

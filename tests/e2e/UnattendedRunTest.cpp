@@ -54,6 +54,33 @@ TEST(UnattendedRun, CompletesSavesLogsAndLeavesNoTestFile)
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "benchtst.$$$"));
 }
 
+// The phase length is the file's: a run saves it back after everything else
+// where the file has one, and adds none where it has not. (These runs take
+// the tests' one-second phases, which leave no trace in the file either.)
+TEST(UnattendedRun, ThePhaseLengthOfTheFileIsSavedBackAndNoneIsAdded)
+{
+    for (const std::string element : {"", "  <phaseseconds>9</phaseseconds>\r\n"}) {
+        SCOPED_TRACE(element.empty() ? "without" : "with");
+        CTempDir dir;
+        const auto bmk = dir.Path() / "t.bmk";
+        BmkSettings settings;
+        settings.drive = dir.Path().string();
+        std::string text = BmkText(settings);
+        text.insert(text.rfind("</benchmark>"), element);
+        WriteFile(bmk, text);
+
+        const ProgramResult run = RunProgram({"-f", bmk.string(), "-x"}, dir.Path());
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nStatus, 0) << run.err;
+        const std::string saved = ReadFile(bmk);
+        EXPECT_NE(saved.find("<readbps>"), std::string::npos) << saved;
+        if (element.empty())
+            EXPECT_EQ(saved.find("phaseseconds"), std::string::npos) << saved;
+        else
+            EXPECT_NE(saved.find("  </system>\r\n" + element + "</benchmark>\r\n"), std::string::npos) << saved;
+    }
+}
+
 // Runs that cannot start save nothing: a target that does not exist is
 // logged with " Test aborted." and a test file that cannot be created with
 // the reason; the result file stays byte for byte as it was and the status

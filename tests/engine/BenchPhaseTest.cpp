@@ -80,6 +80,26 @@ TEST(BenchPhase, CountsSixteenRequestsPerPassOfASmallFile)
     EXPECT_TRUE(f.window.Messages().size() == 1u);   // only the fill's step
 }
 
+// The phase lasts the run's whole seconds: with a clock one second further
+// at every reading, a phase of N seconds makes N passes of the small file
+// and measures N + 1 seconds from its aligned start.
+TEST(BenchPhase, LastsTheSecondsTheRunAsksFor)
+{
+    CRunScope scope;
+    OpenedFile f(scope);
+    ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
+    for (const int64_t nSeconds : {1, 2, 4, 7}) {
+        SCOPED_TRACE(nSeconds);
+        CFakeClock clock(1000);
+        f.file.Context().dwTransferSize = 4 * KiB;
+        f.file.Context().settings.nPhaseSeconds = nSeconds;
+        PhaseRates rates;
+        ASSERT_EQ(Phase(f, clock, false, 64 * KiB, rates), PhaseResult::Measured);
+        EXPECT_EQ(rates.nCount, static_cast<uint32_t>(nSeconds) * 16u);
+        EXPECT_EQ(rates.nElapsedHundredths, static_cast<uint64_t>(nSeconds + 1) * 100u);
+    }
+}
+
 // The clock is read at every 1000th request of a pass and at its end, and the
 // counter starts again with every pass: with 2048 requests per pass the
 // second pass is checked at its own 1000th request, not at the 3000th overall.

@@ -148,3 +148,30 @@ TEST(RunEstimate, EmptyRangeTellsNoTime)
     estimate.OnMeasuring(T + 20);
     EXPECT_FALSE(estimate.At(T + 20).bTimeKnown);
 }
+
+// The plan's phase length is what each phase is expected to last at least:
+// one size at 1 s and at 10 s a phase, both phases ahead from T + 0.5 s;
+// each starts at the next change of second.
+TEST(RunEstimate, PhasesLastThePlansLength)
+{
+    const struct
+    {
+        int64_t nPhaseSeconds;
+        int64_t nLeftMs;
+    } cases[] = {
+        {1, 500 + 1'000 + 1'000 + 1'000},      // T + 1 s .. 2 s, T + 3 s .. 4 s
+        {4, 500 + 4'000 + 1'000 + 4'000},      // the default
+        {10, 500 + 10'000 + 1'000 + 10'000},   // T + 1 s .. 11 s, T + 12 s .. 22 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nPhaseSeconds);
+        CRunEstimate estimate;
+        estimate.Begin(RunPlan{.nFirstRow = 3, .nSizes = 1, .nFillSteps = 1, .nPhaseSeconds = c.nPhaseSeconds}, T);
+        estimate.OnMeasuring(T + 500);
+        EXPECT_EQ(estimate.At(T + 500).nLeftMs, c.nLeftMs);
+        // A phase that took less than the length on another clock still
+        // counts as the length.
+        estimate.OnPhaseEnd(T + 1'200);
+        EXPECT_EQ(estimate.At(T + 1'200).nLeftMs, 800 + c.nPhaseSeconds * 1'000);
+    }
+}
