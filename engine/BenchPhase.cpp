@@ -105,16 +105,21 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
         return PhaseResult::Stopped;
 
     const ClockReading end = clock.Now();
+    // The start's milliseconds are left out on purpose: it was taken just
+    // after a change of second.
+    const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
     DeviceCounters devicesAfter;
+    file.m_phaseDevice = DeviceLoad{};
     if (bDevices && file.ReadDeviceCounters(devicesAfter)) {
         const uint64_t nBefore = bRead ? devicesBefore.nBytesRead : devicesBefore.nBytesWritten;
         const uint64_t nAfter = bRead ? devicesAfter.nBytesRead : devicesAfter.nBytesWritten;
         // Counters only grow; a device that was replaced meanwhile counts nothing.
         rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
+        const uint64_t nPhaseMs = nElapsed > 0 ? static_cast<uint64_t>(nElapsed) * 10 : 0;
+        file.m_phaseDevice = LoadBetween(devicesBefore, devicesAfter, bRead, nPhaseMs);
+        rates.nDeviceInFlightHundredths = file.m_phaseDevice.nInFlightHundredths;
+        rates.nDeviceRequestBytes = file.m_phaseDevice.nRequestBytes;
     }
-    // The start's milliseconds are left out on purpose: it was taken just
-    // after a change of second.
-    const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
     rates.nBytes = nPhaseBytes;
     rates.nCount = nCount;
     if (nElapsed <= 0)

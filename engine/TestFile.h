@@ -100,6 +100,8 @@ public:
     // Requests issued in the current phase; kept by the run loop.
     uint32_t m_nWriteCount = 0;
     uint32_t m_nReadCount = 0;
+    // The devices' load in the last phase measured; kept by the run loop.
+    DeviceLoad m_phaseDevice;
 
     // Tests choose the queue backend, or hand in a double; null means automatic.
     using QueueFactory = std::function<std::unique_ptr<CIoQueue>()>;

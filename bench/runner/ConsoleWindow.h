@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BenchMessages.h"
+#include "platform/storage/BlockDevices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,9 @@ public:
     // The requests the phase just published issued (bRead: the read phase),
     // for the machine form's phase lines; without it they print as 0.
     void SetPhaseCount(std::function<uint32_t(bool bRead)> phaseCount) { m_phaseCount = std::move(phaseCount); }
+    // The devices' load in the phase just published; without it nothing is
+    // measured.
+    void SetPhaseDevice(std::function<DeviceLoad()> phaseDevice) { m_phaseDevice = std::move(phaseDevice); }
 
     // The header of the table (not in machine form).
     void PrintHeader() const;
@@ -36,7 +40,9 @@ public:
 
 private:
     void PrintDataErrors() const;
-    // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE",
+    // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE
+    // DEVICE_IN_FLIGHT DEVICE_REQUEST_BYTES" (in flight with two decimals,
+    // -1 and 0 where not measured),
     // the process's user + system CPU since the last phase boundary (the
     // start of measuring, then each publish), so a phase's own cost; phases
     // sleep until they start, so the gap between them costs next to nothing.
@@ -45,6 +51,8 @@ private:
     const CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
     std::function<uint32_t(bool)> m_phaseCount;
+    std::function<DeviceLoad()> m_phaseDevice;
+    DeviceLoad m_device[21][2];   // per row, write then read
     int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};

@@ -122,6 +122,7 @@ int main(int argc, char** argv)
     // The worker runs on this thread, so the counts are those of the phase
     // whose result is being published.
     window.SetPhaseCount([&file](bool bRead) { return bRead ? file.m_nReadCount : file.m_nWriteCount; });
+    window.SetPhaseDevice([&file]() { return file.m_phaseDevice; });
     InstallInterruptHandler();
 
     BenchRun run;
