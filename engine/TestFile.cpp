@@ -69,9 +69,8 @@ void CTestFile::Reset()
     m_nRegionsEnd = 0;
     m_nPattern = 0;
     m_bPatternLoaded = false;
-    m_nHead = 0;
-    m_nTail = 0;
     m_nQueueDepth = 0;
+    m_nFreeRequests = 0;
     m_bOverlapped = false;
     m_bVerify = false;
     m_nOffset = 0;
@@ -122,10 +121,34 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     m_bOverlapped = nDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
 
+    if (!AllocateBuffers(pWindow, settings))
+        return false;
+
+    // Looked up by the folder: the file itself loses its name at once.
+    const std::string strPath = settings.pszPath ? settings.pszPath : "";
+    const auto slash = strPath.find_last_of('/');
+    const std::string strFolder = slash == std::string::npos ? "." : strPath.substr(0, slash + 1);
+    m_devices = BlockDevicesBelow(strFolder.c_str()).names;
+
+    if (!CreateFile(pWindow, settings, strFolder))
+        return false;
+
+    // Unchecked like the rest of the sizing: a file that cannot grow fails
+    // at the fill below.
+    SetFileSize(m_fd, settings.nFileSize);
+    SeekFile(m_fd, 0);
+
+    if (!SetupQueue(pWindow))
+        return false;
+    return Fill(pWindow, settings.nFileSize);
+}
+
+bool CTestFile::AllocateBuffers(IBenchWindow* pWindow, const TestFileSettings& settings)
+{
     const uint32_t nBufferSize = settings.nBufferSize;
     m_nBufferSize = nBufferSize;
     // Set before the first allocation: Close frees what there is by it.
-    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, nDepth);
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
     m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
     if (!m_pWriteBuffer)
         return Fail(pWindow, "Unable to allocate write memory.");
@@ -137,12 +160,11 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // At depth 1 every request starts at the start of the buffer.
     m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
 
-    // Looked up by the folder: the file itself loses its name at once.
-    const std::string strPath = settings.pszPath ? settings.pszPath : "";
-    const auto slash = strPath.find_last_of('/');
-    const std::string strFolder = slash == std::string::npos ? "." : strPath.substr(0, slash + 1);
-    m_devices = BlockDevicesBelow(strFolder.c_str()).names;
+    return true;
+}
 
+bool CTestFile::CreateFile(IBenchWindow* pWindow, const TestFileSettings& settings, const std::string& strFolder)
+{
     // The test file loses its name at once, so a lock on it would hold off
     // nobody: the folder is what two runs would share. Where it cannot be
     // locked at all, the run goes on.
@@ -165,36 +187,47 @@ bool CTestFile::Open(IBenchWindow* pWindow, const TestFileSettings& settings)
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
     const uint64_t nExtent =
-        std::max(RunWriteExtent(settings.nFileSize, nBufferSize, nullptr, 0), settings.nWriteExtent);
+        std::max(RunWriteExtent(settings.nFileSize, m_nBufferSize, nullptr, 0), settings.nWriteExtent);
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())
             return Fail(pWindow, std::move(strShort));
     }
 
-    // Unchecked like the rest of the sizing: a file that cannot grow fails
-    // at the fill below.
-    SetFileSize(m_fd, settings.nFileSize);
-    SeekFile(m_fd, 0);
+    return true;
+}
 
-    if (m_bOverlapped) {
-        std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
-        if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
-            return Fail(pWindow, "CreateEvent failed.");
+bool CTestFile::SetupQueue(IBenchWindow* pWindow)
+{
+    const int nDepth = m_nQueueDepth;
+    // Depth 1 goes through a queue too, one that does each request at its
+    // submission: the request loop has one path.
+    std::unique_ptr<CIoQueue> pQueue = !m_bOverlapped   ? CreateIoQueue(IoBackend::Synchronous)
+                                       : m_queueFactory ? m_queueFactory()
+                                                        : CreateIoQueue(IoBackend::Automatic);
+    if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
+        return Fail(pWindow, "CreateEvent failed.");
+    for (int i = 0; i < nDepth; ++i)
+        m_aFreeRequests[static_cast<size_t>(i)] = &m_aRequests[static_cast<size_t>(nDepth - 1 - i)];
+    m_nFreeRequests = static_cast<uint32_t>(nDepth);
+    {
         std::lock_guard lock(m_cancelMutex);
         m_strIoBackend = pQueue->Name();
         m_pQueue = std::move(pQueue);
-    } else {
-        std::lock_guard lock(m_cancelMutex);
-        m_strIoBackend = "synchronous";
     }
 
+    return true;
+}
+
+bool CTestFile::Fill(IBenchWindow* pWindow, uint64_t nFileSize)
+{
+    const uint32_t nBufferSize = m_nBufferSize;
     // The fill's writes of nBufferSize bytes each send the buffer's first
     // nBufferSize bytes, from regions of their own where there is room.
     // A cancel ends the fill at the next write, and cuts short the ones in
     // flight: the run then ends as stopped, with nothing measured.
     PrepareRegions(nBufferSize);
-    for (uint64_t nOffset = 0; nOffset < settings.nFileSize && !Cancelled(); nOffset += nBufferSize) {
+    for (uint64_t nOffset = 0; nOffset < nFileSize && !Cancelled(); nOffset += nBufferSize) {
         if (pWindow)
             pWindow->PostStep();
         if (!FillWrite(nBufferSize))
@@ -266,17 +299,14 @@ void CTestFile::Close()
     // Another run may take the folder now.
     CloseFile(m_nFolderLock);
     m_nFolderLock = -1;
-    // Nothing is outstanding any more; a later WaitAll must not wait for
-    // slots of a queue that is gone.
-    m_nTail = m_nHead;
+    // Nothing is outstanding any more: the queue that had them is gone.
+    m_nFreeRequests = 0;
 }
 
 void CTestFile::Seek(uint64_t nOffset)
 {
     m_nOffset = nOffset;
     m_nError = 0;
-    if (!m_bOverlapped && m_fd >= 0)
-        SeekFile(m_fd, nOffset);
 }
 
 bool CTestFile::Write(uint32_t nSize)
@@ -312,61 +342,49 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
 
     const uint64_t nOffset = m_nOffset;
     m_nOffset += nSize;
+    return Issue(nOffset, nSize, bWrite, nFrom);
+}
 
-    if (!m_bOverlapped) {
-        const int64_t n =
-            bWrite ? FileWrite(m_fd, m_pWriteBuffer + nFrom, nSize) : FileRead(m_fd, m_pReadBuffer + nFrom, nSize);
-        if (n < 0) {
-            SetError(static_cast<uint32_t>(-n));
-            return false;
-        }
-        // The file was filled, so it cannot end before its size: a read
-        // that finds its end earlier failed.
-        if (n < BytesDue(nOffset, nSize, bWrite)) {
-            SetError(EIO);
-            return false;
-        }
-        // The read count is kept by the run loop after Read returns, so this
-        // read's number in the phase is one more than it.
-        if (!bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount) {
-            // What a read past the end of the file did not deliver must not
-            // pass for the pattern an earlier read left in the buffer.
-            for (uint32_t i = static_cast<uint32_t>(n); i < nSize; ++i)
-                m_pReadBuffer[i] = static_cast<uint8_t>(~m_pWriteBuffer[i]);
-            CompareBuffers();
-        }
-        return true;
-    }
-
+bool CTestFile::Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom)
+{
     if (!m_pQueue) {
         SetError(EBADF);
         return false;
     }
-    const int nSlot = NextRequest();
-    if (nSlot < 0)
-        return false;
+    // Room for this one: at most depth - 1 in flight once it is issued
+    // (none beyond it at depth 1, which is synchronous).
+    const auto nMaxInFlight = static_cast<unsigned>(m_nQueueDepth - 1);
+    while (m_pQueue->InFlight() > 0 && m_pQueue->InFlight() >= std::max(nMaxInFlight, 1u))
+        if (!ReapRequests(1))
+            return false;
+    IoRequest& request = *m_aFreeRequests[--m_nFreeRequests];
     const uint32_t nRegion = m_nNextRegion;
     const uint64_t nNext = static_cast<uint64_t>(nRegion) + m_nRegionStride;
     m_nNextRegion = nNext >= m_nRegionsEnd ? 0 : static_cast<uint32_t>(nNext);
-    const auto nIndex = static_cast<size_t>(nSlot);
-    m_aBytesDue[nIndex] = BytesDue(nOffset, nSize, bWrite);
-    m_aRegion[nIndex] = nRegion;
-    // Counted like at depth 1: this read's number in the phase is one more
-    // than the count the run loop keeps.
-    m_aCompareBytes[nIndex] = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
     const uint64_t nStart = static_cast<uint64_t>(nRegion) + nFrom;
-    const int ret = bWrite
-                        ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer + nStart, nSize, nOffset)
-                        : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer + nStart, nSize, nOffset);
+    request.pBuffer = (bWrite ? m_pWriteBuffer : m_pReadBuffer) + nStart;
+    request.nOffset = nOffset;
+    request.nBytes = nSize;
+    request.bWrite = bWrite;
+    request.nBytesDue = BytesDue(nOffset, nSize, bWrite);
+    request.nRegion = nRegion;
+    // The read count is kept by the run loop after Read returns, so this
+    // read's number in the phase is one more than it.
+    request.nCompareBytes = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    const int ret = m_pQueue->Submit(request);
     if (ret < 0) {
-        // The slot was never started: give it back, and its region, so the
+        // Never started: the request and its region are free again, so the
         // requests in flight stay consecutive ones. The offset stays
         // advanced; the next Seek sets it again.
-        ReleaseRequest();
+        m_aFreeRequests[m_nFreeRequests++] = &request;
+        m_nNextRegion = nRegion;
         if (!(ret == -ECANCELED && Cancelled()))
             SetError(static_cast<uint32_t>(-ret));
         return false;
     }
+    while (m_pQueue->InFlight() > nMaxInFlight)
+        if (!ReapRequests(1))
+            return false;
     return true;
 }
 
@@ -382,37 +400,22 @@ uint32_t CTestFile::BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) cons
 
 bool CTestFile::WaitAll()
 {
-    while (m_nTail != m_nHead) {
-        // A failure is recorded and the rest are still waited for.
-        WaitRequest(m_nTail);
-        m_nTail = m_nTail + 1 == m_nQueueDepth ? 0 : m_nTail + 1;
-    }
+    // A failure is recorded and the rest are still waited for.
+    while (m_pQueue && m_pQueue->InFlight() > 0)
+        ReapRequests(m_pQueue->InFlight());
     return m_nError == 0;
 }
 
-int CTestFile::NextRequest()
+bool CTestFile::ReapRequests(unsigned nMin)
 {
-    if (m_nError != 0)
-        return -1;
-    const int32_t nOldHead = m_nHead;
-    m_nHead = m_nHead + 1 == m_nQueueDepth ? 0 : m_nHead + 1;
-    if (m_nHead == m_nTail) {
-        // Full: the oldest request must finish before its slot is reused,
-        // which keeps at most depth - 1 in flight.
-        const int32_t nOldTail = m_nTail;
-        m_nTail = m_nTail + 1 == m_nQueueDepth ? 0 : m_nTail + 1;
-        if (!WaitRequest(nOldTail)) {
-            m_nHead = nOldHead;
-            return -1;
-        }
+    const int nDone = m_pQueue->Reap(m_aReaped.data(), nMin);
+    bool bOk = true;
+    for (int i = 0; i < nDone; ++i) {
+        IoRequest& request = *m_aReaped[static_cast<size_t>(i)];
+        bOk = Judge(request) && bOk;
+        m_aFreeRequests[m_nFreeRequests++] = &request;
     }
-    return nOldHead;
-}
-
-void CTestFile::ReleaseRequest()
-{
-    m_nHead = m_nHead == 0 ? m_nQueueDepth - 1 : m_nHead - 1;
-    m_nNextRegion = static_cast<uint32_t>((m_nNextRegion == 0 ? m_nRegionsEnd : m_nNextRegion) - m_nRegionStride);
+    return bOk && m_nError == 0;
 }
 
 void CTestFile::PrepareRegions(uint32_t nSize)
@@ -443,24 +446,26 @@ void CTestFile::PrepareRegions(uint32_t nSize)
         FillPattern(static_cast<int32_t>(m_nPattern), m_pWriteBuffer + k * nStride, nFill);
 }
 
-void CTestFile::CompareRegion(int nSlot, int64_t n)
+void CTestFile::CompareRegion(const IoRequest& request)
 {
-    const auto nIndex = static_cast<size_t>(nSlot);
-    const uint32_t nSize = m_aCompareBytes[nIndex];
-    const uint8_t* pExpected = m_pWriteBuffer + m_aRegion[nIndex];
-    uint8_t* pRead = m_pReadBuffer + m_aRegion[nIndex];
-    // As at depth 1: what a read past the end of the file did not deliver
-    // must not pass for what an earlier read left in the region.
+    const uint32_t nSize = request.nCompareBytes;
+    const uint8_t* pExpected = m_pWriteBuffer + request.nRegion;
+    uint8_t* pRead = m_pReadBuffer + request.nRegion;
+    // What a read past the end of the file did not deliver must not pass
+    // for what an earlier read left in the region.
+    const int64_t n = request.nResult;
     for (uint64_t i = n < 0 ? 0 : static_cast<uint64_t>(n); i < nSize; ++i)
         pRead[i] = static_cast<uint8_t>(~pExpected[i]);
-    RecordDataErrors(pExpected, pRead, nSize, g_dwTransferSize);
+    // At depth 1 the region is the buffer, compared as the run's transfer size.
+    if (!m_bOverlapped)
+        CompareBuffers();
+    else
+        RecordDataErrors(pExpected, pRead, nSize, g_dwTransferSize);
 }
 
-bool CTestFile::WaitRequest(int nSlot)
+bool CTestFile::Judge(const IoRequest& request)
 {
-    if (!m_pQueue)
-        return m_nError == 0;
-    const int64_t n = m_pQueue->Wait(static_cast<unsigned>(nSlot));
+    const int64_t n = request.nResult;
     if (n == -ECANCELED && Cancelled())
         return false;   // cut short by the cancel: its completion, not a failure
     if (n < 0) {
@@ -469,11 +474,11 @@ bool CTestFile::WaitRequest(int nSlot)
     }
     // The queue continues a short request until the file ends; the filled
     // file cannot end before its size, so a read that found it earlier failed.
-    if (n < m_aBytesDue[static_cast<size_t>(nSlot)]) {
+    if (n < request.nBytesDue) {
         SetError(EIO);
         return false;
     }
-    if (m_aCompareBytes[static_cast<size_t>(nSlot)] != 0)
-        CompareRegion(nSlot, n);
+    if (request.nCompareBytes != 0)
+        CompareRegion(request);
     return true;
 }

@@ -31,8 +31,9 @@ struct TestFileSettings
     uint64_t nWriteExtent = 0;       // how far the run's writes reach; 0: the fill's end
 };
 
-// The test file, its two buffers and the ring of request slots. Queue depth 1
-// is synchronous; above it at most depth - 1 requests are in flight, each in
+// The test file, its two buffers and its requests. Every request is a record
+// handed to the queue when it is issued and judged when it is reaped. Queue
+// depth 1 is synchronous; above it at most depth - 1 requests are in flight, each in
 // a region of the buffers of its own, as an application with a buffer per
 // request would have them: requests sharing memory measure faster or slower
 // than any such application. Where the regions the depth asks for would
@@ -103,7 +104,8 @@ public:
     // The devices' load in the last phase measured; kept by the run loop.
     DeviceLoad m_phaseDevice;
 
-    // Tests choose the queue backend, or hand in a double; null means automatic.
+    // Tests choose the queue backend above depth 1, or hand in a double;
+    // null means automatic. Depth 1 always has the synchronous queue.
     using QueueFactory = std::function<std::unique_ptr<CIoQueue>()>;
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
     // Tests hand in the device counters a phase reads; null means the devices
@@ -120,9 +122,17 @@ public:
     std::string IoBackendName() const;
 
 private:
-    int NextRequest();   // slot index, or -1
-    void ReleaseRequest();
-    bool WaitRequest(int nSlot);
+    // The steps of Open; each shows its failure and returns false.
+    bool AllocateBuffers(IBenchWindow* pWindow, const TestFileSettings& settings);
+    bool CreateFile(IBenchWindow* pWindow, const TestFileSettings& settings, const std::string& strFolder);
+    bool SetupQueue(IBenchWindow* pWindow);
+    bool Fill(IBenchWindow* pWindow, uint64_t nFileSize);
+    // Issues one request at nOffset, once there is room for it.
+    bool Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom);
+    // Reaps at least nMin requests and judges each; false when one failed.
+    bool ReapRequests(unsigned nMin);
+    // What a completed request brought: its error, or its bytes compared.
+    bool Judge(const IoRequest& request);
     // nFrom: where in its region the request's bytes start (the fill's
     // pieces); every request of a phase starts at the region's start.
     bool Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom = 0);
@@ -143,8 +153,8 @@ private:
     // target, which nothing can cut short once the device has them.
     bool FillWrite(uint32_t nSize);
 
-    // Compares what the read of nSlot brought with the pattern; n is what it read.
-    void CompareRegion(int nSlot, int64_t n);
+    // Compares what the read brought with the pattern.
+    void CompareRegion(const IoRequest& request);
 
     uint8_t* m_pWriteBuffer = nullptr;
     uint8_t* m_pReadBuffer = nullptr;
@@ -165,21 +175,18 @@ private:
     std::unique_ptr<CIoQueue> m_pQueue;
     QueueFactory m_queueFactory;
     DeviceCounterSource m_deviceCounterSource;
-    int32_t m_nHead = 0;
-    int32_t m_nTail = 0;
     int32_t m_nQueueDepth = 0;
+    // The requests, one per request in flight at most, and those free; a
+    // request is taken when it is issued and given back when it is reaped.
+    std::array<IoRequest, MAX_QUEUE_DEPTH> m_aRequests{};
+    std::array<IoRequest*, MAX_QUEUE_DEPTH> m_aFreeRequests{};
+    std::array<IoRequest*, MAX_QUEUE_DEPTH> m_aReaped{};
+    uint32_t m_nFreeRequests = 0;
     bool m_bOverlapped = false;
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
     uint64_t m_nFileSizeBytes = 0;
     std::vector<std::string> m_devices;   // below the test file, found at Open
-    // Per slot, BytesDue of its request: the queue does not know where the
-    // file ends, so a read it ends short is judged here.
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aBytesDue{};
-    // Per slot, where its request's region starts, and for a read to be
-    // verified its size (0: not compared).
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aRegion{};
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aCompareBytes{};
     uint32_t m_nError = 0;
     int m_nFolderLock = -1;   // the target folder, held from Open to Close
     // Guards m_pQueue's lifetime against RequestCancel from another thread;

@@ -59,6 +59,58 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.ResetRates();
 }
 
+// A transfer larger than the file would have no buffer to come from.
+bool FileHoldsLargestTransfer(const RunnerOptions& options)
+{
+    const uint64_t nLargest = g_TransferSizes[options.nLastSize].bytes;
+    if (options.nFirstSize <= options.nLastSize && nLargest > options.nFileSize) {
+        std::fprintf(stderr,
+                     "tarnwick-runner: the file (%llu bytes) is smaller than the largest transfer size (%llu bytes)\n",
+                     static_cast<unsigned long long>(options.nFileSize), static_cast<unsigned long long>(nLargest));
+        return false;
+    }
+    return true;
+}
+
+void PrintRunLine(const CBenchDoc& doc, const CIoQueue* pQueue)
+{
+    std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
+                static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
+                doc.queuedepth == 1 ? "synchronous"
+                : pQueue            ? pQueue->Name()
+                                    : "no queue",
+                doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
+                doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+}
+
+// The queue lives in the test file until Close; pQueue names it from Open on.
+void UseBackend(CTestFile& file, IoBackend backend, CIoQueue*& pQueue)
+{
+    file.SetQueueFactory([backend, &pQueue]() {
+        std::unique_ptr<CIoQueue> pNew = CreateIoQueue(backend);
+        pQueue = pNew.get();
+        return pNew;
+    });
+}
+
+void SetTestFilePath(std::string strPath)
+{
+    if (strPath.empty() || strPath.back() != '/')
+        strPath += '/';
+    g_szTestFile = strPath + "benchtst.$$$";
+}
+
+uint32_t RunBenchmark(CBenchDoc& doc, CTestFile& file, CConsoleWindow& window, const RunnerOptions& options)
+{
+    BenchRun run;
+    run.pDoc = &doc;
+    run.pTestFile = &file;
+    run.pWindow = &window;
+    run.pClock = &GetSystemClock();
+    run.unit = RateUnitAt(options.nUnits);
+    return BenchmarkThread(run);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -73,14 +125,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarnwick-runner: %s\n%s", strError.c_str(), RunnerUsage());
         return 2;
     }
-    // A transfer larger than the file would have no buffer to come from.
-    uint64_t nLargest = g_TransferSizes[options.nLastSize].bytes;
-    if (options.nFirstSize <= options.nLastSize && nLargest > options.nFileSize) {
-        std::fprintf(stderr,
-                     "tarnwick-runner: the file (%llu bytes) is smaller than the largest transfer size (%llu bytes)\n",
-                     static_cast<unsigned long long>(options.nFileSize), static_cast<unsigned long long>(nLargest));
+    if (!FileHoldsLargestTransfer(options))
         return 2;
-    }
 
     CommandLineOptions commandLine{};
     commandLine.bKeepTestFile = options.bKeep;
@@ -88,10 +134,7 @@ int main(int argc, char** argv)
 
     CBenchDoc doc;
     FillDocument(doc, options);
-    std::string strPath = options.strTarget;
-    if (strPath.empty() || strPath.back() != '/')
-        strPath += '/';
-    g_szTestFile = strPath + "benchtst.$$$";
+    SetTestFilePath(options.strTarget);
     g_bStopTest = false;
 
     CTestFile file;
@@ -99,24 +142,13 @@ int main(int argc, char** argv)
     // The queue lives in the test file until Close; its name is asked for
     // once Open has set it up, when the automatic choice has been made.
     CIoQueue* pQueue = nullptr;
-    if (doc.queuedepth > 1) {
-        file.SetQueueFactory([&options, &pQueue]() {
-            std::unique_ptr<CIoQueue> pNew = CreateIoQueue(options.backend);
-            pQueue = pNew.get();
-            return pNew;
-        });
-    }
+    if (doc.queuedepth > 1)
+        UseBackend(file, options.backend, pQueue);
 
     CConsoleWindow window(doc, options.bMachine);
     window.SetOnInProgress([&]() {
         if (!options.bMachine)
-            std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", g_szTestFile.c_str(),
-                        static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
-                        doc.queuedepth == 1 ? "synchronous"
-                        : pQueue            ? pQueue->Name()
-                                            : "no queue",
-                        doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
-                        doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+            PrintRunLine(doc, pQueue);
         window.PrintHeader();
     });
     // The worker runs on this thread, so the counts are those of the phase
@@ -125,13 +157,7 @@ int main(int argc, char** argv)
     window.SetPhaseDevice([&file]() { return file.m_phaseDevice; });
     InstallInterruptHandler();
 
-    BenchRun run;
-    run.pDoc = &doc;
-    run.pTestFile = &file;
-    run.pWindow = &window;
-    run.pClock = &GetSystemClock();
-    run.unit = RateUnitAt(options.nUnits);
-    const uint32_t nResult = BenchmarkThread(run);
+    const uint32_t nResult = RunBenchmark(doc, file, window, options);
     file.Close();
     window.PrintUnfinishedRows();
 
