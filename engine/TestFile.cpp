@@ -65,8 +65,8 @@ void CTestFile::Reset()
     m_nRegionSize = 0;
     m_nRegionStride = 0;
     m_nRegionCount = 0;
-    m_nNextRegion = 0;
-    m_nRegionsEnd = 0;
+    m_nFreeRegions = 0;
+    m_nShareNext = 0;
     m_nPattern = 0;
     m_bPatternLoaded = false;
     m_nQueueDepth = 0;
@@ -357,27 +357,27 @@ bool CTestFile::Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nF
     while (m_pQueue->InFlight() > 0 && m_pQueue->InFlight() >= std::max(nMaxInFlight, 1u))
         if (!ReapRequests(1))
             return false;
+    // The read count is kept by the run loop after Read returns, so this
+    // read's number in the phase is one more than it.
+    const uint32_t nCompareBytes = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    const int64_t nRegion = TakeRegion(nCompareBytes != 0);
+    if (nRegion < 0)
+        return false;
     IoRequest& request = *m_aFreeRequests[--m_nFreeRequests];
-    const uint32_t nRegion = m_nNextRegion;
-    const uint64_t nNext = static_cast<uint64_t>(nRegion) + m_nRegionStride;
-    m_nNextRegion = nNext >= m_nRegionsEnd ? 0 : static_cast<uint32_t>(nNext);
-    const uint64_t nStart = static_cast<uint64_t>(nRegion) + nFrom;
+    const uint64_t nStart = static_cast<uint64_t>(nRegion) * m_nRegionStride + nFrom;
     request.pBuffer = (bWrite ? m_pWriteBuffer : m_pReadBuffer) + nStart;
     request.nOffset = nOffset;
     request.nBytes = nSize;
     request.bWrite = bWrite;
     request.nBytesDue = BytesDue(nOffset, nSize, bWrite);
-    request.nRegion = nRegion;
-    // The read count is kept by the run loop after Read returns, so this
-    // read's number in the phase is one more than it.
-    request.nCompareBytes = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    request.nRegion = static_cast<uint32_t>(nRegion);
+    request.nCompareBytes = nCompareBytes;
     const int ret = m_pQueue->Submit(request);
     if (ret < 0) {
-        // Never started: the request and its region are free again, so the
-        // requests in flight stay consecutive ones. The offset stays
-        // advanced; the next Seek sets it again.
+        // Never started: the request and its region are free again. The
+        // offset stays advanced; the next Seek sets it again.
         m_aFreeRequests[m_nFreeRequests++] = &request;
-        m_nNextRegion = nRegion;
+        GiveRegion(request.nRegion);
         if (!(ret == -ECANCELED && Cancelled()))
             SetError(static_cast<uint32_t>(-ret));
         return false;
@@ -406,6 +406,34 @@ bool CTestFile::WaitAll()
     return m_nError == 0;
 }
 
+int64_t CTestFile::TakeRegion(bool bVerifiedRead)
+{
+    if (m_nRegionCount == 0)
+        return 0;   // depth 1: the buffer's start
+    while (m_nFreeRegions == 0 && bVerifiedRead && m_pQueue->InFlight() > 0)
+        if (!ReapRequests(1))
+            return -1;
+    uint32_t nRegion = 0;
+    if (m_nFreeRegions > 0) {
+        nRegion = m_aFreeRegions[--m_nFreeRegions];
+    } else {
+        // Fewer regions than requests in flight (the memory cap): a write,
+        // or a read nobody compares, shares one, in turn.
+        nRegion = m_nShareNext;
+        m_nShareNext = m_nShareNext + 1 == m_nRegionCount ? 0 : m_nShareNext + 1;
+    }
+    ++m_aRegionUses[nRegion];
+    return nRegion;
+}
+
+void CTestFile::GiveRegion(uint32_t nRegion)
+{
+    if (m_nRegionCount == 0 || nRegion >= m_nRegionCount || m_aRegionUses[nRegion] == 0)
+        return;
+    if (--m_aRegionUses[nRegion] == 0)
+        m_aFreeRegions[m_nFreeRegions++] = nRegion;
+}
+
 bool CTestFile::ReapRequests(unsigned nMin)
 {
     const int nDone = m_pQueue->Reap(m_aReaped.data(), nMin);
@@ -413,6 +441,7 @@ bool CTestFile::ReapRequests(unsigned nMin)
     for (int i = 0; i < nDone; ++i) {
         IoRequest& request = *m_aReaped[static_cast<size_t>(i)];
         bOk = Judge(request) && bOk;
+        GiveRegion(request.nRegion);
         m_aFreeRequests[m_nFreeRequests++] = &request;
     }
     return bOk && m_nError == 0;
@@ -435,8 +464,13 @@ void CTestFile::PrepareRegions(uint32_t nSize)
     m_nRegionSize = nSize;
     m_nRegionStride = static_cast<uint32_t>(nStride);
     m_nRegionCount = static_cast<uint32_t>(nCount);
-    m_nRegionsEnd = nStride * nCount;
-    m_nNextRegion = 0;
+    // Every region free, the first taken first.
+    for (uint32_t k = 0; k < m_nRegionCount; ++k) {
+        m_aFreeRegions[k] = m_nRegionCount - 1 - k;
+        m_aRegionUses[k] = 0;
+    }
+    m_nFreeRegions = m_nRegionCount;
+    m_nShareNext = 0;
     if (!m_bPatternLoaded)
         return;   // zeros everywhere, as allocated
     // Word for word what LoadPattern left at the start of the buffer: the
@@ -449,8 +483,9 @@ void CTestFile::PrepareRegions(uint32_t nSize)
 void CTestFile::CompareRegion(const IoRequest& request)
 {
     const uint32_t nSize = request.nCompareBytes;
-    const uint8_t* pExpected = m_pWriteBuffer + request.nRegion;
-    uint8_t* pRead = m_pReadBuffer + request.nRegion;
+    const size_t nStart = static_cast<size_t>(request.nRegion) * m_nRegionStride;
+    const uint8_t* pExpected = m_pWriteBuffer + nStart;
+    uint8_t* pRead = m_pReadBuffer + nStart;
     // What a read past the end of the file did not deliver must not pass
     // for what an earlier read left in the region.
     const int64_t n = request.nResult;

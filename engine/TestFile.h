@@ -33,11 +33,12 @@ struct TestFileSettings
 
 // The test file, its two buffers and its requests. Every request is a record
 // handed to the queue when it is issued and judged when it is reaped. Queue
-// depth 1 is synchronous; above it at most depth - 1 requests are in flight, each in
-// a region of the buffers of its own, as an application with a buffer per
-// request would have them: requests sharing memory measure faster or slower
-// than any such application. Where the regions the depth asks for would
-// take more than MAX_REGIONS_BUFFER_SIZE, requests take the regions that fit in turn.
+// depth 1 is synchronous; above it at most depth - 1 requests are in flight,
+// each in a region of the buffers of its own, as an application with a
+// buffer per request would have them: requests sharing memory measure faster
+// or slower than any such application. Where the regions the depth asks for
+// would take more than MAX_REGIONS_BUFFER_SIZE, writes and unverified reads
+// share the regions that fit, and verified reads wait for a free one.
 class CTestFile
 {
 public:
@@ -129,6 +130,12 @@ private:
     bool Fill(IBenchWindow* pWindow, uint64_t nFileSize);
     // Issues one request at nOffset, once there is room for it.
     bool Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom);
+    // A region for a request, from the free list. Where none is free (the
+    // memory cap left fewer regions than requests in flight), a verified
+    // read waits for one; anything else shares one in turn. -1 when the
+    // wait failed. At depth 1, the buffer's start (0).
+    int64_t TakeRegion(bool bVerifiedRead);
+    void GiveRegion(uint32_t nRegion);
     // Reaps at least nMin requests and judges each; false when one failed.
     bool ReapRequests(unsigned nMin);
     // What a completed request brought: its error, or its bytes compared.
@@ -160,15 +167,19 @@ private:
     uint8_t* m_pReadBuffer = nullptr;
     uint32_t m_nBufferSize = 0;   // the largest request
     size_t m_nAllocBytes = 0;     // of each buffer: room for the regions
-    // Requests of up to m_nRegionSize bytes take m_nRegionCount regions
-    // m_nRegionStride apart in turn, the next at m_nNextRegion bytes. In
-    // turn rather than by slot: the requests in flight are consecutive
-    // ones, at most depth - 1 of them, which depth - 1 regions keep apart.
+    // Requests of up to m_nRegionSize bytes take one of m_nRegionCount
+    // regions m_nRegionStride apart when they are issued and give it back
+    // when they are reaped, so requests in flight never share memory,
+    // whatever order they complete in, while there are as many regions as
+    // requests in flight (depth - 1 unless the memory cap allows fewer).
+    // Per region the requests in flight using it; the free ones listed.
     uint32_t m_nRegionSize = 0;
     uint32_t m_nRegionStride = 0;
     uint32_t m_nRegionCount = 0;
-    uint32_t m_nNextRegion = 0;
-    uint64_t m_nRegionsEnd = 0;   // m_nRegionStride x m_nRegionCount
+    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aFreeRegions{};
+    std::array<uint16_t, MAX_QUEUE_DEPTH> m_aRegionUses{};
+    uint32_t m_nFreeRegions = 0;
+    uint32_t m_nShareNext = 0;   // the region shared next beyond the cap
     int64_t m_nPattern = 0;
     bool m_bPatternLoaded = false;
     int m_fd = -1;

@@ -108,6 +108,8 @@ struct QueueLog
     // end to end (a piece of the fill, which writes the whole of it) are counted.
     std::vector<uint8_t> writeReference;
     unsigned nWritesUnlikeReference = 0;
+    // Requests complete newest first instead of oldest first.
+    bool bNewestFirst = false;
 };
 
 class CQueueRecorder final : public CIoQueue
@@ -129,13 +131,14 @@ public:
     {
         return Start(nTag, p, n, off, bWrite);
     }
-    // One request a call, the oldest: they complete in the order issued.
+    // One request a call, the oldest (or with bNewestFirst the newest).
     int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned) override
     {
         if (m_order.empty() || nMax == 0)
             return 0;
-        const unsigned nSlot = m_order.front();
-        m_order.erase(m_order.begin());
+        const auto it = m_pLog->bNewestFirst ? m_order.end() - 1 : m_order.begin();
+        const unsigned nSlot = *it;
+        m_order.erase(it);
         EXPECT_TRUE(m_inFlight[nSlot]) << "waited for slot " << nSlot << " that has no request";
         m_inFlight[nSlot] = false;
         --m_pLog->nInFlight;
