@@ -2,6 +2,7 @@
 
 #include "engine/BenchMessages.h"
 #include "engine/EngineGlobals.h"
+#include "engine/OffsetGenerator.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
 #include "platform/storage/BlockDevices.h"
@@ -17,32 +18,33 @@ namespace {
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nStartSeconds,
-                        uint32_t& nCount, uint64_t& nPhaseBytes)
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offsets, uint32_t nSize,
+                        int64_t nStartSeconds, uint32_t& nCount, uint64_t& nPhaseBytes)
 {
     bool bOk = true;
     for (;;) {
-        file.Seek(0);
+        // A pass starts without the failures of an earlier one.
+        file.ClearError();
+        offsets.StartPass();
         uint64_t nPassBytes = 0;
         uint32_t nCheckpoint = CLOCK_CHECKPOINT;
-        if (nFileSize > 0) {
-            do {
-                if (!(bRead ? file.Read(nSize) : file.Write(nSize))) {
-                    bOk = false;
+        uint64_t nOffset = 0;
+        while (offsets.Next(nOffset)) {
+            if (!(bRead ? file.ReadAt(nOffset, nSize) : file.WriteAt(nOffset, nSize))) {
+                bOk = false;
+                break;
+            }
+            // The request in hand has completed or is in flight; outstanding
+            // ones are waited for by the caller.
+            if (g_bStopTest.load(std::memory_order_relaxed))
+                return PhaseResult::Stopped;
+            nPassBytes += nSize;
+            ++nCount;
+            if (--nCheckpoint == 0) {
+                nCheckpoint = CLOCK_CHECKPOINT;
+                if (clock.Now().seconds - nStartSeconds >= PHASE_SECONDS)
                     break;
-                }
-                // The request in hand has completed or is queued; outstanding
-                // ones are waited for by the caller.
-                if (g_bStopTest.load(std::memory_order_relaxed))
-                    return PhaseResult::Stopped;
-                nPassBytes += nSize;
-                ++nCount;
-                if (--nCheckpoint == 0) {
-                    nCheckpoint = CLOCK_CHECKPOINT;
-                    if (clock.Now().seconds - nStartSeconds >= PHASE_SECONDS)
-                        break;
-                }
-            } while (nPassBytes < nFileSize);
+            }
         }
         if (g_bStopTest.load(std::memory_order_relaxed))
             return PhaseResult::Stopped;
@@ -93,8 +95,9 @@ PhaseResult RunPhase(CTestFile& file, IBenchWindow& window, CClock& clock, bool 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;
     uint64_t nPhaseBytes = 0;
-    PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes)
-                               : TimedPasses<false>(file, clock, nFileSize, nSize, start.seconds, nCount, nPhaseBytes);
+    COffsetGenerator offsets(nFileSize, nSize);
+    PhaseResult result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, start.seconds, nCount, nPhaseBytes)
+                               : TimedPasses<false>(file, clock, offsets, nSize, start.seconds, nCount, nPhaseBytes);
 
     if (!file.WaitAll()) {
         ReportIoError(window, bRead, file.GetError());

@@ -306,7 +306,7 @@ void CTestFile::Close()
 void CTestFile::Seek(uint64_t nOffset)
 {
     m_nOffset = nOffset;
-    m_nError = 0;
+    ClearError();
 }
 
 bool CTestFile::Write(uint32_t nSize)
@@ -320,6 +320,15 @@ bool CTestFile::Read(uint32_t nSize)
 }
 
 bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
+{
+    if (!ReadyFor(nSize, nFrom))
+        return false;
+    const uint64_t nOffset = m_nOffset;
+    m_nOffset += nSize;
+    return Issue(nOffset, nSize, bWrite, nFrom);
+}
+
+bool CTestFile::ReadyFor(uint32_t nSize, uint32_t nFrom)
 {
     if (m_nError != 0)
         return false;
@@ -339,10 +348,7 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
         if (m_nError != 0)
             return false;
     }
-
-    const uint64_t nOffset = m_nOffset;
-    m_nOffset += nSize;
-    return Issue(nOffset, nSize, bWrite, nFrom);
+    return true;
 }
 
 bool CTestFile::Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom)

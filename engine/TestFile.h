@@ -64,6 +64,12 @@ public:
     // with EIO; past the size it may end short at the end of the file.
     bool Write(uint32_t nSize);
     bool Read(uint32_t nSize);
+    // The same at nOffset, without the cursor: for the phases, whose
+    // offsets come from an offset generator.
+    bool WriteAt(uint64_t nOffset, uint32_t nSize) { return ReadyFor(nSize, 0) && Issue(nOffset, nSize, true, 0); }
+    bool ReadAt(uint64_t nOffset, uint32_t nSize) { return ReadyFor(nSize, 0) && Issue(nOffset, nSize, false, 0); }
+    // Forgets the failure so far, as Seek does.
+    void ClearError() { m_nError = 0; }
     bool WaitAll();
     uint32_t GetError() const { return m_nError; }
 
@@ -143,6 +149,9 @@ private:
     // nFrom: where in its region the request's bytes start (the fill's
     // pieces); every request of a phase starts at the region's start.
     bool Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom = 0);
+    // Whether a request of nSize bytes from nFrom in its region may start:
+    // no sticky error, no cancel, and regions laid out for it.
+    bool ReadyFor(uint32_t nSize, uint32_t nFrom);
     // The least a request at nOffset must transfer: all of a write, and of a
     // read all that lies before the end of the filled file.
     uint32_t BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) const;
