@@ -189,7 +189,11 @@ private:
     {
         // Completion work runs when the worker next enters the kernel instead
         // of interrupting it. Older kernels refuse the flag; the refusal asks
-        // again without it.
+        // again without it. SINGLE_ISSUER and DEFER_TASKRUN (as fio sets
+        // them) measured no better here with each request submitted at
+        // once (4 KiB direct at depths 2, 4 and 8: within the disk's swings,
+        // worse at depth 8), and DEFER_TASKRUN would refuse the wait of the
+        // drain, which runs on another thread after a cancel.
         static const unsigned s_aFlags[] = {
             IORING_SETUP_COOP_TASKRUN,
             0,
