@@ -35,9 +35,11 @@ bytes_of() {   # 64KiB -> 65536
 }
 
 # Every measurement leaves one line in its tool's file of the case:
-#   WBPS WIOPS RBPS RIOPS WCPU RCPU WSHARE RSHARE RSS
+#   WBPS WIOPS RBPS RIOPS WCPU RCPU WSHARE RSHARE RSS WQD WREQ RQD RREQ
 # CPU in microseconds per request, shares in percent (-1: not measured),
-# RSS the peak resident KiB (-1 for fio). A failed run leaves no line.
+# RSS the peak resident KiB (-1 for fio), then per direction the device's
+# average requests in flight (-1: not measured) and its average request size
+# in bytes, both from the device's own counters. A failed run leaves no line.
 
 # ours SIZE FILE QD DIRECT SYNC
 ours() {
@@ -45,11 +47,34 @@ ours() {
   [ "$4" = 1 ] && args+=(--direct)
   [ "$5" = 1 ] && args+=(--write-through)
   "$RUNNER" "${args[@]}" 2>/dev/null | awk '
-    $1 == "phase" { cpu[$3] = ($5 > 0 ? $4 / $5 : -1); share[$3] = $6 }
+    $1 == "phase" { cpu[$3] = ($5 > 0 ? $4 / $5 : -1); share[$3] = $6
+                    qd[$3] = ($7 == "" ? -1 : $7); req[$3] = ($8 == "" ? 0 : $8) }
     $1 == "rate" { rate = $3 " " $4 " " $5 " " $6 }
     $1 == "peak_rss_kib" { rss = $2 }
     END { if (rate != "" && ("write" in cpu) && ("read" in cpu))
-            print rate, cpu["write"], cpu["read"], share["write"], share["read"], rss }'
+            print rate, cpu["write"], cpu["read"], share["write"], share["read"], rss,
+                  qd["write"], req["write"], qd["read"], req["read"] }'
+}
+
+# The block device below the target, whose counters both tools are read
+# from; none (tmpfs, overlay, btrfs's anonymous devices) leaves them unmeasured.
+device_stat_file() {
+  local dev; dev=$(stat -c '%Hd:%Ld' "$1" 2>/dev/null) || return 0
+  [ -r "/sys/dev/block/$dev/stat" ] && echo "/sys/dev/block/$dev/stat"
+  return 0
+}
+# Fields 1 reads, 3 sectors read, 5 writes, 7 sectors written, 11 weighted ms in queue.
+device_counters() {
+  if [ -n "$DEV_STAT" ]; then awk '{ print $1, $3, $5, $7, (NF >= 11 ? $11 : -1) }' "$DEV_STAT"; else echo "-"; fi
+}
+# BEFORE AFTER DIRECTION RUNTIME_MS -> "IN_FLIGHT REQUEST_BYTES"
+device_load() {
+  awk -v b="$1" -v a="$2" -v d="$3" -v ms="$4" 'BEGIN {
+    if (b == "-" || a == "-") { print -1, 0; exit }
+    split(b, x, " "); split(a, y, " ")
+    n = (d == "read" ? y[1] - x[1] : y[3] - x[3]); s = (d == "read" ? y[2] - x[2] : y[4] - x[4])
+    q = (x[5] < 0 || ms <= 0) ? -1 : (y[5] - x[5]) / ms
+    printf "%.2f %d\n", q, (n > 0 ? s * 512 / n : 0) }'
 }
 
 # fio SIZE FILE QD DIRECT SYNC
@@ -57,40 +82,73 @@ ours() {
 # completely just before it: sized with ftruncate, then written in requests
 # of min(file, 64 MiB) at the case's depth and direct flag. Nothing is
 # dropped from the page cache before a job, as the engine drops nothing.
+# The fill, the timed write and the timed read are three runs of fio, so the
+# device's counters are read around each timed job alone.
 FIO_FILE="$TARGET/fio.tst"
+fio_job() {   # NAME RW BS SIZE DIRECT SYNC ENGINE DEPTH [fio options]
+  local name=$1 rw=$2 bs=$3 size=$4 direct=$5 sync=$6 engine=$7 depth=$8
+  shift 8
+  fio --output-format=json --filename="$FIO_FILE" --size="$size" --direct="$direct" --sync="$sync" \
+      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate \
+      --name="$name" --rw="$rw" --bs="$bs" "$@" 2>/dev/null
+}
+fio_timed() {   # RW BS SIZE DIRECT SYNC ENGINE DEPTH -> "BPS IOPS CPU_US IN_FLIGHT REQUEST_BYTES"
+  local before after json
+  before=$(device_counters)
+  json=$(fio_job t "$1" "$2" "$3" "$4" "$5" "$6" "$7" --time_based --runtime="$RUNTIME") || return 1
+  after=$(device_counters)
+  echo "$json" | jq -r --arg d "$1" '.jobs[0] | [.[$d].bw_bytes, .[$d].iops,
+      ((.usr_cpu + .sys_cpu) / 100 * .job_runtime * 1000 / (if .[$d].total_ios > 0 then .[$d].total_ios else 1 end)),
+      .job_runtime] | map(tostring) | join(" ")' 2>/dev/null |
+    while read -r bps iops cpu ms; do echo "$bps $iops $cpu $(device_load "$before" "$after" "$1" "$ms")"; done
+}
 fio_rates() {
   local size; size=$(bytes_of "$2")
   local fill=$size; [ "$fill" -gt $((64 << 20)) ] && fill=$((64 << 20))
   local depth=$(( $3 - 1 )); [ "$depth" -lt 1 ] && depth=1
   local engine=io_uring; [ "$3" = 1 ] && engine=psync
   local sync=0; [ "$5" = 1 ] && sync=dsync
+  local bs; bs=$(bytes_of "$1")
   rm -f "$FIO_FILE"
-  fio --output-format=json --filename="$FIO_FILE" --size="$size" --direct="$4" --sync="$sync" \
-      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate \
-      --name=fill --rw=write --bs="$fill" \
-      --name=w --stonewall --rw=write --bs="$(bytes_of "$1")" --time_based --runtime="$RUNTIME" \
-      --name=r --stonewall --rw=read --bs="$(bytes_of "$1")" --time_based --runtime="$RUNTIME" 2>/dev/null |
-    jq -r 'def job(n): .jobs[] | select(.jobname == n);
-           def cpu(n; d): job(n) | ((.usr_cpu + .sys_cpu) / 100 * .job_runtime * 1000 /
-                                    (if .[d].total_ios > 0 then .[d].total_ios else 1 end));
-           [(job("w") | .write.bw_bytes, .write.iops), (job("r") | .read.bw_bytes, .read.iops),
-            cpu("w"; "write"), cpu("r"; "read"), -1, -1, -1] | map(tostring) | join(" ")' 2>/dev/null || true
+  local w r
+  if fio_job fill write "$fill" "$size" "$4" "$sync" "$engine" "$depth" >/dev/null &&
+     w=$(fio_timed write "$bs" "$size" "$4" "$sync" "$engine" "$depth") && [ -n "$w" ] &&
+     r=$(fio_timed read "$bs" "$size" "$4" "$sync" "$engine" "$depth") && [ -n "$r" ]; then
+    read -r wb wi wc wq wr <<<"$w"
+    read -r rb ri rc rq rr <<<"$r"
+    echo "$wb $wi $rb $ri $wc $rc -1 -1 -1 $wq $wr $rq $rr"
+  fi
   rm -f "$FIO_FILE"
 }
 
 # The cases: name, transfer size, file size, queue depth, direct, write-through, unit.
-CASES=(
+# BENCH_CASES=REGEX runs only the cases whose name matches (all by default).
+ALL_CASES=(
   "512 B buffered QD 1, 64 KiB file|512|64KiB|1|0|0|iops"
 )
 for size in 4KiB 1MiB; do
-  for qd in 1 4 32; do
-    CASES+=("${size%%[KM]iB} ${size#[0-9]*} direct QD $qd, 256 MiB file|$size|256MiB|$qd|1|0|mbs")
+  for qd in 1 2 4 8 32; do
+    ALL_CASES+=("${size%%[KM]iB} ${size#[0-9]*} direct QD $qd, 256 MiB file|$size|256MiB|$qd|1|0|mbs")
   done
 done
-CASES+=("64 MiB direct QD 4, 1 GiB file|64MiB|1GiB|4|1|0|mbs")
-FLOOR_CASE=0       # the case the system-call floor is put beside
-CPU_CASES=(0 3)    # 512 B buffered, 4 KiB direct QD 32
-RSS_CASE=7         # 64 MiB direct QD 4, 1 GiB file
+for qd in 2 4 8 32; do
+  ALL_CASES+=("64 MiB direct QD $qd, 1 GiB file|64MiB|1GiB|$qd|1|0|mbs")
+done
+CASES=()
+for c in "${ALL_CASES[@]}"; do
+  [[ ${c%%|*} =~ ${BENCH_CASES:-.} ]] && CASES+=("$c")
+done
+[ ${#CASES[@]} -gt 0 ] || { echo "run-bench: no case matches BENCH_CASES='$BENCH_CASES'" >&2; exit 1; }
+case_index() {   # NAME -> index in CASES, or nothing
+  local i; for i in "${!CASES[@]}"; do [ "${CASES[$i]%%|*}" = "$1" ] && echo "$i"; done; return 0
+}
+FLOOR_CASE=$(case_index "512 B buffered QD 1, 64 KiB file")   # the case the system-call floor is put beside
+CPU_CASES=()
+for n in "512 B buffered QD 1, 64 KiB file" "4 KiB direct QD 32, 256 MiB file"; do
+  i=$(case_index "$n"); [ -n "$i" ] && CPU_CASES+=("$i")
+done
+RSS_CASE=$(case_index "64 MiB direct QD 4, 1 GiB file")
+DEV_STAT=$(device_stat_file "$TARGET")
 
 started=$(date +%s)
 load_before=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
@@ -107,7 +165,7 @@ for pair in $(seq "$PAIRS"); do
     else
       echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f'); left out" >&2
     fi
-    if [ "$c" = "$FLOOR_CASE" ]; then
+    if [ -n "$FLOOR_CASE" ] && [ "$c" = "$FLOOR_CASE" ]; then
       "$FLOOR" "$TARGET" 65536 512 "$RUNTIME" 2>/dev/null |
         awk '$1 == "floor" { v[$2] = $3; c[$2] = ($5 > 0 ? $4 / $5 : -1) }
              END { if (("write" in v) && ("read" in v)) print v["write"], v["read"], c["write"], c["read"] }' \
@@ -129,8 +187,10 @@ ratios_of() {   # FILE_A FILE_B N: per line, field N of A over field N of B
 }
 
 echo "$PAIRS pairs (tarnwick then fio), medians; ratio = tarnwick / fio per pair, its range beside it;"
-echo "device = share of tarnwick's bytes that reached the block device"
-printf '%-34s %-5s %15s %15s %6s %11s %8s\n' "case" "dir" "tarnwick" "fio" "ratio" "range" "device"
+echo "device = share of tarnwick's bytes that reached the block device;"
+echo "dev qd = the device's requests in flight on average, dev req = its average request in KiB (tarnwick/fio)"
+printf '%-34s %-5s %15s %15s %6s %11s %8s %13s %17s\n' "case" "dir" "tarnwick" "fio" "ratio" "range" "device" \
+  "dev qd" "dev req KiB"
 for c in "${!CASES[@]}"; do
   IFS='|' read -r name _ _ _ _ _ unit <<<"${CASES[$c]}"
   o="$RESULTS/$c.ours" f="$RESULTS/$c.fio"
@@ -141,15 +201,21 @@ for c in "${!CASES[@]}"; do
   for dir in write read; do
     if [ "$unit" = iops ]; then n=$([ $dir = write ] && echo 2 || echo 4); else n=$([ $dir = write ] && echo 1 || echo 3); fi
     s=$([ $dir = write ] && echo 7 || echo 8)
+    q=$([ $dir = write ] && echo 10 || echo 12)
     ov=$(column_of "$o" "$n" | median) fv=$(column_of "$f" "$n" | median)
     rm_=$(ratios_of "$o" "$f" "$n" | median)
     rr=$(ratios_of "$o" "$f" "$n" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }')
     sh=$(column_of "$o" "$s" | awk '$1 >= 0' | sort -g |
          awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf (lo == hi ? "%d %%" : "%d-%d %%"), lo, hi }')
-    awk -v n="$name" -v d=$dir -v o="$ov" -v f="$fv" -v r="$rm_" -v rr="$rr" -v sh="${sh:--}" -v u="$unit" 'BEGIN {
+    oq=$(column_of "$o" "$q" | awk '$1 >= 0' | median) fq=$(column_of "$f" "$q" | awk '$1 >= 0' | median)
+    orq=$(column_of "$o" $((q + 1)) | awk '$1 > 0' | median) frq=$(column_of "$f" $((q + 1)) | awk '$1 > 0' | median)
+    awk -v n="$name" -v d=$dir -v o="$ov" -v f="$fv" -v r="$rm_" -v rr="$rr" -v sh="${sh:--}" -v u="$unit" \
+        -v oq="${oq:--1}" -v fq="${fq:--1}" -v orq="${orq:-0}" -v frq="${frq:-0}" 'BEGIN {
       if (u == "iops") printf "%-34s %-5s %10d IO/s %10d IO/s", n, d, o, f
       else printf "%-34s %-5s %10.1f MB/s %10.1f MB/s", n, d, o / 1e6, f / 1e6
-      printf " %6.2f %11s %8s\n", r, rr, sh }'
+      printf " %6.2f %11s %8s", r, rr, sh
+      if (oq < 0 || fq < 0) printf " %13s", "-"; else printf " %6.2f/%-6.2f", oq, fq
+      if (orq <= 0 || frq <= 0) printf " %17s\n", "-"; else printf " %8.1f/%-8.1f\n", orq / 1024, frq / 1024 }'
     name=""
   done
 done
@@ -157,7 +223,9 @@ done
 # The floor: bare pwrite/pread of 512 B on a 64 KiB file, run after the
 # 512 B case of each pair, and our 512 B rate as a share of it.
 echo
-if [ -s "$RESULTS/floor" ]; then
+if [ -z "$FLOOR_CASE" ]; then
+  echo "system-call floor: not measured (its case was not selected)"
+elif [ -s "$RESULTS/floor" ]; then
   fw=$(column_of "$RESULTS/floor" 1 | median) fr=$(column_of "$RESULTS/floor" 2 | median)
   ow=$(column_of "$RESULTS/$FLOOR_CASE.ours" 2 | median) orr=$(column_of "$RESULTS/$FLOOR_CASE.ours" 4 | median)
   awk -v fw="$fw" -v fr="$fr" -v ow="${ow:-0}" -v orr="${orr:-0}" 'BEGIN {
@@ -173,13 +241,13 @@ fi
 # job's runtime) over the requests it completed.
 echo
 echo "CPU per request (user + system, medians):"
-for c in "${CPU_CASES[@]}"; do
+for c in ${CPU_CASES[@]+"${CPU_CASES[@]}"}; do
   IFS='|' read -r name _ <<<"${CASES[$c]}"
   for dir in write read; do
     n=$([ $dir = write ] && echo 5 || echo 6)
     oc=$(column_of "$RESULTS/$c.ours" "$n" | median) fc=$(column_of "$RESULTS/$c.fio" "$n" | median)
     extra=""
-    if [ "$c" = "$FLOOR_CASE" ] && [ -s "$RESULTS/floor" ]; then
+    if [ -n "$FLOOR_CASE" ] && [ "$c" = "$FLOOR_CASE" ] && [ -s "$RESULTS/floor" ]; then
       extra=$(column_of "$RESULTS/floor" $((n - 2)) | median | awk '{ printf ", floor %.2f us", $1 }')
     fi
     awk -v n="$name" -v d=$dir -v o="${oc:--1}" -v f="${fc:--1}" -v e="$extra" 'BEGIN {
@@ -204,13 +272,17 @@ print_rss() {   # LABEL RSS_KIB GOAL_KIB
            (r <= g ? "within" : "OVER") }'
 }
 echo
-echo "peak resident memory of tarnwick:"
-rss=$("$RUNNER" --target "$TARGET" --sizes 64MiB --file 256MiB --qd 256 --direct --machine 2>/dev/null |
-      awk '$1 == "peak_rss_kib" { print $2 }' || true)
-print_rss "64 MiB direct QD 256, 256 MiB file" "$rss" "$(goal_kib 64MiB 256MiB 256)"
-IFS='|' read -r name size file qd _ <<<"${CASES[$RSS_CASE]}"
-rss=$(column_of "$RESULTS/$RSS_CASE.ours" 9 | sort -g | tail -n 1)
-print_rss "${name} (largest)" "$rss" "$(goal_kib "$size" "$file" "$qd")"
+if [ -n "$RSS_CASE" ]; then
+  echo "peak resident memory of tarnwick:"
+  rss=$("$RUNNER" --target "$TARGET" --sizes 64MiB --file 256MiB --qd 256 --direct --machine 2>/dev/null |
+        awk '$1 == "peak_rss_kib" { print $2 }' || true)
+  print_rss "64 MiB direct QD 256, 256 MiB file" "$rss" "$(goal_kib 64MiB 256MiB 256)"
+  IFS='|' read -r name size file qd _ <<<"${CASES[$RSS_CASE]}"
+  rss=$(column_of "$RESULTS/$RSS_CASE.ours" 9 | sort -g | tail -n 1)
+  print_rss "${name} (largest)" "$rss" "$(goal_kib "$size" "$file" "$qd")"
+else
+  echo "peak resident memory: not measured (its case was not selected)"
+fi
 echo
 # A load well above 1 means other work shared the CPUs (and likely the disk).
 echo "measured in $elapsed s; load average $load_before before, $load_after after"

@@ -1,6 +1,7 @@
 #include "engine/BenchPhase.h"
 
 #include "engine/EngineGlobals.h"
+#include "engine/OffsetGenerator.h"
 #include "engine/RunContext.h"
 #include "engine/RunEvents.h"
 #include "engine/TestFile.h"
@@ -15,32 +16,33 @@ namespace {
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, uint64_t nFileSize, uint32_t nSize, int64_t nEndSeconds,
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offsets, uint32_t nSize, int64_t nEndSeconds,
                         uint32_t& nCount, uint64_t& nPhaseBytes)
 {
     bool bOk = true;
     for (;;) {
-        file.Seek(0);
+        // A pass starts without the failures of an earlier one.
+        file.ClearError();
+        offsets.StartPass();
         uint64_t nPassBytes = 0;
         uint32_t nCheckpoint = CLOCK_CHECKPOINT;
-        if (nFileSize > 0) {
-            do {
-                if (!(bRead ? file.Read(nSize) : file.Write(nSize))) {
-                    bOk = false;
+        uint64_t nOffset = 0;
+        while (offsets.Next(nOffset)) {
+            if (!(bRead ? file.ReadAt(nOffset, nSize) : file.WriteAt(nOffset, nSize))) {
+                bOk = false;
+                break;
+            }
+            // The request in hand has completed or is in flight; outstanding
+            // ones are waited for by the caller.
+            if (g_bStopTest.load(std::memory_order_relaxed))
+                return PhaseResult::Stopped;
+            nPassBytes += nSize;
+            ++nCount;
+            if (--nCheckpoint == 0) {
+                nCheckpoint = CLOCK_CHECKPOINT;
+                if (clock.Now().seconds >= nEndSeconds)
                     break;
-                }
-                // The request in hand has completed or is queued; outstanding
-                // ones are waited for by the caller.
-                if (g_bStopTest.load(std::memory_order_relaxed))
-                    return PhaseResult::Stopped;
-                nPassBytes += nSize;
-                ++nCount;
-                if (--nCheckpoint == 0) {
-                    nCheckpoint = CLOCK_CHECKPOINT;
-                    if (clock.Now().seconds >= nEndSeconds)
-                        break;
-                }
-            } while (nPassBytes < nFileSize);
+            }
         }
         if (g_bStopTest.load(std::memory_order_relaxed))
             return PhaseResult::Stopped;
@@ -89,8 +91,9 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     nCount = 0;
     uint64_t nPhaseBytes = 0;
     const int64_t nEndSeconds = start.seconds + context.settings.nPhaseSeconds;
-    PhaseResult result = bRead ? TimedPasses<true>(file, clock, nFileSize, nSize, nEndSeconds, nCount, nPhaseBytes)
-                               : TimedPasses<false>(file, clock, nFileSize, nSize, nEndSeconds, nCount, nPhaseBytes);
+    COffsetGenerator offsets(nFileSize, nSize);
+    PhaseResult result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes)
+                               : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes);
 
     if (!file.WaitAll()) {
         ReportIoError(events, bRead, file.GetError());
@@ -101,16 +104,20 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
         return PhaseResult::Stopped;
 
     const ClockReading end = clock.Now();
+    // The start's milliseconds are left out on purpose: it was taken just
+    // after a change of second.
+    const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
     DeviceCounters devicesAfter;
     if (bDevices && file.ReadDeviceCounters(devicesAfter)) {
         const uint64_t nBefore = bRead ? devicesBefore.nBytesRead : devicesBefore.nBytesWritten;
         const uint64_t nAfter = bRead ? devicesAfter.nBytesRead : devicesAfter.nBytesWritten;
         // Counters only grow; a device that was replaced meanwhile counts nothing.
         rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
+        const uint64_t nPhaseMs = nElapsed > 0 ? static_cast<uint64_t>(nElapsed) * 10 : 0;
+        const DeviceLoad load = LoadBetween(devicesBefore, devicesAfter, bRead, nPhaseMs);
+        rates.nDeviceInFlightHundredths = load.nInFlightHundredths;
+        rates.nDeviceRequestBytes = load.nRequestBytes;
     }
-    // The start's milliseconds are left out on purpose: it was taken just
-    // after a change of second.
-    const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
     rates.nBytes = nPhaseBytes;
     rates.nCount = nCount;
     if (nElapsed <= 0)

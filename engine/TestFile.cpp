@@ -61,13 +61,12 @@ void CTestFile::Reset()
     m_nRegionSize = 0;
     m_nRegionStride = 0;
     m_nRegionCount = 0;
-    m_nNextRegion = 0;
-    m_nRegionsEnd = 0;
+    m_nFreeRegions = 0;
+    m_nShareNext = 0;
     m_nPattern = 0;
     m_bPatternLoaded = false;
-    m_nHead = 0;
-    m_nTail = 0;
     m_nQueueDepth = 0;
+    m_nFreeRequests = 0;
     m_bOverlapped = false;
     m_bVerify = false;
     m_nOffset = 0;
@@ -110,6 +109,7 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     m_bVerify = settings.bVerify;
     m_bOverlapped = m_nQueueDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
+
     if (!AllocateBuffers(pEvents, settings))
         return false;
 
@@ -119,6 +119,40 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     const std::string strFolder = slash == std::string::npos ? "." : strPath.substr(0, slash + 1);
     m_devices = BlockDevicesBelow(strFolder.c_str()).names;
 
+    if (!CreateFile(pEvents, settings, strFolder))
+        return false;
+
+    // Unchecked like the rest of the sizing: a file that cannot grow fails
+    // at the fill below.
+    SetFileSize(m_fd, settings.nFileSize);
+    SeekFile(m_fd, 0);
+
+    if (!SetupQueue(pEvents))
+        return false;
+    return Fill(pEvents, settings.nFileSize);
+}
+
+bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings)
+{
+    const uint32_t nBufferSize = settings.nBufferSize;
+    m_nBufferSize = nBufferSize;
+    // Set before the first allocation: Close frees what there is by it.
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
+    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pWriteBuffer)
+        return Fail(pEvents, "Unable to allocate write memory.");
+    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
+    if (!m_pReadBuffer)
+        return Fail(pEvents, "Unable to allocate read memory.");
+    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
+        return Fail(pEvents, "Unable to load test pattern.");
+    // At depth 1 every request starts at the start of the buffer.
+    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
+    return true;
+}
+
+bool CTestFile::CreateFile(IRunEvents* pEvents, const TestFileSettings& settings, const std::string& strFolder)
+{
     // The test file loses its name at once, so a lock on it would hold off
     // nobody: the folder is what two runs would share. Where it cannot be
     // locked at all, the run goes on.
@@ -141,67 +175,49 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
     const uint64_t nExtent =
-        std::max(RunWriteExtent(settings.nFileSize, settings.nBufferSize, nullptr, 0), settings.nWriteExtent);
+        std::max(RunWriteExtent(settings.nFileSize, m_nBufferSize, nullptr, 0), settings.nWriteExtent);
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())
             return Fail(pEvents, std::move(strShort));
     }
 
-    // Unchecked like the rest of the sizing: a file that cannot grow fails
-    // at the fill below.
-    SetFileSize(m_fd, settings.nFileSize);
-    SeekFile(m_fd, 0);
-
-    return SetUpQueue(pEvents) && Fill(pEvents, settings.nFileSize);
-}
-
-bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings)
-{
-    const uint32_t nBufferSize = settings.nBufferSize;
-    m_nBufferSize = nBufferSize;
-    // Set before the first allocation: Close frees what there is by it.
-    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
-    m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pWriteBuffer)
-        return Fail(pEvents, "Unable to allocate write memory.");
-    m_pReadBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
-    if (!m_pReadBuffer)
-        return Fail(pEvents, "Unable to allocate read memory.");
-    if (settings.bVerify && !LoadPattern(settings.nPattern, nBufferSize))
-        return Fail(pEvents, "Unable to load test pattern.");
-    // At depth 1 every request starts at the start of the buffer.
-    m_nRegionSize = m_bOverlapped ? 0 : nBufferSize;
     return true;
 }
 
-bool CTestFile::SetUpQueue(IRunEvents* pEvents)
+bool CTestFile::SetupQueue(IRunEvents* pEvents)
 {
-    if (!m_bOverlapped) {
-        std::lock_guard lock(m_cancelMutex);
-        m_strIoBackend = "synchronous";
-        return true;
-    }
-    std::unique_ptr<CIoQueue> pQueue = m_queueFactory ? m_queueFactory() : CreateIoQueue(IoBackend::Automatic);
-    if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(m_nQueueDepth)) != 0)
+    const int nDepth = m_nQueueDepth;
+    // Depth 1 goes through a queue too, one that does each request at its
+    // submission: the request loop has one path.
+    std::unique_ptr<CIoQueue> pQueue = !m_bOverlapped   ? CreateIoQueue(IoBackend::Synchronous)
+                                       : m_queueFactory ? m_queueFactory()
+                                                        : CreateIoQueue(IoBackend::Automatic);
+    if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
         return Fail(pEvents, "CreateEvent failed.");
-    std::lock_guard lock(m_cancelMutex);
-    m_strIoBackend = pQueue->Name();
-    m_pQueue = std::move(pQueue);
+    for (int i = 0; i < nDepth; ++i)
+        m_aFreeRequests[static_cast<size_t>(i)] = &m_aRequests[static_cast<size_t>(nDepth - 1 - i)];
+    m_nFreeRequests = static_cast<uint32_t>(nDepth);
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_strIoBackend = pQueue->Name();
+        m_pQueue = std::move(pQueue);
+    }
     return true;
 }
 
 bool CTestFile::Fill(IRunEvents* pEvents, uint64_t nFileSize)
 {
-    // The fill's writes of m_nBufferSize bytes each send the buffer's first
-    // m_nBufferSize bytes, from regions of their own where there is room.
+    const uint32_t nBufferSize = m_nBufferSize;
+    // The fill's writes of nBufferSize bytes each send the buffer's first
+    // nBufferSize bytes, from regions of their own where there is room.
     // A cancel ends the fill at the next write, and cuts short the ones in
     // flight: the run then ends as stopped, with nothing measured.
-    PrepareRegions(m_nBufferSize);
-    for (uint64_t nOffset = 0; nOffset < nFileSize && !Cancelled(); nOffset += m_nBufferSize) {
+    PrepareRegions(nBufferSize);
+    for (uint64_t nOffset = 0; nOffset < nFileSize && !Cancelled(); nOffset += nBufferSize) {
         if (pEvents)
             pEvents->Emit(FillProgress{});
-        if (!FillWrite(m_nBufferSize))
+        if (!FillWrite(nBufferSize))
             break;
     }
     if (!WaitAll())
@@ -270,17 +286,14 @@ void CTestFile::Close()
     // Another run may take the folder now.
     CloseFile(m_nFolderLock);
     m_nFolderLock = -1;
-    // Nothing is outstanding any more; a later WaitAll must not wait for
-    // slots of a queue that is gone.
-    m_nTail = m_nHead;
+    // Nothing is outstanding any more: the queue that had them is gone.
+    m_nFreeRequests = 0;
 }
 
 void CTestFile::Seek(uint64_t nOffset)
 {
     m_nOffset = nOffset;
-    m_nError = 0;
-    if (!m_bOverlapped && m_fd >= 0)
-        SeekFile(m_fd, nOffset);
+    ClearError();
 }
 
 bool CTestFile::Write(uint32_t nSize)
@@ -294,6 +307,15 @@ bool CTestFile::Read(uint32_t nSize)
 }
 
 bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
+{
+    if (!ReadyFor(nSize, nFrom))
+        return false;
+    const uint64_t nOffset = m_nOffset;
+    m_nOffset += nSize;
+    return Issue(nOffset, nSize, bWrite, nFrom);
+}
+
+bool CTestFile::ReadyFor(uint32_t nSize, uint32_t nFrom)
 {
     if (m_nError != 0)
         return false;
@@ -313,64 +335,49 @@ bool CTestFile::Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom)
         if (m_nError != 0)
             return false;
     }
+    return true;
+}
 
-    const uint64_t nOffset = m_nOffset;
-    m_nOffset += nSize;
-
-    if (!m_bOverlapped) {
-        const int64_t n =
-            bWrite ? FileWrite(m_fd, m_pWriteBuffer + nFrom, nSize) : FileRead(m_fd, m_pReadBuffer + nFrom, nSize);
-        if (n < 0) {
-            SetError(static_cast<uint32_t>(-n));
-            return false;
-        }
-        // The file was filled, so it cannot end before its size: a read
-        // that finds its end earlier failed.
-        if (n < BytesDue(nOffset, nSize, bWrite)) {
-            SetError(EIO);
-            return false;
-        }
-        // The read count is kept by the run loop after Read returns, so this
-        // read's number in the phase is one more than it.
-        if (!bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount) {
-            // What a read past the end of the file did not deliver must not
-            // pass for the pattern an earlier read left in the buffer.
-            for (uint32_t i = static_cast<uint32_t>(n); i < nSize; ++i)
-                m_pReadBuffer[i] = static_cast<uint8_t>(~m_pWriteBuffer[i]);
-            CompareBuffers();
-        }
-        return true;
-    }
-
+bool CTestFile::Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom)
+{
     if (!m_pQueue) {
         SetError(EBADF);
         return false;
     }
-    const int nSlot = NextRequest();
-    if (nSlot < 0)
+    // Room for this one: at most depth - 1 in flight once it is issued
+    // (none beyond it at depth 1, which is synchronous).
+    const auto nMaxInFlight = static_cast<unsigned>(m_nQueueDepth - 1);
+    while (m_pQueue->InFlight() > 0 && m_pQueue->InFlight() >= std::max(nMaxInFlight, 1u))
+        if (!ReapRequests(1))
+            return false;
+    // The read count is kept by the run loop after Read returns, so this
+    // read's number in the phase is one more than it.
+    const uint32_t nCompareBytes = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
+    const int64_t nRegion = TakeRegion(nCompareBytes != 0);
+    if (nRegion < 0)
         return false;
-    const uint32_t nRegion = m_nNextRegion;
-    const uint64_t nNext = static_cast<uint64_t>(nRegion) + m_nRegionStride;
-    m_nNextRegion = nNext >= m_nRegionsEnd ? 0 : static_cast<uint32_t>(nNext);
-    const auto nIndex = static_cast<size_t>(nSlot);
-    m_aBytesDue[nIndex] = BytesDue(nOffset, nSize, bWrite);
-    m_aRegion[nIndex] = nRegion;
-    // Counted like at depth 1: this read's number in the phase is one more
-    // than the count the run loop keeps.
-    m_aCompareBytes[nIndex] = !bWrite && m_bVerify && m_nReadCount + 1 <= m_nWriteCount ? nSize : 0;
-    const uint64_t nStart = static_cast<uint64_t>(nRegion) + nFrom;
-    const int ret = bWrite
-                        ? m_pQueue->SubmitWrite(static_cast<unsigned>(nSlot), m_pWriteBuffer + nStart, nSize, nOffset)
-                        : m_pQueue->SubmitRead(static_cast<unsigned>(nSlot), m_pReadBuffer + nStart, nSize, nOffset);
+    IoRequest& request = *m_aFreeRequests[--m_nFreeRequests];
+    const uint64_t nStart = static_cast<uint64_t>(nRegion) * m_nRegionStride + nFrom;
+    request.pBuffer = (bWrite ? m_pWriteBuffer : m_pReadBuffer) + nStart;
+    request.nOffset = nOffset;
+    request.nBytes = nSize;
+    request.bWrite = bWrite;
+    request.nBytesDue = BytesDue(nOffset, nSize, bWrite);
+    request.nRegion = static_cast<uint32_t>(nRegion);
+    request.nCompareBytes = nCompareBytes;
+    const int ret = m_pQueue->Submit(request);
     if (ret < 0) {
-        // The slot was never started: give it back, and its region, so the
-        // requests in flight stay consecutive ones. The offset stays
-        // advanced; the next Seek sets it again.
-        ReleaseRequest();
+        // Never started: the request and its region are free again. The
+        // offset stays advanced; the next Seek sets it again.
+        m_aFreeRequests[m_nFreeRequests++] = &request;
+        GiveRegion(request.nRegion);
         if (!(ret == -ECANCELED && Cancelled()))
             SetError(static_cast<uint32_t>(-ret));
         return false;
     }
+    while (m_pQueue->InFlight() > nMaxInFlight)
+        if (!ReapRequests(1))
+            return false;
     return true;
 }
 
@@ -386,37 +393,51 @@ uint32_t CTestFile::BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) cons
 
 bool CTestFile::WaitAll()
 {
-    while (m_nTail != m_nHead) {
-        // A failure is recorded and the rest are still waited for.
-        WaitRequest(m_nTail);
-        m_nTail = m_nTail + 1 == m_nQueueDepth ? 0 : m_nTail + 1;
-    }
+    // A failure is recorded and the rest are still waited for.
+    while (m_pQueue && m_pQueue->InFlight() > 0)
+        ReapRequests(m_pQueue->InFlight());
     return m_nError == 0;
 }
 
-int CTestFile::NextRequest()
+int64_t CTestFile::TakeRegion(bool bVerifiedRead)
 {
-    if (m_nError != 0)
-        return -1;
-    const int32_t nOldHead = m_nHead;
-    m_nHead = m_nHead + 1 == m_nQueueDepth ? 0 : m_nHead + 1;
-    if (m_nHead == m_nTail) {
-        // Full: the oldest request must finish before its slot is reused,
-        // which keeps at most depth - 1 in flight.
-        const int32_t nOldTail = m_nTail;
-        m_nTail = m_nTail + 1 == m_nQueueDepth ? 0 : m_nTail + 1;
-        if (!WaitRequest(nOldTail)) {
-            m_nHead = nOldHead;
+    if (m_nRegionCount == 0)
+        return 0;   // depth 1: the buffer's start
+    while (m_nFreeRegions == 0 && bVerifiedRead && m_pQueue->InFlight() > 0)
+        if (!ReapRequests(1))
             return -1;
-        }
+    uint32_t nRegion = 0;
+    if (m_nFreeRegions > 0) {
+        nRegion = m_aFreeRegions[--m_nFreeRegions];
+    } else {
+        // Fewer regions than requests in flight (the memory cap): a write,
+        // or a read nobody compares, shares one, in turn.
+        nRegion = m_nShareNext;
+        m_nShareNext = m_nShareNext + 1 == m_nRegionCount ? 0 : m_nShareNext + 1;
     }
-    return nOldHead;
+    ++m_aRegionUses[nRegion];
+    return nRegion;
 }
 
-void CTestFile::ReleaseRequest()
+void CTestFile::GiveRegion(uint32_t nRegion)
 {
-    m_nHead = m_nHead == 0 ? m_nQueueDepth - 1 : m_nHead - 1;
-    m_nNextRegion = static_cast<uint32_t>((m_nNextRegion == 0 ? m_nRegionsEnd : m_nNextRegion) - m_nRegionStride);
+    if (m_nRegionCount == 0 || nRegion >= m_nRegionCount || m_aRegionUses[nRegion] == 0)
+        return;
+    if (--m_aRegionUses[nRegion] == 0)
+        m_aFreeRegions[m_nFreeRegions++] = nRegion;
+}
+
+bool CTestFile::ReapRequests(unsigned nMin)
+{
+    const int nDone = m_pQueue->Reap(m_aReaped.data(), nMin);
+    bool bOk = true;
+    for (int i = 0; i < nDone; ++i) {
+        IoRequest& request = *m_aReaped[static_cast<size_t>(i)];
+        bOk = Judge(request) && bOk;
+        GiveRegion(request.nRegion);
+        m_aFreeRequests[m_nFreeRequests++] = &request;
+    }
+    return bOk && m_nError == 0;
 }
 
 void CTestFile::PrepareRegions(uint32_t nSize)
@@ -436,8 +457,13 @@ void CTestFile::PrepareRegions(uint32_t nSize)
     m_nRegionSize = nSize;
     m_nRegionStride = static_cast<uint32_t>(nStride);
     m_nRegionCount = static_cast<uint32_t>(nCount);
-    m_nRegionsEnd = nStride * nCount;
-    m_nNextRegion = 0;
+    // Every region free, the first taken first.
+    for (uint32_t k = 0; k < m_nRegionCount; ++k) {
+        m_aFreeRegions[k] = m_nRegionCount - 1 - k;
+        m_aRegionUses[k] = 0;
+    }
+    m_nFreeRegions = m_nRegionCount;
+    m_nShareNext = 0;
     if (!m_bPatternLoaded)
         return;   // zeros everywhere, as allocated
     // Word for word what LoadPattern left at the start of the buffer: the
@@ -447,24 +473,27 @@ void CTestFile::PrepareRegions(uint32_t nSize)
         FillPattern(static_cast<int32_t>(m_nPattern), m_pWriteBuffer + k * nStride, nFill);
 }
 
-void CTestFile::CompareRegion(int nSlot, int64_t n)
+void CTestFile::CompareRegion(const IoRequest& request)
 {
-    const auto nIndex = static_cast<size_t>(nSlot);
-    const uint32_t nSize = m_aCompareBytes[nIndex];
-    const uint8_t* pExpected = m_pWriteBuffer + m_aRegion[nIndex];
-    uint8_t* pRead = m_pReadBuffer + m_aRegion[nIndex];
-    // As at depth 1: what a read past the end of the file did not deliver
-    // must not pass for what an earlier read left in the region.
+    const uint32_t nSize = request.nCompareBytes;
+    const size_t nStart = static_cast<size_t>(request.nRegion) * m_nRegionStride;
+    const uint8_t* pExpected = m_pWriteBuffer + nStart;
+    uint8_t* pRead = m_pReadBuffer + nStart;
+    // What a read past the end of the file did not deliver must not pass
+    // for what an earlier read left in the region.
+    const int64_t n = request.nResult;
     for (uint64_t i = n < 0 ? 0 : static_cast<uint64_t>(n); i < nSize; ++i)
         pRead[i] = static_cast<uint8_t>(~pExpected[i]);
-    RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize);
+    // At depth 1 the region is the buffer, compared as the run's transfer size.
+    if (!m_bOverlapped)
+        CompareBuffers();
+    else
+        RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize);
 }
 
-bool CTestFile::WaitRequest(int nSlot)
+bool CTestFile::Judge(const IoRequest& request)
 {
-    if (!m_pQueue)
-        return m_nError == 0;
-    const int64_t n = m_pQueue->Wait(static_cast<unsigned>(nSlot));
+    const int64_t n = request.nResult;
     if (n == -ECANCELED && Cancelled())
         return false;   // cut short by the cancel: its completion, not a failure
     if (n < 0) {
@@ -473,11 +502,11 @@ bool CTestFile::WaitRequest(int nSlot)
     }
     // The queue continues a short request until the file ends; the filled
     // file cannot end before its size, so a read that found it earlier failed.
-    if (n < m_aBytesDue[static_cast<size_t>(nSlot)]) {
+    if (n < request.nBytesDue) {
         SetError(EIO);
         return false;
     }
-    if (m_aCompareBytes[static_cast<size_t>(nSlot)] != 0)
-        CompareRegion(nSlot, n);
+    if (request.nCompareBytes != 0)
+        CompareRegion(request);
     return true;
 }

@@ -32,12 +32,14 @@ struct TestFileSettings
     uint64_t nWriteExtent = 0;       // how far the run's writes reach; 0: the fill's end
 };
 
-// The test file, its two buffers and the ring of request slots. Queue depth 1
-// is synchronous; above it at most depth - 1 requests are in flight, each in
-// a region of the buffers of its own, as an application with a buffer per
-// request would have them: requests sharing memory measure faster or slower
-// than any such application. Where the regions the depth asks for would
-// take more than MAX_REGIONS_BUFFER_SIZE, requests take the regions that fit in turn.
+// The test file, its two buffers and its requests. Every request is a record
+// handed to the queue when it is issued and judged when it is reaped. Queue
+// depth 1 is synchronous; above it at most depth - 1 requests are in flight,
+// each in a region of the buffers of its own, as an application with a
+// buffer per request would have them: requests sharing memory measure faster
+// or slower than any such application. Where the regions the depth asks for
+// would take more than MAX_REGIONS_BUFFER_SIZE, writes and unverified reads
+// share the regions that fit, and verified reads wait for a free one.
 class CTestFile
 {
 public:
@@ -70,6 +72,12 @@ public:
     // with EIO; past the size it may end short at the end of the file.
     bool Write(uint32_t nSize);
     bool Read(uint32_t nSize);
+    // The same at nOffset, without the cursor: for the phases, whose
+    // offsets come from an offset generator.
+    bool WriteAt(uint64_t nOffset, uint32_t nSize) { return ReadyFor(nSize, 0) && Issue(nOffset, nSize, true, 0); }
+    bool ReadAt(uint64_t nOffset, uint32_t nSize) { return ReadyFor(nSize, 0) && Issue(nOffset, nSize, false, 0); }
+    // Forgets the failure so far, as Seek does.
+    void ClearError() { m_nError = 0; }
     bool WaitAll();
     uint32_t GetError() const { return m_nError; }
 
@@ -110,7 +118,8 @@ public:
     uint32_t m_nWriteCount = 0;
     uint32_t m_nReadCount = 0;
 
-    // Tests choose the queue backend, or hand in a double; null means automatic.
+    // Tests choose the queue backend above depth 1, or hand in a double;
+    // null means automatic. Depth 1 always has the synchronous queue.
     using QueueFactory = std::function<std::unique_ptr<CIoQueue>()>;
     void SetQueueFactory(QueueFactory factory) { m_queueFactory = std::move(factory); }
     // Tests hand in the device counters a phase reads; null means the devices
@@ -127,12 +136,29 @@ public:
     std::string IoBackendName() const;
 
 private:
-    int NextRequest();   // slot index, or -1
-    void ReleaseRequest();
-    bool WaitRequest(int nSlot);
+    // The steps of Open; each shows its failure and returns false.
+    bool AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings);
+    bool CreateFile(IRunEvents* pEvents, const TestFileSettings& settings, const std::string& strFolder);
+    bool SetupQueue(IRunEvents* pEvents);
+    bool Fill(IRunEvents* pEvents, uint64_t nFileSize);
+    // Issues one request at nOffset, once there is room for it.
+    bool Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nFrom);
+    // A region for a request, from the free list. Where none is free (the
+    // memory cap left fewer regions than requests in flight), a verified
+    // read waits for one; anything else shares one in turn. -1 when the
+    // wait failed. At depth 1, the buffer's start (0).
+    int64_t TakeRegion(bool bVerifiedRead);
+    void GiveRegion(uint32_t nRegion);
+    // Reaps at least nMin requests and judges each; false when one failed.
+    bool ReapRequests(unsigned nMin);
+    // What a completed request brought: its error, or its bytes compared.
+    bool Judge(const IoRequest& request);
     // nFrom: where in its region the request's bytes start (the fill's
     // pieces); every request of a phase starts at the region's start.
     bool Transfer(uint32_t nSize, bool bWrite, uint32_t nFrom = 0);
+    // Whether a request of nSize bytes from nFrom in its region may start:
+    // no sticky error, no cancel, and regions laid out for it.
+    bool ReadyFor(uint32_t nSize, uint32_t nFrom);
     // The least a request at nOffset must transfer: all of a write, and of a
     // read all that lies before the end of the filled file.
     uint32_t BytesDue(uint64_t nOffset, uint32_t nSize, bool bWrite) const;
@@ -143,18 +169,13 @@ private:
             m_nError = nError;
     }
     bool Fail(IRunEvents* pEvents, std::string strText);
-    // The parts of Open: the two buffers (and the pattern), the queue of
-    // the depth (none at depth 1), and the fill of the file.
-    bool AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings);
-    bool SetUpQueue(IRunEvents* pEvents);
-    bool Fill(IRunEvents* pEvents, uint64_t nFileSize);
     // One write of the fill, in pieces of at most FILL_PIECE_BYTES: a cancel
     // then waits for pieces in flight, not for writes of 64 MiB to a slow
     // target, which nothing can cut short once the device has them.
     bool FillWrite(uint32_t nSize);
 
-    // Compares what the read of nSlot brought with the pattern; n is what it read.
-    void CompareRegion(int nSlot, int64_t n);
+    // Compares what the read brought with the pattern.
+    void CompareRegion(const IoRequest& request);
 
     CRunContext m_ownContext;
     CRunContext* m_pContext = &m_ownContext;
@@ -162,36 +183,37 @@ private:
     uint8_t* m_pReadBuffer = nullptr;
     uint32_t m_nBufferSize = 0;   // the largest request
     size_t m_nAllocBytes = 0;     // of each buffer: room for the regions
-    // Requests of up to m_nRegionSize bytes take m_nRegionCount regions
-    // m_nRegionStride apart in turn, the next at m_nNextRegion bytes. In
-    // turn rather than by slot: the requests in flight are consecutive
-    // ones, at most depth - 1 of them, which depth - 1 regions keep apart.
+    // Requests of up to m_nRegionSize bytes take one of m_nRegionCount
+    // regions m_nRegionStride apart when they are issued and give it back
+    // when they are reaped, so requests in flight never share memory,
+    // whatever order they complete in, while there are as many regions as
+    // requests in flight (depth - 1 unless the memory cap allows fewer).
+    // Per region the requests in flight using it; the free ones listed.
     uint32_t m_nRegionSize = 0;
     uint32_t m_nRegionStride = 0;
     uint32_t m_nRegionCount = 0;
-    uint32_t m_nNextRegion = 0;
-    uint64_t m_nRegionsEnd = 0;   // m_nRegionStride x m_nRegionCount
+    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aFreeRegions{};
+    std::array<uint16_t, MAX_QUEUE_DEPTH> m_aRegionUses{};
+    uint32_t m_nFreeRegions = 0;
+    uint32_t m_nShareNext = 0;   // the region shared next beyond the cap
     int64_t m_nPattern = 0;
     bool m_bPatternLoaded = false;
     int m_fd = -1;
     std::unique_ptr<CIoQueue> m_pQueue;
     QueueFactory m_queueFactory;
     DeviceCounterSource m_deviceCounterSource;
-    int32_t m_nHead = 0;
-    int32_t m_nTail = 0;
     int32_t m_nQueueDepth = 0;
+    // The requests, one per request in flight at most, and those free; a
+    // request is taken when it is issued and given back when it is reaped.
+    std::array<IoRequest, MAX_QUEUE_DEPTH> m_aRequests{};
+    std::array<IoRequest*, MAX_QUEUE_DEPTH> m_aFreeRequests{};
+    std::array<IoRequest*, MAX_QUEUE_DEPTH> m_aReaped{};
+    uint32_t m_nFreeRequests = 0;
     bool m_bOverlapped = false;
     bool m_bVerify = false;
     uint64_t m_nOffset = 0;
     uint64_t m_nFileSizeBytes = 0;
     std::vector<std::string> m_devices;   // below the test file, found at Open
-    // Per slot, BytesDue of its request: the queue does not know where the
-    // file ends, so a read it ends short is judged here.
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aBytesDue{};
-    // Per slot, where its request's region starts, and for a read to be
-    // verified its size (0: not compared).
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aRegion{};
-    std::array<uint32_t, MAX_QUEUE_DEPTH> m_aCompareBytes{};
     uint32_t m_nError = 0;
     int m_nFolderLock = -1;   // the target folder, held from Open to Close
     // Guards m_pQueue's lifetime against RequestCancel from another thread;

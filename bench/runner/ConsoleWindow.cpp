@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -25,6 +26,24 @@ int64_t CpuMicroseconds()
     getrusage(RUSAGE_SELF, &usage);
     return (static_cast<int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
            usage.ru_stime.tv_usec;
+}
+
+// Hundredths as a decimal; -1 where not measured.
+std::string InFlightText(const DeviceLoad& load)
+{
+    if (load.nInFlightHundredths < 0)
+        return "-1";
+    char sz[24];
+    std::snprintf(sz, sizeof sz, "%d.%02d", load.nInFlightHundredths / 100, load.nInFlightHundredths % 100);
+    return sz;
+}
+
+void PrintLoad(const DeviceLoad& load)
+{
+    if (load.nInFlightHundredths < 0)
+        std::printf(" %9s %10s", "-", "-");
+    else
+        std::printf(" %9s %10" PRIu64, InFlightText(load).c_str(), load.nRequestBytes);
 }
 
 }
@@ -70,6 +89,7 @@ void CConsoleWindow::OnPhaseMeasured(const PhaseMeasured& phase)
         row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
     }
+    m_device[phase.nRow][bRead ? 1 : 0] = DeviceLoad{rates.nDeviceInFlightHundredths, rates.nDeviceRequestBytes};
     if (m_bMachine)
         PrintPhase(phase.nRow, bRead, rates.nCount);
     if (bRead)
@@ -104,8 +124,8 @@ void CConsoleWindow::OnDataErrors(const DataErrors& errors) const
 void CConsoleWindow::PrintHeader() const
 {
     if (!m_bMachine)
-        std::printf("%8s %10s %14s %11s %14s %11s\n", "size", "bytes", "write B/s", "write IO/s", "read B/s",
-                    "read IO/s");
+        std::printf("%8s %10s %14s %11s %14s %11s %9s %10s %9s %10s\n", "size", "bytes", "write B/s", "write IO/s",
+                    "read B/s", "read IO/s", "w dev qd", "w dev req", "r dev qd", "r dev req");
 }
 
 void CConsoleWindow::PrintRow(int nRow) const
@@ -121,6 +141,8 @@ void CConsoleWindow::PrintRow(int nRow) const
         PrintValue(row.flags & RATE_WRITEIOPS, row.writeiops, 11);
         PrintValue(row.flags & RATE_READBPS, row.readbps, 14);
         PrintValue(row.flags & RATE_READIOPS, row.readiops, 11);
+        for (const DeviceLoad& load : m_device[nRow])
+            PrintLoad(load);
         std::printf("\n");
     }
     std::fflush(stdout);
@@ -130,9 +152,11 @@ void CConsoleWindow::PrintPhase(int nRow, bool bRead, uint32_t nRequests)
 {
     const int64_t nNow = CpuMicroseconds();
     const RateEntry& row = m_doc.rates[nRow];
-    std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d\n", row.iosize, bRead ? "read" : "write",
-                nNow - m_nCpuMicroseconds, nRequests,
-                static_cast<int>(bRead ? row.readdevice : row.writedevice));
+    const DeviceLoad& load = m_device[nRow][bRead ? 1 : 0];
+    std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d %s %" PRIu64 "\n", row.iosize,
+                bRead ? "read" : "write", nNow - m_nCpuMicroseconds, nRequests,
+                static_cast<int>(bRead ? row.readdevice : row.writedevice), InFlightText(load).c_str(),
+                load.nRequestBytes);
     std::fflush(stdout);
     m_nCpuMicroseconds = nNow;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RunEvents.h"
+#include "platform/storage/BlockDevices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,9 @@ private:
     void OnPhaseMeasured(const PhaseMeasured& phase);
     void OnNotice(const Notice& notice);
     void OnDataErrors(const DataErrors& errors) const;
-    // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE",
-    // the process's user + system CPU since the last phase boundary (the
+    // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE
+    // DEVICE_IN_FLIGHT DEVICE_REQUEST_BYTES" (in flight with two decimals,
+    // -1 and 0 where not measured), the process's user + system CPU since the last phase boundary (the
     // start of measuring, then each phase's end), so a phase's own cost;
     // phases sleep until they start, so the gap between them costs next to
     // nothing.
@@ -44,6 +46,7 @@ private:
 
     CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
+    DeviceLoad m_device[21][2];   // per row, write then read
     int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};

@@ -1,50 +1,103 @@
 #pragma once
 
+#include "platform/io/IoRequest.h"
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
-// A queue of file requests identified by slot numbers 0..depth-1: the ring of
-// the test file submits a request for a slot and later waits for that slot.
-// Results follow liburing's convention: bytes transferred, or -errno.
+// A completed part of a request, as a backend reports it: the tag the queue
+// gave the part and its result (bytes, or -errno).
+struct IoPartDone
+{
+    unsigned nTag = 0;
+    int64_t nResult = 0;
+};
+
+// A queue of requests to one file. Submit hands a request to the kernel at
+// once; Reap waits for at least a number of them to complete and hands back
+// whichever completed, in the order they did. A request that transfers part
+// of its bytes is continued here for the rest, whatever the backend: a read
+// is short only where a part transfers nothing (the end of the file: whether
+// that end is early is for the owner to judge), a write that transfers
+// nothing fails with -EIO, and a part that moves nothing for a while
+// (EAGAIN, EINTR) fails with that error.
 //
-// The per-request calls (SubmitWrite, SubmitRead, Wait) allocate nothing.
+// The backends below implement the parts: StartPart hands one transfer to
+// the kernel (or to a thread, or does it at once), WaitParts reports
+// completed ones. Neither Submit nor Reap allocates.
 class CIoQueue
 {
 public:
     virtual ~CIoQueue() = default;
 
-    // The backend's name for logs and benchmarks ("io_uring", "threads").
+    // The backend's name for logs and benchmarks ("io_uring", "threads",
+    // "synchronous").
     virtual const char* Name() const = 0;
+
     // Prepares for at most nDepth requests in flight on fd. 0 or -errno.
-    virtual int Setup(int fd, unsigned nDepth) = 0;
-    // Starts one request for slot. 0, or -errno when it could not be submitted
-    // (the slot is then free again). A backend may hold the request until the
-    // next Wait, which hands it over in the same call; a refusal found then is
-    // the result of the requests it held. A slot stays taken (-EBUSY) from
-    // its submission until Wait has returned its result, finished or not.
-    virtual int SubmitWrite(unsigned nSlot, const void* pBuffer, uint32_t nBytes, uint64_t nOffset) = 0;
-    virtual int SubmitRead(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset) = 0;
-    // Waits until the request of slot has completed and returns its result.
-    // A request that transfers part of its bytes is continued for the rest;
-    // a read is short only where a part transfers nothing (the end of the
-    // file: whether that end is early is for the owner to judge), and a
-    // write that transfers nothing fails with -EIO.
-    virtual int64_t Wait(unsigned nSlot) = 0;
-    // Waits for anything still in flight and releases the backend's resources.
-    virtual void Teardown() = 0;
+    int Setup(int fd, unsigned nDepth);
+    // Hands the request to the kernel now. 0, or -errno when it could not be
+    // (the request is then not in flight): -EBUSY with nDepth in flight,
+    // -ECANCELED once a cancel was asked for.
+    int Submit(IoRequest& request);
+    // Waits until at least nMin requests (no more than are in flight) have
+    // completed and writes those that did to ppDone, which has room for
+    // every request in flight, in completion order, each with its result.
+    // Returns how many; where the backend failed, every request in flight
+    // ends with its error.
+    int Reap(IoRequest** ppDone, unsigned nMin);
+    unsigned InFlight() const { return m_nInFlight; }
+    // Waits for anything still in flight and releases the backend's
+    // resources. After a cancel, the requests given up on are waited for
+    // without touching them.
+    void Teardown();
     // Safe from any thread, at any time between Setup and Teardown: every
     // request in flight is cancelled where the system still can, so the
-    // owner's next Wait returns soon, with -ECANCELED for a request that was
-    // cut short. A request the device already has completes as usual. From
-    // then on until the next Setup nothing new is submitted (-ECANCELED).
-    virtual void RequestCancel() = 0;
+    // owner's next Reap returns soon, with -ECANCELED for a request that was
+    // cut short or given up on (CANCEL_GRACE after the cancel). A request the
+    // device already has completes as usual. From then on until the next
+    // Setup nothing new is submitted (-ECANCELED).
+    void RequestCancel();
+
+    // The backend's side. Tags are 0..depth-1, one per request in flight.
+    // 0 or -errno.
+    virtual int SetupParts(int fd, unsigned nDepth) = 0;
+    // Starts one transfer of the request with tag nTag; 0 or -errno (then
+    // nothing was started).
+    virtual int StartPart(unsigned nTag, uint8_t* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite) = 0;
+    // Writes at least nMin completed parts (of up to nMax) to pDone, in
+    // completion order; returns how many, or -errno when the backend failed.
+    // After a cancel it may return fewer: each part not done CANCEL_GRACE
+    // after the cancel is reported with -ECANCELED and given up on; the
+    // backend waits for it at TeardownParts without reporting it.
+    virtual int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned nMin) = 0;
+    virtual void TeardownParts() = 0;
+    // Safe from any thread; see RequestCancel.
+    virtual void CancelParts() = 0;
+
+private:
+    // One part completed: continues the request, or finishes it (true).
+    bool PartDone(IoRequest& request, unsigned nTag, int64_t nResult);
+    void Finish(IoRequest& request, unsigned nTag, int64_t nResult);
+    // Every request in flight ends with nError (the backend failed).
+    int FailAll(IoRequest** ppDone, int nError);
+
+    std::unique_ptr<IoRequest*[]> m_pByTag;   // null: the tag is free
+    std::unique_ptr<unsigned[]> m_pFreeTags;
+    std::unique_ptr<IoPartDone[]> m_pParts;   // WaitParts' answer
+    unsigned m_nFreeTags = 0;
+    unsigned m_nDepth = 0;
+    unsigned m_nInFlight = 0;
+    std::atomic<bool> m_bCancelled{false};
 };
 
 enum class IoBackend
 {
-    Automatic,   // io_uring, or threads where io_uring cannot be set up
+    Automatic,     // io_uring, or threads where io_uring cannot be set up
     IoUring,
     Threads,
+    Synchronous,   // each request done at its submission: queue depth 1
 };
 
 // Creates a queue of the asked backend; null when that backend is unavailable.

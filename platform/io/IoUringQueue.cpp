@@ -1,8 +1,7 @@
-// The io_uring backend: one ring entry per request with user_data = slot,
-// completions recorded in the slot until the ring's owner waits for it.
-// Entries are handed to the kernel by the next wait, in the same system call
-// that waits: the run loop always waits right after it submits, so a request
-// is not delayed, and each request costs one kernel entry instead of two.
+// The io_uring backend: one ring entry per part with user_data = its tag,
+// handed to the kernel as soon as it is prepared, so the device sees each
+// request when it is issued rather than several at the next wait, which the
+// block layer would merge into one.
 #include "platform/io/IoQueueBackends.h"
 
 #include <atomic>
@@ -17,26 +16,17 @@
 
 namespace {
 
-// user_data of a submission that failed after it was already in the ring:
-// it is turned into a no-op whose completion is dropped.
+// user_data of an entry that failed after it was already in the ring: it is
+// turned into a no-op whose completion is dropped.
 constexpr uint64_t IGNORED_COMPLETION = ~0ull;
 // user_data of the poll on the wake-up descriptor, and of cancel requests.
 constexpr uint64_t WAKE_COMPLETION = ~0ull - 1;
 constexpr uint64_t CANCEL_COMPLETION = ~0ull - 2;
-// How often a request that moves no byte is asked again before it fails.
-constexpr uint32_t MAX_RETRIES_WITHOUT_PROGRESS = 16;
 
 struct Slot
 {
-    uint8_t* pBuffer = nullptr;
-    uint64_t nOffset = 0;
-    uint32_t nBytes = 0;
-    uint32_t nDone = 0;      // bytes already transferred by earlier completions
-    uint32_t nRetries = 0;   // EAGAIN or EINTR completions in a row without progress
-    int64_t nResult = 0;
-    bool bWrite = false;
     bool bInFlight = false;
-    bool bUnclaimed = false;   // done or not, its result awaits a Wait
+    bool bGivenUp = false;   // reported as cancelled; its completion is dropped
 };
 
 // A FUSE file system takes the ring's requests in the submitting thread and
@@ -60,51 +50,26 @@ bool ServedByDaemon(int fd)
 class CIoUringQueue final : public CIoQueue
 {
 public:
-    ~CIoUringQueue() override { Teardown(); }
+    ~CIoUringQueue() override { TeardownParts(); }
 
     const char* Name() const override { return "io_uring"; }
 
-    int Setup(int fd, unsigned nDepth) override
+    int SetupParts(int fd, unsigned nDepth) override
     {
-        Teardown();
+        TeardownParts();
         if (fd < 0 || nDepth == 0)
             return -EINVAL;
         m_pSlots.reset(new (std::nothrow) Slot[nDepth]);
         if (!m_pSlots)
             return -ENOMEM;
-        m_nPending = 0;
         m_nDepth = nDepth;
-
-        // Completion work runs when the worker next enters the kernel instead
-        // of interrupting it. Deferring it further until the worker waits
-        // (DEFER_TASKRUN) measured slower at small sizes and shallow depths:
-        // the device sat idle while completions waited to be noticed. Older
-        // kernels refuse the flag; the refusal asks again without it.
-        static const unsigned s_aFlags[] = {
-            IORING_SETUP_COOP_TASKRUN,
-            0,
-        };
-        int ret = -EINVAL;
-        for (unsigned nFlags : s_aFlags) {
-            io_uring_params params{};
-            params.flags = nFlags;
-            // Two entries beyond the slots: the wake-up poll and a cancel.
-            ret = io_uring_queue_init_params(nDepth + 2, &m_ring, &params);
-            if (ret != -EINVAL)
-                break;
-        }
+        const int ret = InitRing(nDepth);
         if (ret < 0) {
             m_pSlots.reset();
             m_nDepth = 0;
             return ret;
         }
         m_bRing = true;
-        // As many queued entries as the submission ring holds.
-        m_pPending.reset(new (std::nothrow) Pending[*m_ring.sq.kring_entries]);
-        if (!m_pPending) {
-            Teardown();
-            return -ENOMEM;
-        }
         m_fd = fd;
         // A registered file saves the kernel a descriptor lookup per request;
         // without it the plain descriptor works the same.
@@ -124,25 +89,76 @@ public:
         return 0;
     }
 
-    int SubmitWrite(unsigned nSlot, const void* pBuffer, uint32_t nBytes, uint64_t nOffset) override
+    int StartPart(unsigned nTag, uint8_t* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite) override
     {
-        return Start(nSlot, const_cast<void*>(pBuffer), nBytes, nOffset, true);
+        if (!m_bRing)
+            return -EBADF;
+        if (nTag >= m_nDepth)
+            return -EINVAL;
+        if (m_bCancelling || m_bCancelRequested.load(std::memory_order_relaxed))
+            return -ECANCELED;
+        Slot& slot = m_pSlots[nTag];
+        if (slot.bInFlight)
+            return -EBUSY;
+        io_uring_sqe* pSqe = io_uring_get_sqe(&m_ring);
+        if (!pSqe)
+            return -EBUSY;   // the ring holds an entry per tag and two besides
+        const int fd = m_bFixedFile ? 0 : m_fd;
+        if (bWrite)
+            io_uring_prep_write(pSqe, fd, pBuffer, nBytes, nOffset);
+        else
+            io_uring_prep_read(pSqe, fd, pBuffer, nBytes, nOffset);
+        if (m_bFixedFile)
+            pSqe->flags |= IOSQE_FIXED_FILE;
+        if (m_bAlwaysAsync)
+            pSqe->flags |= IOSQE_ASYNC;
+        io_uring_sqe_set_data64(pSqe, nTag);
+        const int ret = SubmitPrepared(pSqe);
+        if (ret < 0)
+            return ret;
+        slot.bInFlight = true;
+        return 0;
     }
 
-    int SubmitRead(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset) override
+    int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned nMin) override
     {
-        return Start(nSlot, pBuffer, nBytes, nOffset, false);
+        if (!m_bRing)
+            return -EBADF;
+        unsigned n = 0;
+        for (;;) {
+            io_uring_cqe* pCqe = nullptr;
+            while (n < nMax && io_uring_peek_cqe(&m_ring, &pCqe) == 0 && pCqe)
+                Reap(pCqe, pDone, n);
+            if (n >= nMin || n >= nMax)
+                return static_cast<int>(n);
+            if (m_bCancelRequested.load(std::memory_order_relaxed) && !m_bCancelling)
+                CancelInFlight();
+            if (m_bCancelling) {
+                if (!WaitBounded())
+                    return static_cast<int>(n + GiveUp(pDone + n, nMax - n));
+                continue;
+            }
+            const int ret = io_uring_wait_cqe(&m_ring, &pCqe);
+            if (ret < 0 && ret != -EINTR)
+                return n > 0 ? static_cast<int>(n) : ret;   // the ring itself failed
+        }
     }
 
-    int64_t Wait(unsigned nSlot) override { return WaitSlot(nSlot, true); }
-
-    void Teardown() override
+    void TeardownParts() override
     {
         if (m_bRing) {
             // Everything, also what a cancel gave up on: the kernel may still
             // use the buffers until it completes.
-            for (unsigned i = 0; i < m_nDepth; ++i)
-                WaitSlot(i, false);
+            while (AnyInFlight()) {
+                io_uring_cqe* pCqe = nullptr;
+                const int ret = io_uring_wait_cqe(&m_ring, &pCqe);
+                if (ret == -EINTR)
+                    continue;
+                if (ret < 0)
+                    break;
+                unsigned n = 0;
+                Reap(pCqe, nullptr, n);
+            }
             if (m_bFixedFile)
                 io_uring_unregister_files(&m_ring);
             io_uring_queue_exit(&m_ring);
@@ -154,12 +170,10 @@ public:
         m_bFixedFile = false;
         m_fd = -1;
         m_pSlots.reset();
-        m_pPending.reset();
-        m_nPending = 0;
         m_nDepth = 0;
     }
 
-    void RequestCancel() override
+    void CancelParts() override
     {
         // Only a flag and a wake-up: the ring belongs to the thread that
         // submits, which sees the wake-up as a completion and cancels there.
@@ -171,60 +185,77 @@ public:
     }
 
 private:
-    // With bMayGiveUp, once a cancel has been asked for, a request that has
-    // not completed CANCEL_GRACE after it is given up on: -ECANCELED, the
-    // slot still taken until Teardown has waited for it.
-    int64_t WaitSlot(unsigned nSlot, bool bMayGiveUp)
+    int InitRing(unsigned nDepth)
     {
-        if (nSlot >= m_nDepth)
-            return -EINVAL;
-        Slot& slot = m_pSlots[nSlot];
-        while (slot.bInFlight) {
-            if (m_bCancelRequested.load(std::memory_order_relaxed) && !m_bCancelling)
-                CancelInFlight();
-            if (m_bCancelling && bMayGiveUp) {
-                if (!WaitBounded()) {
-                    slot.bUnclaimed = false;
-                    return -ECANCELED;
-                }
-                continue;
-            }
-            if (m_nPending > 0) {
-                // Hand over what is queued and wait for a completion at once.
-                const int ret = io_uring_submit_and_wait(&m_ring, 1);
-                if (ret == -EINTR)
-                    continue;
-                if (ret < 0)
-                    FailPending(ret);
-                else
-                    Submitted(static_cast<unsigned>(ret));
-                ReapReady();
-                continue;
-            }
-            io_uring_cqe* pCqe = nullptr;
-            int ret = io_uring_wait_cqe(&m_ring, &pCqe);
-            if (ret == -EINTR)
-                continue;
-            if (ret < 0) {
-                // The ring itself failed: nothing more will come for this slot.
-                slot.bInFlight = false;
-                slot.nResult = ret;
+        // Completion work runs when the worker next enters the kernel instead
+        // of interrupting it. Older kernels refuse the flag; the refusal asks
+        // again without it. SINGLE_ISSUER and DEFER_TASKRUN (as fio sets
+        // them) measured no better here with each request submitted at
+        // once (4 KiB direct at depths 2, 4 and 8: within the disk's swings,
+        // worse at depth 8), and DEFER_TASKRUN would refuse the wait of the
+        // drain, which runs on another thread after a cancel.
+        static const unsigned s_aFlags[] = {
+            IORING_SETUP_COOP_TASKRUN,
+            0,
+        };
+        int ret = -EINVAL;
+        for (unsigned nFlags : s_aFlags) {
+            io_uring_params params{};
+            params.flags = nFlags;
+            // Two entries beyond the tags: the wake-up poll and a cancel.
+            ret = io_uring_queue_init_params(nDepth + 2, &m_ring, &params);
+            if (ret != -EINVAL)
                 break;
-            }
-            Reap(pCqe);
         }
-        slot.bUnclaimed = false;
-        return slot.nResult;
+        return ret;
     }
 
-    // One completion handled before the cancel's grace ends; false when it
-    // has ended.
+    // Hands the prepared entry to the kernel. Where the kernel refuses it,
+    // it is still in the ring: it becomes a no-op whose completion is
+    // dropped, and the refusal is the caller's.
+    int SubmitPrepared(io_uring_sqe* pSqe)
+    {
+        for (;;) {
+            const int ret = io_uring_submit(&m_ring);
+            if (ret > 0)
+                return 0;
+            if (ret == -EINTR)
+                continue;
+            io_uring_prep_nop(pSqe);
+            io_uring_sqe_set_data64(pSqe, IGNORED_COMPLETION);
+            return ret < 0 ? ret : -EAGAIN;
+        }
+    }
+
+    bool AnyInFlight() const
+    {
+        for (unsigned i = 0; i < m_nDepth; ++i)
+            if (m_pSlots[i].bInFlight)
+                return true;
+        return false;
+    }
+
+    // Every part still in flight is reported as cancelled and its later
+    // completion dropped.
+    unsigned GiveUp(IoPartDone* pDone, unsigned nMax)
+    {
+        unsigned n = 0;
+        for (unsigned i = 0; i < m_nDepth && n < nMax; ++i) {
+            Slot& slot = m_pSlots[i];
+            if (slot.bInFlight && !slot.bGivenUp) {
+                slot.bGivenUp = true;
+                pDone[n++] = IoPartDone{i, -ECANCELED};
+            }
+        }
+        return n;
+    }
+
+    // Waits for one completion until the cancel's grace ends; false when it
+    // has ended or the ring failed.
     bool WaitBounded()
     {
-        if (m_nPending > 0)
-            Flush();
         const auto left = m_cancelDeadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
+        if (left <= std::chrono::steady_clock::duration::zero() || !AnyReportable())
             return false;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         __kernel_timespec timeout{};
@@ -232,11 +263,15 @@ private:
         timeout.tv_nsec = ns % 1000000000;
         io_uring_cqe* pCqe = nullptr;
         const int ret = io_uring_wait_cqe_timeout(&m_ring, &pCqe, &timeout);
-        if (ret == 0 && pCqe)
-            Reap(pCqe);
-        else if (ret < 0 && ret != -ETIME && ret != -EINTR)
-            return false;   // the ring failed: nothing more will come in time
-        return true;
+        return !(ret < 0 && ret != -ETIME && ret != -EINTR);
+    }
+
+    bool AnyReportable() const
+    {
+        for (unsigned i = 0; i < m_nDepth; ++i)
+            if (m_pSlots[i].bInFlight && !m_pSlots[i].bGivenUp)
+                return true;
+        return false;
     }
 
     // A poll on an eventfd that stays in the ring until a cancel is asked
@@ -255,246 +290,73 @@ private:
         io_uring_submit(&m_ring);
     }
 
-    // Asks the kernel to cancel every request of the ring. Requests still
-    // queued or waiting for a worker end at once with -ECANCELED; one a
-    // worker is running is interrupted where it sleeps interruptibly; one the
-    // device has completes normally. Kernels before 5.19 do not know "any":
-    // their refusal comes back as a completion and each slot is cancelled
-    // by its own tag instead.
+    // Asks the kernel to cancel every request of the ring. Requests waiting
+    // for a worker end at once with -ECANCELED; one a worker is running is
+    // interrupted where it sleeps interruptibly; one the device has completes
+    // normally. Kernels before 5.19 do not know "any": their refusal comes
+    // back as a completion and each part is cancelled by its own tag instead.
     void CancelInFlight()
     {
         m_bCancelling = true;
         m_cancelDeadline = std::chrono::steady_clock::now() + CANCEL_GRACE;
-        // Entries not yet handed over never start.
-        for (unsigned i = 0; i < m_nPending; ++i) {
-            io_uring_prep_nop(m_pPending[i].pSqe);
-            io_uring_sqe_set_data64(m_pPending[i].pSqe, IGNORED_COMPLETION);
-            if (m_pPending[i].nSlot != IGNORED_SLOT)
-                Complete(m_pSlots[m_pPending[i].nSlot], -ECANCELED);
-        }
-        m_nPending = 0;
         QueueCancel(0, IORING_ASYNC_CANCEL_ANY | IORING_ASYNC_CANCEL_ALL);
-        Flush();
     }
 
     void QueueCancel(uint64_t nTag, int nFlags)
     {
         io_uring_sqe* pSqe = io_uring_get_sqe(&m_ring);
         if (!pSqe) {
-            if (!Flush())
-                return;
+            io_uring_submit(&m_ring);
             pSqe = io_uring_get_sqe(&m_ring);
             if (!pSqe)
                 return;
         }
         io_uring_prep_cancel64(pSqe, nTag, nFlags);
         io_uring_sqe_set_data64(pSqe, CANCEL_COMPLETION);
-        m_pPending[m_nPending++] = Pending{pSqe, IGNORED_SLOT};
+        SubmitPrepared(pSqe);
     }
 
-    // The kernel refused to cancel "any": one cancel per request in flight.
-    void CancelEachSlot()
-    {
-        for (unsigned i = 0; i < m_nDepth; ++i)
-            if (m_pSlots[i].bInFlight)
-                QueueCancel(i, 0);
-        Flush();
-    }
-
-    int Start(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite)
-    {
-        if (!m_bRing)
-            return -EBADF;
-        if (nSlot >= m_nDepth)
-            return -EINVAL;
-        if (m_bCancelling || m_bCancelRequested.load(std::memory_order_relaxed))
-            return -ECANCELED;
-        Slot& slot = m_pSlots[nSlot];
-        // A request reaped early still holds its slot until Wait takes the result.
-        if (slot.bInFlight || slot.bUnclaimed)
-            return -EBUSY;
-        slot.pBuffer = static_cast<uint8_t*>(pBuffer);
-        slot.nOffset = nOffset;
-        slot.nBytes = nBytes;
-        slot.nDone = 0;
-        slot.nRetries = 0;
-        slot.nResult = 0;
-        slot.bWrite = bWrite;
-        int ret = Queue(nSlot);
-        if (ret < 0)
-            return ret;
-        slot.bInFlight = true;
-        slot.bUnclaimed = true;
-        return 0;
-    }
-
-    // Queues what is left of the slot's request; the next wait submits it.
-    int Queue(unsigned nSlot)
-    {
-        Slot& slot = m_pSlots[nSlot];
-        io_uring_sqe* pSqe = io_uring_get_sqe(&m_ring);
-        if (!pSqe) {
-            // The ring holds as many entries as slots, so this needs entries
-            // still queued; hand them over and retry.
-            if (!Flush())
-                return -EBUSY;
-            pSqe = io_uring_get_sqe(&m_ring);
-            if (!pSqe)
-                return -EBUSY;
-        }
-        const int fd = m_bFixedFile ? 0 : m_fd;
-        uint8_t* p = slot.pBuffer + slot.nDone;
-        const uint32_t n = slot.nBytes - slot.nDone;
-        const uint64_t off = slot.nOffset + slot.nDone;
-        if (slot.bWrite)
-            io_uring_prep_write(pSqe, fd, p, n, off);
-        else
-            io_uring_prep_read(pSqe, fd, p, n, off);
-        if (m_bFixedFile)
-            pSqe->flags |= IOSQE_FIXED_FILE;
-        if (m_bAlwaysAsync)
-            pSqe->flags |= IOSQE_ASYNC;
-        io_uring_sqe_set_data64(pSqe, nSlot);
-        m_pPending[m_nPending++] = Pending{pSqe, nSlot};
-        return 0;
-    }
-
-    // Submits the queued entries without waiting; false when the kernel
-    // refused them (their slots then carry the error).
-    bool Flush()
-    {
-        while (m_nPending > 0) {
-            const int ret = io_uring_submit(&m_ring);
-            if (ret == -EINTR)
-                continue;
-            if (ret <= 0) {
-                FailPending(ret < 0 ? ret : -EAGAIN);
-                return false;
-            }
-            Submitted(static_cast<unsigned>(ret));
-        }
-        return true;
-    }
-
-    // The kernel took the oldest nCount queued entries.
-    void Submitted(unsigned nCount)
-    {
-        if (nCount >= m_nPending) {
-            m_nPending = 0;
-            return;
-        }
-        for (unsigned i = nCount; i < m_nPending; ++i)
-            m_pPending[i - nCount] = m_pPending[i];
-        m_nPending -= nCount;
-    }
-
-    // The kernel refused the queued entries. They are still in the ring, so
-    // they become no-ops whose completions are dropped, and their requests
-    // end with the error instead of starting later unseen.
-    void FailPending(int nError)
-    {
-        for (unsigned i = 0; i < m_nPending; ++i) {
-            io_uring_prep_nop(m_pPending[i].pSqe);
-            io_uring_sqe_set_data64(m_pPending[i].pSqe, IGNORED_COMPLETION);
-            if (m_pPending[i].nSlot != IGNORED_SLOT)
-                Complete(m_pSlots[m_pPending[i].nSlot], nError);
-        }
-        m_nPending = 0;
-    }
-
-    void ReapReady()
-    {
-        io_uring_cqe* pCqe = nullptr;
-        while (io_uring_peek_cqe(&m_ring, &pCqe) == 0 && pCqe)
-            Reap(pCqe);
-    }
-
-    // Handles one completion whole and marks it seen.
-    void Reap(io_uring_cqe* pCqe)
+    // Handles one completion whole and marks it seen; a part's result goes
+    // to pDone[n] (nowhere without pDone).
+    void Reap(io_uring_cqe* pCqe, IoPartDone* pDone, unsigned& n)
     {
         const uint64_t tag = io_uring_cqe_get_data64(pCqe);
         const int res = pCqe->res;
         // Seen before any resubmission, so the completion queue never fills.
         io_uring_cqe_seen(&m_ring, pCqe);
         if (tag == CANCEL_COMPLETION && res == -EINVAL && m_bCancelling && !m_bCancelledEach) {
+            // The kernel refused to cancel "any": one cancel per part in flight.
             m_bCancelledEach = true;
-            CancelEachSlot();
+            for (unsigned i = 0; i < m_nDepth; ++i)
+                if (m_pSlots[i].bInFlight)
+                    QueueCancel(i, 0);
             return;
         }
         if (tag >= m_nDepth)
-            return;   // the wake-up (its flag is read by Wait) or a cancel's own completion
+            return;   // the wake-up (its flag is read by WaitParts) or a cancel's own completion
         Slot& slot = m_pSlots[tag];
         if (!slot.bInFlight)
             return;
-        if (m_bCancelling &&
-            (res == -EAGAIN || res == -EINTR || (res >= 0 && slot.nDone + static_cast<uint32_t>(res) < slot.nBytes))) {
-            // Nothing is asked again once the run is being cancelled.
-            Complete(slot, -ECANCELED);
-            return;
-        }
-        if (res == -EAGAIN || res == -EINTR) {
-            // Asked again only while it makes progress: a file system that
-            // answers EAGAIN for ever (or transfers nothing, which the ring
-            // reports as EAGAIN) must end the request, not spin on it.
-            if (++slot.nRetries > MAX_RETRIES_WITHOUT_PROGRESS)
-                Complete(slot, res);
-            else
-                Resubmit(static_cast<unsigned>(tag));
-            return;
-        }
-        if (res < 0) {
-            Complete(slot, res);
-            return;
-        }
-        slot.nDone += static_cast<uint32_t>(res);
-        if (res > 0)
-            slot.nRetries = 0;
-        if (slot.nDone < slot.nBytes && res > 0) {
-            // A short transfer is continued: a full disk then shows as ENOSPC
-            // instead of a file that silently lacks its end, and a file
-            // system that serves part of a read is asked for the rest.
-            Resubmit(static_cast<unsigned>(tag));
-            return;
-        }
-        // Only the end of the file transfers nothing. A write cannot end
-        // there, so it failed; a read ends short and its owner, who knows
-        // where the file ends, judges the count.
-        Complete(slot, slot.bWrite && slot.nDone < slot.nBytes ? -EIO : slot.nDone);
-    }
-
-    void Resubmit(unsigned nSlot)
-    {
-        int ret = Queue(nSlot);
-        if (ret < 0)
-            Complete(m_pSlots[nSlot], ret);
-    }
-
-    static void Complete(Slot& slot, int64_t nResult)
-    {
-        slot.nResult = nResult;
         slot.bInFlight = false;
+        if (slot.bGivenUp) {
+            slot.bGivenUp = false;
+            return;
+        }
+        if (pDone)
+            pDone[n++] = IoPartDone{static_cast<unsigned>(tag), res};
     }
 
     io_uring m_ring{};
     int m_wakeFd = -1;
     std::atomic<bool> m_bCancelRequested{false};
     bool m_bCancelling = false;      // the cancel has been handed to the kernel
-    bool m_bCancelledEach = false;   // ... slot by slot, on an older kernel
+    bool m_bCancelledEach = false;   // ... part by part, on an older kernel
     std::chrono::steady_clock::time_point m_cancelDeadline;
     bool m_bRing = false;
     bool m_bFixedFile = false;
     bool m_bAlwaysAsync = false;
     int m_fd = -1;
     std::unique_ptr<Slot[]> m_pSlots;
-    // Entries queued since the last submission, oldest first.
-    struct Pending
-    {
-        io_uring_sqe* pSqe;
-        unsigned nSlot;   // IGNORED_SLOT for an entry that is not a request
-    };
-    static constexpr unsigned IGNORED_SLOT = ~0u;
-    std::unique_ptr<Pending[]> m_pPending;
-    unsigned m_nPending = 0;
     unsigned m_nDepth = 0;
 };
 

@@ -1,5 +1,6 @@
 // The fallback backend where io_uring cannot be set up: worker threads take
-// requests in submission order and run them with pwrite/pread.
+// parts in submission order, run them with pwrite/pread and report them in
+// the order they complete.
 #include "platform/io/IoQueueBackends.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace {
 
-// Enough threads to keep a device's queue busy without one thread per slot
+// Enough threads to keep a device's queue busy without one thread per tag
 // at depth 256.
 constexpr unsigned MAX_THREADS = 32;
 
@@ -22,62 +23,73 @@ struct Slot
     uint8_t* pBuffer = nullptr;
     uint64_t nOffset = 0;
     uint32_t nBytes = 0;
-    int64_t nResult = 0;
     bool bWrite = false;
     bool bInFlight = false;
-    bool bUnclaimed = false;   // done or not, its result awaits a Wait
+    bool bGivenUp = false;   // reported as cancelled; its completion is dropped
 };
 
-// A cancel is looked at between the parts of a request: a part the kernel
-// has started is its to finish.
-int64_t RunRequest(int fd, const Slot& slot, const std::atomic<bool>& bCancelled)
+// One part; a cancel is looked at before it: a part the kernel has started
+// is its to finish.
+int64_t RunPart(int fd, const Slot& slot, const std::atomic<bool>& bCancelled)
 {
-    uint32_t done = 0;
     for (;;) {
         if (bCancelled.load(std::memory_order_relaxed))
             return -ECANCELED;
-        ssize_t n = slot.bWrite
-                        ? pwrite(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done))
-                        : pread(fd, slot.pBuffer + done, slot.nBytes - done, static_cast<off_t>(slot.nOffset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -errno;
-        }
-        done += static_cast<uint32_t>(n);
-        // Same rules as the ring: a short transfer goes on; one that moves
-        // nothing is a failed write, or a read at the end of the file.
-        if (done == slot.nBytes)
-            return done;
-        if (n == 0)
-            return slot.bWrite ? -EIO : done;
+        const ssize_t n = slot.bWrite ? pwrite(fd, slot.pBuffer, slot.nBytes, static_cast<off_t>(slot.nOffset))
+                                      : pread(fd, slot.pBuffer, slot.nBytes, static_cast<off_t>(slot.nOffset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 ? -errno : n;
     }
 }
+
+// A ring of tags, at most one entry per tag.
+struct TagRing
+{
+    std::unique_ptr<unsigned[]> pTags;
+    unsigned nFirst = 0;
+    unsigned nCount = 0;
+    unsigned nSize = 0;
+
+    bool Reset(unsigned n)
+    {
+        pTags.reset(new (std::nothrow) unsigned[n]);
+        nFirst = nCount = 0;
+        nSize = pTags ? n : 0;
+        return pTags != nullptr;
+    }
+    void Push(unsigned nTag) { pTags[(nFirst + nCount++) % nSize] = nTag; }
+    unsigned Pop()
+    {
+        const unsigned nTag = pTags[nFirst];
+        nFirst = (nFirst + 1) % nSize;
+        --nCount;
+        return nTag;
+    }
+};
 
 class CThreadIoQueue final : public CIoQueue
 {
 public:
-    ~CThreadIoQueue() override { Teardown(); }
+    ~CThreadIoQueue() override { TeardownParts(); }
 
     const char* Name() const override { return "threads"; }
 
-    int Setup(int fd, unsigned nDepth) override
+    int SetupParts(int fd, unsigned nDepth) override
     {
-        Teardown();
+        TeardownParts();
         if (fd < 0 || nDepth == 0)
             return -EINVAL;
         m_pSlots.reset(new (std::nothrow) Slot[nDepth]);
-        m_pPending.reset(new (std::nothrow) unsigned[nDepth]);
+        m_pResults.reset(new (std::nothrow) int64_t[nDepth]);
         const unsigned nThreads = std::min(nDepth, MAX_THREADS);
         m_pThreads.reset(new (std::nothrow) pthread_t[nThreads]);
-        if (!m_pSlots || !m_pPending || !m_pThreads) {
+        if (!m_pSlots || !m_pResults || !m_pThreads || !m_pending.Reset(nDepth) || !m_done.Reset(nDepth)) {
             Release();
             return -ENOMEM;
         }
         m_fd = fd;
         m_nDepth = nDepth;
-        m_nFirst = 0;
-        m_nCount = 0;
         m_bStop = false;
         m_bCancelled.store(false);
         int ret = 0;
@@ -86,7 +98,7 @@ public:
             if (ret != 0)
                 break;
         }
-        // Fewer threads than asked still serve every request.
+        // Fewer threads than asked still serve every part.
         if (m_nThreads == 0) {
             Release();
             return -ret;
@@ -94,34 +106,56 @@ public:
         return 0;
     }
 
-    int SubmitWrite(unsigned nSlot, const void* pBuffer, uint32_t nBytes, uint64_t nOffset) override
+    int StartPart(unsigned nTag, uint8_t* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite) override
     {
-        return Start(nSlot, const_cast<void*>(pBuffer), nBytes, nOffset, true);
-    }
-
-    int SubmitRead(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset) override
-    {
-        return Start(nSlot, pBuffer, nBytes, nOffset, false);
-    }
-
-    int64_t Wait(unsigned nSlot) override
-    {
-        if (nSlot >= m_nDepth)
+        if (!m_nThreads)
+            return -EBADF;
+        if (nTag >= m_nDepth)
             return -EINVAL;
-        std::unique_lock lock(m_mutex);
-        Slot& slot = m_pSlots[nSlot];
-        m_cvDone.wait(lock, [&] { return !slot.bInFlight || m_bCancelled.load(); });
-        // A request a thread is running is given up on after the grace; its
-        // thread finishes it before Teardown returns.
-        if (slot.bInFlight && !m_cvDone.wait_until(lock, m_cancelDeadline, [&] { return !slot.bInFlight; })) {
-            slot.bUnclaimed = false;
-            return -ECANCELED;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_bCancelled.load())
+                return -ECANCELED;
+            Slot& slot = m_pSlots[nTag];
+            if (slot.bInFlight)
+                return -EBUSY;
+            slot = Slot{pBuffer, nOffset, nBytes, bWrite, true, false};
+            m_pending.Push(nTag);
         }
-        slot.bUnclaimed = false;
-        return slot.nResult;
+        m_cvWork.notify_one();
+        return 0;
     }
 
-    void Teardown() override
+    int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned nMin) override
+    {
+        if (!m_nThreads)
+            return -EBADF;
+        std::unique_lock lock(m_mutex);
+        unsigned n = 0;
+        for (;;) {
+            Harvest(pDone, nMax, n);
+            if (n >= nMin || n >= nMax || !AnyReportable())
+                return static_cast<int>(n);
+            if (!m_bCancelled.load()) {
+                m_cvDone.wait(lock, [&] { return m_done.nCount > 0 || m_bCancelled.load(); });
+                continue;
+            }
+            // A part a thread is running is given up on after the grace; its
+            // thread finishes it before TeardownParts returns.
+            if (!m_cvDone.wait_until(lock, m_cancelDeadline, [&] { return m_done.nCount > 0; })) {
+                for (unsigned i = 0; i < m_nDepth && n < nMax; ++i) {
+                    Slot& slot = m_pSlots[i];
+                    if (slot.bInFlight && !slot.bGivenUp) {
+                        slot.bGivenUp = true;
+                        pDone[n++] = IoPartDone{i, -ECANCELED};
+                    }
+                }
+                return static_cast<int>(n);
+            }
+        }
+    }
+
+    void TeardownParts() override
     {
         if (m_nThreads) {
             {
@@ -136,7 +170,7 @@ public:
         Release();
     }
 
-    void RequestCancel() override
+    void CancelParts() override
     {
         {
             std::lock_guard lock(m_mutex);
@@ -144,45 +178,38 @@ public:
                 return;
             m_bCancelled.store(true);
             m_cancelDeadline = std::chrono::steady_clock::now() + CANCEL_GRACE;
-            // Requests no thread has taken yet end here, unstarted.
-            for (; m_nCount > 0; --m_nCount) {
-                Slot& slot = m_pSlots[m_pPending[m_nFirst]];
-                slot.nResult = -ECANCELED;
-                slot.bInFlight = false;
-                m_nFirst = (m_nFirst + 1) % m_nDepth;
+            // Parts no thread has taken yet end here, unstarted.
+            while (m_done.nCount < m_done.nSize && m_pending.nCount > 0) {
+                const unsigned nTag = m_pending.Pop();
+                m_pResults[nTag] = -ECANCELED;
+                m_done.Push(nTag);
             }
         }
         m_cvDone.notify_all();
     }
 
 private:
-    int Start(unsigned nSlot, void* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite)
+    // Moves completed parts to pDone, dropping those given up on.
+    void Harvest(IoPartDone* pDone, unsigned nMax, unsigned& n)
     {
-        if (!m_nThreads)
-            return -EBADF;
-        if (nSlot >= m_nDepth)
-            return -EINVAL;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_bCancelled.load())
-                return -ECANCELED;
-            Slot& slot = m_pSlots[nSlot];
-            // A finished request still holds its slot until Wait takes the result.
-            if (slot.bInFlight || slot.bUnclaimed)
-                return -EBUSY;
-            slot.pBuffer = static_cast<uint8_t*>(pBuffer);
-            slot.nOffset = nOffset;
-            slot.nBytes = nBytes;
-            slot.nResult = 0;
-            slot.bWrite = bWrite;
-            slot.bInFlight = true;
-            slot.bUnclaimed = true;
-            // At most one entry per slot is pending, so depth entries suffice.
-            m_pPending[(m_nFirst + m_nCount) % m_nDepth] = nSlot;
-            ++m_nCount;
+        while (n < nMax && m_done.nCount > 0) {
+            const unsigned nTag = m_done.Pop();
+            Slot& slot = m_pSlots[nTag];
+            slot.bInFlight = false;
+            if (slot.bGivenUp) {
+                slot.bGivenUp = false;
+                continue;
+            }
+            pDone[n++] = IoPartDone{nTag, m_pResults[nTag]};
         }
-        m_cvWork.notify_one();
-        return 0;
+    }
+
+    bool AnyReportable() const
+    {
+        for (unsigned i = 0; i < m_nDepth; ++i)
+            if (m_pSlots[i].bInFlight && !m_pSlots[i].bGivenUp)
+                return true;
+        return false;
     }
 
     static void* ThreadMain(void* pArg)
@@ -195,18 +222,16 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_cvWork.wait(lock, [&] { return m_nCount > 0 || m_bStop; });
-            if (m_nCount == 0)
+            m_cvWork.wait(lock, [&] { return m_pending.nCount > 0 || m_bStop; });
+            if (m_pending.nCount == 0)
                 return;
-            const unsigned nSlot = m_pPending[m_nFirst];
-            m_nFirst = (m_nFirst + 1) % m_nDepth;
-            --m_nCount;
-            const Slot request = m_pSlots[nSlot];
+            const unsigned nTag = m_pending.Pop();
+            const Slot part = m_pSlots[nTag];
             lock.unlock();
-            const int64_t nResult = RunRequest(m_fd, request, m_bCancelled);
+            const int64_t nResult = RunPart(m_fd, part, m_bCancelled);
             lock.lock();
-            m_pSlots[nSlot].nResult = nResult;
-            m_pSlots[nSlot].bInFlight = false;
+            m_pResults[nTag] = nResult;
+            m_done.Push(nTag);
             m_cvDone.notify_all();
         }
     }
@@ -214,12 +239,12 @@ private:
     void Release()
     {
         m_pSlots.reset();
-        m_pPending.reset();
+        m_pResults.reset();
         m_pThreads.reset();
+        m_pending.Reset(0);
+        m_done.Reset(0);
         m_nThreads = 0;
         m_nDepth = 0;
-        m_nFirst = 0;
-        m_nCount = 0;
         m_fd = -1;
     }
 
@@ -227,12 +252,12 @@ private:
     std::condition_variable m_cvWork;
     std::condition_variable m_cvDone;
     std::unique_ptr<Slot[]> m_pSlots;
-    std::unique_ptr<unsigned[]> m_pPending;   // ring of slots waiting for a thread
+    std::unique_ptr<int64_t[]> m_pResults;   // per tag, of its last part
+    TagRing m_pending;                       // parts waiting for a thread
+    TagRing m_done;                          // parts completed, oldest first
     std::unique_ptr<pthread_t[]> m_pThreads;
     unsigned m_nThreads = 0;
     unsigned m_nDepth = 0;
-    unsigned m_nFirst = 0;
-    unsigned m_nCount = 0;
     bool m_bStop = false;
     std::atomic<bool> m_bCancelled{false};
     std::chrono::steady_clock::time_point m_cancelDeadline;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -93,6 +94,37 @@ bool NextNumber(const char*& p, uint64_t& n)
     return true;
 }
 
+// One device's /sys/class/block/NAME/stat. False when the name is not one
+// path component or the file cannot be read or parsed.
+bool ReadDeviceStat(const std::string& name, DeviceStat& stat)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    char szPath[256];
+    const int nPath = std::snprintf(szPath, sizeof(szPath), "/sys/class/block/%s/stat", name.c_str());
+    if (nPath < 0 || static_cast<size_t>(nPath) >= sizeof(szPath))
+        return false;
+    const int fd = open(szPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Seventeen counters of at most twenty digits and their padding fit.
+    char szLine[512];
+    size_t nHave = 0;
+    for (;;) {
+        const ssize_t n = read(fd, szLine + nHave, sizeof(szLine) - 1 - nHave);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nHave += static_cast<size_t>(n);
+        if (nHave == sizeof(szLine) - 1)
+            break;
+    }
+    close(fd);
+    szLine[nHave] = '\0';
+    return ParseDeviceStatLine(szLine, stat);
+}
+
 }
 
 BlockDeviceList BtrfsMemberDevices(const std::string& strDevicesDir, const std::string& strSysClassBlock)
@@ -149,61 +181,76 @@ BlockDeviceList BlockDevicesBelow(const char* pszPath)
     return list;
 }
 
-bool ParseDeviceStat(const char* pszLine, uint64_t& nSectorsRead, uint64_t& nSectorsWritten)
+bool ParseDeviceStatLine(const char* pszLine, DeviceStat& stat)
 {
     if (!pszLine)
         return false;
     const char* p = pszLine;
-    uint64_t aField[7] = {};
+    uint64_t aField[11] = {};
+    int nFields = 0;
     for (uint64_t& n : aField) {
         if (!NextNumber(p, n))
-            return false;
+            break;
+        ++nFields;
     }
-    nSectorsRead = aField[2];
-    nSectorsWritten = aField[6];
+    if (nFields < 7)
+        return false;
+    stat.nReadsCompleted = aField[0];
+    stat.nSectorsRead = aField[2];
+    stat.nWritesCompleted = aField[4];
+    stat.nSectorsWritten = aField[6];
+    stat.bQueueMs = nFields == 11;
+    stat.nQueueMs = stat.bQueueMs ? aField[10] : 0;
+    return true;
+}
+
+bool ParseDeviceStat(const char* pszLine, uint64_t& nSectorsRead, uint64_t& nSectorsWritten)
+{
+    DeviceStat stat;
+    if (!ParseDeviceStatLine(pszLine, stat))
+        return false;
+    nSectorsRead = stat.nSectorsRead;
+    nSectorsWritten = stat.nSectorsWritten;
     return true;
 }
 
 bool ReadDeviceSectors(const std::vector<std::string>& devices, DeviceCounters& out)
 {
-    uint64_t nRead = 0;
-    uint64_t nWritten = 0;
+    DeviceCounters sum;
+    sum.bQueueMs = true;
     for (const std::string& name : devices) {
-        // A name is one path component; anything else is not a device of ours.
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        DeviceStat stat;
+        if (!ReadDeviceStat(name, stat))
             return false;
-        char szPath[256];
-        const int nPath = std::snprintf(szPath, sizeof(szPath), "/sys/class/block/%s/stat", name.c_str());
-        if (nPath < 0 || static_cast<size_t>(nPath) >= sizeof(szPath))
-            return false;
-        const int fd = open(szPath, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        // Seventeen counters of at most twenty digits and their padding fit.
-        char szLine[512];
-        size_t nHave = 0;
-        for (;;) {
-            const ssize_t n = read(fd, szLine + nHave, sizeof(szLine) - 1 - nHave);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            nHave += static_cast<size_t>(n);
-            if (nHave == sizeof(szLine) - 1)
-                break;
-        }
-        close(fd);
-        szLine[nHave] = '\0';
-        uint64_t nSectorsRead = 0;
-        uint64_t nSectorsWritten = 0;
-        if (!ParseDeviceStat(szLine, nSectorsRead, nSectorsWritten))
-            return false;
-        nRead += nSectorsRead * STAT_SECTOR_BYTES;
-        nWritten += nSectorsWritten * STAT_SECTOR_BYTES;
+        sum.nBytesRead += stat.nSectorsRead * STAT_SECTOR_BYTES;
+        sum.nBytesWritten += stat.nSectorsWritten * STAT_SECTOR_BYTES;
+        sum.nReadsCompleted += stat.nReadsCompleted;
+        sum.nWritesCompleted += stat.nWritesCompleted;
+        sum.nQueueMs += stat.nQueueMs;
+        sum.bQueueMs = sum.bQueueMs && stat.bQueueMs;
     }
-    out.nBytesRead = nRead;
-    out.nBytesWritten = nWritten;
+    // No device, no time in queue to speak of.
+    sum.bQueueMs = sum.bQueueMs && !devices.empty();
+    if (!sum.bQueueMs)
+        sum.nQueueMs = 0;
+    out = sum;
     return true;
+}
+
+DeviceLoad LoadBetween(const DeviceCounters& before, const DeviceCounters& after, bool bRead, uint64_t nPhaseMs)
+{
+    const auto Grown = [](uint64_t nBefore, uint64_t nAfter) { return nAfter > nBefore ? nAfter - nBefore : 0; };
+    DeviceLoad load;
+    const uint64_t nRequests = bRead ? Grown(before.nReadsCompleted, after.nReadsCompleted)
+                                     : Grown(before.nWritesCompleted, after.nWritesCompleted);
+    const uint64_t nBytes =
+        bRead ? Grown(before.nBytesRead, after.nBytesRead) : Grown(before.nBytesWritten, after.nBytesWritten);
+    load.nRequestBytes = nRequests > 0 ? nBytes / nRequests : 0;
+    if (before.bQueueMs && after.bQueueMs && nPhaseMs > 0) {
+        const uint64_t nHundredths = Grown(before.nQueueMs, after.nQueueMs) * 100 / nPhaseMs;
+        load.nInFlightHundredths = nHundredths > INT32_MAX ? INT32_MAX : static_cast<int32_t>(nHundredths);
+    }
+    return load;
 }
 
 int ShareOfRequested(uint64_t nDeviceBytes, uint64_t nRequestedBytes)

@@ -279,3 +279,34 @@ TEST(BenchPhase, APhaseGivesEachRequestInFlightARegionOfItsSize)
         EXPECT_EQ(std::unique(starts.begin(), starts.end()) - starts.begin(), 7);
     }
 }
+
+// The devices' counters around a phase give its requests in flight (time in
+// queue over the phase's 5 s) and the size of the requests they completed;
+// where they cannot be read, nothing is measured.
+TEST(BenchPhase, DeviceLoadIsTimeInQueueOverThePhaseAndBytesPerDeviceRequest)
+{
+    CRunScope scope;
+    OpenedFile f(scope);
+    ASSERT_TRUE(OpenBuffered(f, 64 * KiB));
+    for (bool bReadable : {true, false}) {
+        SCOPED_TRACE(bReadable ? "counters readable" : "no counters");
+        int nReadings = 0;
+        f.file.SetDeviceCounterSource([&](DeviceCounters& counters) {
+            if (!bReadable)
+                return false;
+            const uint64_t k = nReadings++;
+            counters.nBytesWritten = k * 8 * MiB;
+            counters.nWritesCompleted = k * 64;   // 128 KiB a request
+            counters.nQueueMs = k * 7500;         // 1.5 in flight over 5 s
+            counters.bQueueMs = true;
+            return true;
+        });
+        CFakeClock clock(1000);
+        f.file.Context().dwTransferSize = 4 * KiB;
+        PhaseRates rates;
+        ASSERT_EQ(Phase(f, clock, false, 64 * KiB, rates), PhaseResult::Measured);
+        ASSERT_EQ(rates.nElapsedHundredths, 500u);
+        EXPECT_EQ(rates.nDeviceInFlightHundredths, bReadable ? 150 : -1);
+        EXPECT_EQ(rates.nDeviceRequestBytes, bReadable ? 128u * KiB : 0u);
+    }
+}

@@ -268,31 +268,32 @@ class CQueueDouble final : public CIoQueue
 public:
     explicit CQueueDouble(std::shared_ptr<QueueLog> pLog) : m_pLog(std::move(pLog)) {}
     const char* Name() const override { return "double"; }
-    int Setup(int, unsigned nDepth) override
+    int SetupParts(int, unsigned nDepth) override
     {
         m_results.assign(nDepth + 1, 0);
         m_busy.assign(nDepth + 1, false);
+        m_order.clear();
         return 0;
     }
-    int SubmitWrite(unsigned nSlot, const void*, uint32_t nBytes, uint64_t nOffset) override
+    int StartPart(unsigned nSlot, uint8_t*, uint32_t nBytes, uint64_t nOffset, bool bWrite) override
     {
-        return Submit(nSlot, false, nBytes, nOffset);
+        return Submit(nSlot, !bWrite, nBytes, nOffset);
     }
-    int SubmitRead(unsigned nSlot, void*, uint32_t nBytes, uint64_t nOffset) override
+    // In the order issued, one a call.
+    int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned) override
     {
-        return Submit(nSlot, true, nBytes, nOffset);
+        if (m_order.empty() || nMax == 0)
+            return 0;
+        const unsigned nSlot = m_order.front();
+        m_order.erase(m_order.begin());
+        m_busy[nSlot] = false;
+        --m_nInFlight;
+        pDone[0] = IoPartDone{nSlot, m_results[nSlot]};
+        return 1;
     }
-    int64_t Wait(unsigned nSlot) override
-    {
-        if (nSlot < m_busy.size() && m_busy[nSlot]) {
-            m_busy[nSlot] = false;
-            --m_nInFlight;
-        }
-        return nSlot < m_results.size() ? m_results[nSlot] : -22;
-    }
-    void Teardown() override {}
+    void TeardownParts() override {}
     // Every request completes at once: there is never one to cut short.
-    void RequestCancel() override {}
+    void CancelParts() override {}
 
 private:
     int Submit(unsigned nSlot, bool bRead, uint32_t nBytes, uint64_t nOffset)
@@ -307,6 +308,7 @@ private:
         if (!m_busy[nSlot]) {
             m_busy[nSlot] = true;
             ++m_nInFlight;
+            m_order.push_back(nSlot);
         }
         m_pLog->nMaxInFlight = std::max(m_pLog->nMaxInFlight, m_nInFlight);
         return 0;
@@ -315,6 +317,7 @@ private:
     std::shared_ptr<QueueLog> m_pLog;
     std::vector<int64_t> m_results;
     std::vector<bool> m_busy;
+    std::vector<unsigned> m_order;   // slots in flight, oldest first
     unsigned m_nInFlight = 0;
 };
 

@@ -339,14 +339,16 @@ TEST_F(FaultMatrix, EndlessRetriesEndWithTheErrorText)
         }
 }
 
-// A byte turned in every 50th read, with Verify Data on, at depth 1 (where
-// the reads are compared): the run completes, the log lists the mismatches
-// under its header with the transfer size, and the results are saved; it is
-// not called a success.
+// A byte turned in every 50th read, with Verify Data on, at every depth
+// and with and without direct I/O: the run completes, the log lists the
+// mismatches under its header with the transfer size, and the results are
+// saved; it is not called a success.
 TEST_F(FaultMatrix, CorruptedReadsAreLoggedAsDataErrors)
 {
-    for (const bool bDirect : {false, true}) {
-        const FaultCase c{"every 50th read corrupted", 1, bDirect, true, ROW_4K, {{"corrupt_every", "50"}}, {}};
+    const FaultCase base{"every 50th read corrupted", 1, false, true, ROW_4K, {{"corrupt_every", "50"}}, {}};
+    for (const FaultCase& c : Matrix(base)) {
+        if (!c.bVerify)
+            continue;   // nothing compares what unverified reads bring
         SCOPED_TRACE(Describe(c));
         const FaultOutcome out = Run(c);
         EXPECT_RUN_ENDED_CLEAN(out);

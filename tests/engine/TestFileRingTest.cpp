@@ -55,19 +55,20 @@ TEST(TestFileRing, AtMostDepthMinusOneRequestsAreInFlight)
         ASSERT_TRUE(f.file.WaitAll());
         EXPECT_EQ(f.pLog->nInFlight, 0u);
 
-        // Slots are taken in turn, all of them; offsets follow one another;
-        // requests are waited for oldest first.
+        // Offsets follow one another; requests are reaped as they complete
+        // (the double completes them oldest first).
         ASSERT_EQ(f.pLog->submitted.size(), requests);
         ASSERT_EQ(f.pLog->waited.size(), requests);
         for (unsigned i = 0; i < requests; ++i) {
             EXPECT_EQ(f.pLog->submitted[i].nOffset, uint64_t(i) * 4 * KiB);
             EXPECT_EQ(f.pLog->waited[i], f.pLog->submitted[i].nSlot);
         }
-        // The fill left head at 16 mod depth; from there every slot comes round.
+        // A request takes a tag free at its issue (the double checks that no
+        // tag is reused while in flight): depth - 1 of them serve.
         std::vector<bool> used(depth);
         for (const Request& r : f.pLog->submitted)
             used[r.nSlot] = true;
-        EXPECT_EQ(std::count(used.begin(), used.end(), true), depth);
+        EXPECT_EQ(std::count(used.begin(), used.end(), true), depth - 1);
         f.file.Close();
     }
 }

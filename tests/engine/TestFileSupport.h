@@ -116,6 +116,8 @@ struct QueueLog
     // end to end (a piece of the fill, which writes the whole of it) are counted.
     std::vector<uint8_t> writeReference;
     unsigned nWritesUnlikeReference = 0;
+    // Requests complete newest first instead of oldest first.
+    bool bNewestFirst = false;
 };
 
 class CQueueRecorder final : public CIoQueue
@@ -123,36 +125,37 @@ class CQueueRecorder final : public CIoQueue
 public:
     explicit CQueueRecorder(std::shared_ptr<QueueLog> pLog) : m_pLog(std::move(pLog)) { ++m_pLog->nCreated; }
     const char* Name() const override { return "recorder"; }
-    int Setup(int fd, unsigned nDepth) override
+    int SetupParts(int fd, unsigned nDepth) override
     {
         m_fd = fd;
         m_pLog->nDepth = nDepth;
         m_results.assign(nDepth, 0);
         m_inFlight.assign(nDepth, false);
         m_extents.assign(nDepth, {});
+        m_order.clear();
         return m_pLog->nSetupResult;
     }
-    int SubmitWrite(unsigned nSlot, const void* p, uint32_t n, uint64_t off) override
+    int StartPart(unsigned nTag, uint8_t* p, uint32_t n, uint64_t off, bool bWrite) override
     {
-        return Start(nSlot, const_cast<void*>(p), n, off, true);
+        return Start(nTag, p, n, off, bWrite);
     }
-    int SubmitRead(unsigned nSlot, void* p, uint32_t n, uint64_t off) override
+    // One request a call, the oldest (or with bNewestFirst the newest).
+    int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned) override
     {
-        return Start(nSlot, p, n, off, false);
-    }
-    int64_t Wait(unsigned nSlot) override
-    {
-        EXPECT_LT(nSlot, m_inFlight.size());
+        if (m_order.empty() || nMax == 0)
+            return 0;
+        const auto it = m_pLog->bNewestFirst ? m_order.end() - 1 : m_order.begin();
+        const unsigned nSlot = *it;
+        m_order.erase(it);
         EXPECT_TRUE(m_inFlight[nSlot]) << "waited for slot " << nSlot << " that has no request";
-        if (m_inFlight[nSlot]) {
-            m_inFlight[nSlot] = false;
-            --m_pLog->nInFlight;
-            m_pLog->waited.push_back(nSlot);
-        }
-        return m_results[nSlot];
+        m_inFlight[nSlot] = false;
+        --m_pLog->nInFlight;
+        m_pLog->waited.push_back(nSlot);
+        pDone[0] = IoPartDone{nSlot, m_results[nSlot]};
+        return 1;
     }
-    void Teardown() override { EXPECT_EQ(m_pLog->nInFlight, 0u) << "torn down with requests in flight"; }
-    void RequestCancel() override { ++m_pLog->nCancelRequests; }
+    void TeardownParts() override { EXPECT_EQ(m_pLog->nInFlight, 0u) << "torn down with requests in flight"; }
+    void CancelParts() override { ++m_pLog->nCancelRequests; }
 
 private:
     int Start(unsigned nSlot, void* p, uint32_t n, uint64_t off, bool bWrite)
@@ -187,6 +190,7 @@ private:
         m_results[nSlot] = result;
         m_inFlight[nSlot] = true;
         m_extents[nSlot] = {pBytes, n};
+        m_order.push_back(nSlot);
         ++m_pLog->nInFlight;
         if (m_pLog->nInFlight > m_pLog->nMaxInFlight)
             m_pLog->nMaxInFlight = m_pLog->nInFlight;
@@ -199,6 +203,7 @@ private:
     std::vector<int64_t> m_results;
     std::vector<bool> m_inFlight;
     std::vector<std::pair<const uint8_t*, uint32_t>> m_extents;   // per slot, the memory of its request
+    std::vector<unsigned> m_order;                                // slots in flight, oldest first
 };
 
 }

@@ -227,3 +227,83 @@ TEST(BlockDevices, ShareIsAWholePercentRoundedDownAndClamped)
 }
 
 }   // namespace
+
+TEST(BlockDevices, StatLineGivesRequestsSectorsAndTimeInQueue)
+{
+    struct Case
+    {
+        const char* pszLine;
+        bool bOk;
+        DeviceStat expected;
+    };
+    const Case cases[] = {
+        {"  724666   743430 114668962   222745   715295   736040 236344698   475768        0   198620   754915    "
+         "94126       27 105040720    51961    33545     4440\n",
+         true, {724666, 114668962, 715295, 236344698, 754915, true}},
+        {"1 2 3 4 5 6 7 8 9 10 11\n", true, {1, 3, 5, 7, 11, true}},
+        // Too old for the time in queue: the rest still counts.
+        {"1 2 3 4 5 6 7 8 9 10\n", true, {1, 3, 5, 7, 0, false}},
+        {"1 2 3 4 5 6 7", true, {1, 3, 5, 7, 0, false}},
+        {"1 2 3 4 5 6", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLine);
+        DeviceStat stat;
+        ASSERT_EQ(ParseDeviceStatLine(c.pszLine, stat), c.bOk);
+        if (!c.bOk)
+            continue;
+        EXPECT_EQ(stat.nReadsCompleted, c.expected.nReadsCompleted);
+        EXPECT_EQ(stat.nSectorsRead, c.expected.nSectorsRead);
+        EXPECT_EQ(stat.nWritesCompleted, c.expected.nWritesCompleted);
+        EXPECT_EQ(stat.nSectorsWritten, c.expected.nSectorsWritten);
+        EXPECT_EQ(stat.nQueueMs, c.expected.nQueueMs);
+        EXPECT_EQ(stat.bQueueMs, c.expected.bQueueMs);
+    }
+}
+
+TEST(BlockDevices, LoadIsTimeInQueueOverThePhaseAndBytesPerRequest)
+{
+    DeviceCounters before;
+    before.nBytesRead = 1000;
+    before.nBytesWritten = 2000;
+    before.nReadsCompleted = 10;
+    before.nWritesCompleted = 20;
+    before.nQueueMs = 500;
+    before.bQueueMs = true;
+    struct Case
+    {
+        const char* pszName;
+        bool bRead;
+        uint64_t nBytes;      // grown in the phase's direction
+        uint64_t nRequests;   // grown in the phase's direction
+        uint64_t nQueueMs;    // grown
+        bool bQueueMs;
+        uint64_t nPhaseMs;
+        int32_t nInFlightHundredths;
+        uint64_t nRequestBytes;
+    };
+    const Case cases[] = {
+        {"reads, two in flight", true, 4096 * 100, 100, 8000, true, 4000, 200, 4096},
+        {"writes, a quarter in flight", false, 1 << 20, 2, 1000, true, 4000, 25, 1 << 19},
+        {"nothing completed", true, 0, 0, 0, true, 4000, 0, 0},
+        {"no time in queue from the kernel", false, 4096, 1, 10, false, 4000, -1, 4096},
+        {"no phase time", true, 4096, 1, 10, true, 0, -1, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        DeviceCounters after = before;
+        (c.bRead ? after.nBytesRead : after.nBytesWritten) += c.nBytes;
+        (c.bRead ? after.nReadsCompleted : after.nWritesCompleted) += c.nRequests;
+        after.nQueueMs += c.nQueueMs;
+        after.bQueueMs = c.bQueueMs;
+        const DeviceLoad load = LoadBetween(before, after, c.bRead, c.nPhaseMs);
+        EXPECT_EQ(load.nInFlightHundredths, c.nInFlightHundredths);
+        EXPECT_EQ(load.nRequestBytes, c.nRequestBytes);
+    }
+    // Counters that went back (a device replaced) count nothing.
+    DeviceCounters replaced;
+    replaced.bQueueMs = true;
+    const DeviceLoad load = LoadBetween(before, replaced, true, 4000);
+    EXPECT_EQ(load.nInFlightHundredths, 0);
+    EXPECT_EQ(load.nRequestBytes, 0u);
+}

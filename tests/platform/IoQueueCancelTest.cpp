@@ -4,6 +4,7 @@
 #include "platform/io/IoBuffer.h"
 #include "platform/io/IoQueue.h"
 #include "platform/io/IoQueueBackends.h"
+#include "tests/platform/IoQueueSupport.h"
 #include "tests/support/FaultFs.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+using namespace queuetest;
 
 namespace {
 
@@ -30,17 +34,18 @@ TEST(IoQueueCancel, TheRingCutsShortRequestsWaitingForData)
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     uint8_t* p = static_cast<uint8_t*>(AllocBuffer(8192));
     auto q = CreateIoQueue(IoBackend::IoUring);
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(fds[0], 4), 0);
-    ASSERT_EQ(q->SubmitRead(0, p, 4096, 0), 0);
-    ASSERT_EQ(q->SubmitRead(1, p + 4096, 4096, 0), 0);
+    ASSERT_EQ(SubmitRead(*q, req[0], p, 4096, 0), 0);
+    ASSERT_EQ(SubmitRead(*q, req[1], p + 4096, 4096, 0), 0);
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         q->RequestCancel();
     });
-    EXPECT_EQ(q->Wait(0), -ECANCELED);
-    EXPECT_EQ(q->Wait(1), -ECANCELED);
+    EXPECT_EQ(WaitFor(*q, req[0]), -ECANCELED);
+    EXPECT_EQ(WaitFor(*q, req[1]), -ECANCELED);
     canceller.join();
-    EXPECT_EQ(q->SubmitRead(2, p, 4096, 0), -ECANCELED) << "nothing new starts after a cancel";
+    EXPECT_EQ(SubmitRead(*q, req[2], p, 4096, 0), -ECANCELED) << "nothing new starts after a cancel";
 
     ASSERT_EQ(write(fds[1], "8 bytes!", 8), 8);
     q->Teardown();
@@ -51,8 +56,8 @@ TEST(IoQueueCancel, TheRingCutsShortRequestsWaitingForData)
     // A new Setup starts afresh.
     ASSERT_EQ(q->Setup(fds[0], 2), 0);
     ASSERT_EQ(write(fds[1], "again", 5), 5);
-    ASSERT_EQ(q->SubmitRead(0, p, 5, 0), 0);
-    EXPECT_EQ(q->Wait(0), 5);
+    ASSERT_EQ(SubmitRead(*q, req[0], p, 5, 0), 0);
+    EXPECT_EQ(WaitFor(*q, req[0]), 5);
     q->Teardown();
     FreeBuffer(p, 8192);
     close(fds[0]);
@@ -87,10 +92,11 @@ TEST_P(IoQueueGiveUpTest, RequestsTheKernelKeepsAreGivenUpOnAndTeardownWaitsForT
     uint8_t* p = static_cast<uint8_t*>(AllocBuffer(3 * 4096));
     std::memset(p, 0x5a, 3 * 4096);
     auto q = CreateIoQueue(GetParam().backend);
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(fd, 4), 0);
     fs.Set("delay_ms", "1500");
     for (unsigned i = 0; i < 3; ++i)
-        ASSERT_EQ(q->SubmitWrite(i, p + i * 4096, 4096, i * 4096), 0);
+        ASSERT_EQ(SubmitWrite(*q, req[i], p + i * 4096, 4096, i * 4096), 0);
 
     std::thread canceller([&] {
         fs.WaitForRequest("write", 30);
@@ -98,7 +104,7 @@ TEST_P(IoQueueGiveUpTest, RequestsTheKernelKeepsAreGivenUpOnAndTeardownWaitsForT
     });
     int nGivenUp = 0;
     for (unsigned i = 0; i < 3; ++i) {
-        const int64_t n = q->Wait(i);
+        const int64_t n = WaitFor(*q, req[i]);
         EXPECT_TRUE(n == 4096 || n == -ECANCELED) << "slot " << i << ": " << n;
         nGivenUp += n == -ECANCELED;
     }
@@ -121,4 +127,42 @@ INSTANTIATE_TEST_SUITE_P(Backends, IoQueueGiveUpTest,
                                            BackendCase{"Threads", IoBackend::Threads}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
+}
+
+// Two reads wait on an empty pipe; data for one of them arrives. Reap hands
+// back the one that completed at once, while the other stays in flight: the
+// owner never waits for the oldest request when a younger one is done.
+TEST(IoQueueReap, WhicheverCompletedComesBackFirst)
+{
+    if (!IoUringAvailable())
+        GTEST_SKIP() << "io_uring cannot be set up in this process (kernel, sysctl or seccomp)";
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    uint8_t* p = static_cast<uint8_t*>(AllocBuffer(8192));
+    auto q = CreateIoQueue(IoBackend::IoUring);
+    std::vector<IoRequest> req(2);
+    ASSERT_EQ(q->Setup(fds[0], 4), 0);
+    ASSERT_EQ(SubmitRead(*q, req[0], p, 4096, 0), 0);
+    ASSERT_EQ(SubmitRead(*q, req[1], p + 4096, 4096, 0), 0);
+    // Whole requests: a part would be continued for the rest.
+    const std::vector<uint8_t> data(4096, 0x5a);
+    ASSERT_EQ(write(fds[1], data.data(), data.size()), 4096);
+    IoRequest* done[4] = {};
+    ASSERT_EQ(q->Reap(done, 1), 1);
+    EXPECT_EQ(done[0]->nResult, 4096);
+    EXPECT_EQ(q->InFlight(), 1u) << "the other read is still waiting for data";
+    EXPECT_GT(done[0]->nIssueNs, 0);
+    EXPECT_GE(done[0]->nCompleteNs, done[0]->nIssueNs);
+    IoRequest& other = done[0] == &req[0] ? req[1] : req[0];
+    EXPECT_EQ(other.nCompleteNs, 0) << "not completed yet";
+
+    ASSERT_EQ(write(fds[1], data.data(), data.size()), 4096);
+    ASSERT_EQ(q->Reap(done, 1), 1);
+    EXPECT_EQ(done[0], &other);
+    EXPECT_EQ(other.nResult, 4096);
+    EXPECT_EQ(q->InFlight(), 0u);
+    q->Teardown();
+    FreeBuffer(p, 8192);
+    close(fds[0]);
+    close(fds[1]);
 }

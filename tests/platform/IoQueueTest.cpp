@@ -3,6 +3,7 @@
 #include "platform/io/FileIo.h"
 #include "platform/io/IoBuffer.h"
 #include "platform/io/IoQueueBackends.h"
+#include "tests/platform/IoQueueSupport.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/TempDir.h"
 
@@ -25,6 +26,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using namespace queuetest;
 
 namespace {
 
@@ -60,6 +63,7 @@ TEST_P(IoQueueBackendTest, RequestsLandAtTheirOffsetsAndReadBackAtEveryDepth)
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         auto q = Make();
+        std::vector<IoRequest> req(256);
         ASSERT_TRUE(q);
         ASSERT_EQ(q->Setup(fd, depth), 0);
 
@@ -72,21 +76,21 @@ TEST_P(IoQueueBackendTest, RequestsLandAtTheirOffsetsAndReadBackAtEveryDepth)
         for (unsigned k = 0; k < blocks; ++k) {
             const unsigned slot = k % depth;
             if (k >= depth) {
-                ASSERT_EQ(q->Wait(slot), BLOCK);
+                ASSERT_EQ(WaitFor(*q, req[slot]), BLOCK);
             }
             FillBlock(buffers[slot], BLOCK, k);
-            ASSERT_EQ(q->SubmitWrite(slot, buffers[slot], BLOCK, uint64_t(k) * BLOCK), 0);
+            ASSERT_EQ(SubmitWrite(*q, req[slot], buffers[slot], BLOCK, uint64_t(k) * BLOCK), 0);
         }
         for (unsigned slot = 0; slot < depth; ++slot)
-            ASSERT_EQ(q->Wait(slot), BLOCK);
+            ASSERT_EQ(WaitFor(*q, req[slot]), BLOCK);
         EXPECT_EQ(lseek(fd, 0, SEEK_END), off_t(blocks) * BLOCK);
 
         // Read every block back into its own slot's buffer, all in flight at once.
         for (unsigned first = 0; first < blocks; first += depth) {
             for (unsigned slot = 0; slot < depth && first + slot < blocks; ++slot)
-                ASSERT_EQ(q->SubmitRead(slot, buffers[slot], BLOCK, uint64_t(first + slot) * BLOCK), 0);
+                ASSERT_EQ(SubmitRead(*q, req[slot], buffers[slot], BLOCK, uint64_t(first + slot) * BLOCK), 0);
             for (unsigned slot = 0; slot < depth && first + slot < blocks; ++slot) {
-                ASSERT_EQ(q->Wait(slot), BLOCK);
+                ASSERT_EQ(WaitFor(*q, req[slot]), BLOCK);
                 std::vector<uint8_t> expected(BLOCK);
                 FillBlock(expected.data(), BLOCK, first + slot);
                 EXPECT_EQ(std::memcmp(buffers[slot], expected.data(), BLOCK), 0) << "block " << first + slot;
@@ -121,13 +125,14 @@ TEST_P(IoQueueBackendTest, FailuresComeBackAsNegativeErrno)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto q = Make();
+        std::vector<IoRequest> req(256);
         ASSERT_EQ(q->Setup(c.fd, 2), 0);
-        const int submitted = c.bWrite ? q->SubmitWrite(0, p, 4096, 0) : q->SubmitRead(0, p, 4096, 0);
+        const int submitted = c.bWrite ? SubmitWrite(*q, req[0], p, 4096, 0) : SubmitRead(*q, req[0], p, 4096, 0);
         // The failure may come at submission or at completion, never as success.
         if (submitted < 0)
             EXPECT_EQ(submitted, c.expected);
         else
-            EXPECT_EQ(q->Wait(0), c.expected);
+            EXPECT_EQ(WaitFor(*q, req[0]), c.expected);
         q->Teardown();
     }
     close(fdRead);
@@ -143,13 +148,14 @@ TEST_P(IoQueueBackendTest, ShortReadAtEndOfFileCountsAsDone)
     ASSERT_EQ(ftruncate(fd, 6144), 0);
     uint8_t* p = static_cast<uint8_t*>(AllocBuffer(8192));
     auto q = Make();
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(fd, 4), 0);
-    ASSERT_EQ(q->SubmitRead(1, p, 4096, 4096), 0);
-    ASSERT_EQ(q->SubmitRead(2, p + 4096, 4096, 8192), 0);
-    EXPECT_EQ(q->Wait(2), 0);   // wholly past the end
-    EXPECT_EQ(q->Wait(1), 2048);
-    // A slot already reaped reports its result again.
-    EXPECT_EQ(q->Wait(1), 2048);
+    ASSERT_EQ(SubmitRead(*q, req[1], p, 4096, 4096), 0);
+    ASSERT_EQ(SubmitRead(*q, req[2], p + 4096, 4096, 8192), 0);
+    EXPECT_EQ(WaitFor(*q, req[2]), 0);   // wholly past the end
+    EXPECT_EQ(WaitFor(*q, req[1]), 2048);
+    // A request already reaped keeps its result.
+    EXPECT_EQ(WaitFor(*q, req[1]), 2048);
     q->Teardown();
     FreeBuffer(p, 8192);
     close(fd);
@@ -239,9 +245,10 @@ TEST_P(IoQueueBackendTest, ReadsServedInPartAreContinuedUntilTheFileEnds)
         file.fs.Set(c.fault, "1");
         uint8_t* p = static_cast<uint8_t*>(AllocBuffer(c.nBytes));
         auto q = Make();
+        std::vector<IoRequest> req(256);
         ASSERT_EQ(q->Setup(file.fd, 2), 0);
-        ASSERT_EQ(q->SubmitRead(1, p, c.nBytes, c.nOffset), 0);
-        const int64_t n = q->Wait(1);
+        ASSERT_EQ(SubmitRead(*q, req[1], p, c.nBytes, c.nOffset), 0);
+        const int64_t n = WaitFor(*q, req[1]);
         if (std::strcmp(q->Name(), "io_uring") == 0) {
             // The kernel continues a part served by FUSE itself before the
             // ring sees it, and (6.18) does so at the part's old offset: the
@@ -289,10 +296,11 @@ TEST(IoUringQueue, APartialReadIsContinuedForTheRestOrEndsWithTheStream)
             data[i] = FaultyFileByte(i);
         ASSERT_EQ(write(fds[1], data.data(), FIRST), ssize_t(FIRST));
         auto q = CreateIoQueue(IoBackend::IoUring);
+        std::vector<IoRequest> req(256);
         ASSERT_TRUE(q);
         ASSERT_EQ(q->Setup(fds[0], 2), 0);
         uint8_t* p = static_cast<uint8_t*>(AllocBuffer(BYTES));
-        ASSERT_EQ(q->SubmitRead(0, p, BYTES, 0), 0);
+        ASSERT_EQ(SubmitRead(*q, req[0], p, BYTES, 0), 0);
         // Once the part has been taken out of the pipe, the rest or the end.
         std::thread writer([&] {
             int nQueued = 1;
@@ -308,7 +316,7 @@ TEST(IoUringQueue, APartialReadIsContinuedForTheRestOrEndsWithTheStream)
             }
             close(fds[1]);
         });
-        EXPECT_EQ(q->Wait(0), c.expected);
+        EXPECT_EQ(WaitFor(*q, req[0]), c.expected);
         writer.join();
         EXPECT_EQ(std::memcmp(p, data.data(), static_cast<size_t>(c.expected)), 0);
         q->Teardown();
@@ -349,8 +357,9 @@ TEST_P(IoQueueBackendTest, AReadServedInPartEndsCancelledWhenCancelled)
     constexpr uint32_t BYTES = 16384;
     uint8_t* p = static_cast<uint8_t*>(AllocBuffer(BYTES));
     auto q = Make();
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(file.fd, 2), 0);
-    ASSERT_EQ(q->SubmitRead(0, p, BYTES, 0), 0);
+    ASSERT_EQ(SubmitRead(*q, req[0], p, BYTES, 0), 0);
     // The cancel comes from another thread once the first part was served,
     // while this one waits (which is also what hands the request over).
     bool bServed = false;
@@ -358,7 +367,7 @@ TEST_P(IoQueueBackendTest, AReadServedInPartEndsCancelledWhenCancelled)
         bServed = file.fs.WaitForRequest("read");
         q->RequestCancel();
     });
-    const int64_t n = q->Wait(0);
+    const int64_t n = WaitFor(*q, req[0]);
     canceller.join();
     EXPECT_TRUE(bServed) << file.fs.Log();
     EXPECT_TRUE(n == -ECANCELED || n == BYTES) << n;
@@ -372,19 +381,20 @@ TEST_P(IoQueueBackendTest, MisuseIsRefusedNotUndefined)
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     uint8_t* p = static_cast<uint8_t*>(AllocBuffer(4096));
     auto q = Make();
-    EXPECT_LT(q->SubmitWrite(0, p, 4096, 0), 0) << "before Setup";
+    std::vector<IoRequest> req(256);
+    EXPECT_LT(SubmitWrite(*q, req[0], p, 4096, 0), 0) << "before Setup";
     EXPECT_EQ(q->Setup(fd, 0), -EINVAL);
     EXPECT_EQ(q->Setup(-1, 4), -EINVAL);
     ASSERT_EQ(q->Setup(fd, 2), 0);
-    EXPECT_EQ(q->SubmitWrite(2, p, 4096, 0), -EINVAL) << "slot beyond the depth";
-    ASSERT_EQ(q->SubmitWrite(0, p, 4096, 0), 0);
-    // The same slot cannot carry two requests, even once the first has
-    // finished: its result is still to be taken by Wait.
-    EXPECT_EQ(q->SubmitWrite(0, p, 4096, 0), -EBUSY) << "a slot in flight was submitted twice";
+    ASSERT_EQ(SubmitWrite(*q, req[0], p, 4096, 0), 0);
+    ASSERT_EQ(SubmitWrite(*q, req[1], p, 4096, 0), 0);
+    // No more requests than the depth, even once they have finished: their
+    // results are still to be reaped.
+    EXPECT_EQ(SubmitWrite(*q, req[2], p, 4096, 0), -EBUSY) << "more requests than the depth";
     usleep(50000);
-    EXPECT_EQ(q->SubmitWrite(0, p, 4096, 0), -EBUSY) << "a finished, unclaimed slot was submitted again";
-    EXPECT_EQ(q->Wait(0), 4096);
-    ASSERT_EQ(q->SubmitWrite(0, p, 4096, 0), 0) << "a claimed slot is free again";
+    EXPECT_EQ(SubmitWrite(*q, req[2], p, 4096, 0), -EBUSY) << "finished, unreaped requests were not counted";
+    EXPECT_EQ(WaitFor(*q, req[0]), 4096);
+    ASSERT_EQ(SubmitWrite(*q, req[2], p, 4096, 0), 0) << "a reaped request makes room";
     q->Teardown();   // waits for the request in flight
     EXPECT_EQ(lseek(fd, 0, SEEK_END), 4096);
     FreeBuffer(p, 4096);
@@ -394,7 +404,8 @@ TEST_P(IoQueueBackendTest, MisuseIsRefusedNotUndefined)
 INSTANTIATE_TEST_SUITE_P(Backends, IoQueueBackendTest,
                          ::testing::Values(BackendCase{"IoUring", IoBackend::IoUring},
                                            BackendCase{"Threads", IoBackend::Threads},
-                                           BackendCase{"Automatic", IoBackend::Automatic}),
+                                           BackendCase{"Automatic", IoBackend::Automatic},
+                                           BackendCase{"Synchronous", IoBackend::Synchronous}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST(IoQueueChoice, AutomaticUsesIoUringWhereItCanBeSetUp)
@@ -403,6 +414,7 @@ TEST(IoQueueChoice, AutomaticUsesIoUringWhereItCanBeSetUp)
     const std::string path = dir.File("data");
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     auto q = CreateIoQueue(IoBackend::Automatic);
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(fd, 4), 0);
     EXPECT_STREQ(q->Name(), IoUringAvailable() ? "io_uring" : "threads");
     q->Teardown();
@@ -487,6 +499,7 @@ int RunFallbackChild(int nErrno, const std::string& path)
     if (fd < 0)
         return FALLBACK_OPEN;
     auto q = CreateIoQueue(IoBackend::Automatic);
+    std::vector<IoRequest> req(256);
     if (!q || q->Setup(fd, 2) != 0)
         return FALLBACK_SETUP;
     if (std::strcmp(q->Name(), "threads") != 0)
@@ -498,13 +511,13 @@ int RunFallbackChild(int nErrno, const std::string& path)
     FillBlock(pOut, BLOCK, 0);
     FillBlock(pOut + BLOCK, BLOCK, 1);
     // Both blocks in flight at once, written in the reverse order of their offsets.
-    if (q->SubmitWrite(1, pOut + BLOCK, BLOCK, BLOCK) != 0 || q->SubmitWrite(0, pOut, BLOCK, 0) != 0)
+    if (SubmitWrite(*q, req[1], pOut + BLOCK, BLOCK, BLOCK) != 0 || SubmitWrite(*q, req[0], pOut, BLOCK, 0) != 0)
         return FALLBACK_SUBMIT;
-    if (q->Wait(0) != BLOCK || q->Wait(1) != BLOCK)
+    if (WaitFor(*q, req[0]) != BLOCK || WaitFor(*q, req[1]) != BLOCK)
         return FALLBACK_WAIT;
-    if (q->SubmitRead(0, pIn, BLOCK, 0) != 0 || q->SubmitRead(1, pIn + BLOCK, BLOCK, BLOCK) != 0)
+    if (SubmitRead(*q, req[0], pIn, BLOCK, 0) != 0 || SubmitRead(*q, req[1], pIn + BLOCK, BLOCK, BLOCK) != 0)
         return FALLBACK_SUBMIT;
-    if (q->Wait(1) != BLOCK || q->Wait(0) != BLOCK)
+    if (WaitFor(*q, req[1]) != BLOCK || WaitFor(*q, req[0]) != BLOCK)
         return FALLBACK_WAIT;
     if (std::memcmp(pIn, pOut, 2 * BLOCK) != 0)
         return FALLBACK_WRONG_DATA;
@@ -549,6 +562,7 @@ TEST(IoQueueChoice, AutomaticFallsBackToThreadsWhereSeccompRefusesIoUring)
     const int fd = open(dir.File("data").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     auto q = CreateIoQueue(IoBackend::Automatic);
+    std::vector<IoRequest> req(256);
     ASSERT_EQ(q->Setup(fd, 2), 0);
     EXPECT_STREQ(q->Name(), IoUringAvailable() ? "io_uring" : "threads");
     q->Teardown();
