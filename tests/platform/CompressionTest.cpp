@@ -243,6 +243,19 @@ bool Running(pid_t pid)
     return nName != std::string::npos && stat.compare(nName, 4, ") Z ") != 0;
 }
 
+// A process sent SIGKILL, which is delivered when the kernel next runs it:
+// on a loaded machine that is a moment later, so a bounded wait, not a glance.
+bool GoneWithin(pid_t pid, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Running(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }
 
 // The dataset's compression comes from the zfs program, asked with the
@@ -286,7 +299,7 @@ TEST(Compression, ZfsIsAskedThroughItsProgram)
         EXPECT_EQ(!info.strUnknown.empty(), c.bUnknown) << info.strUnknown;
         // Killed and reaped, with what it started: nothing of it lives on.
         const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
-        EXPECT_FALSE(Running(pid)) << "zfs (" << pid << ") still there";
+        EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(5))) << "zfs (" << pid << ") still there";
         EXPECT_EQ(ZfsDatasetCompression("tank", {}).strUnknown, "ZFS dataset tank: no zfs program to ask");
     }
 }
