@@ -188,9 +188,10 @@ TEST(ResultsExport, TheExtensionChoosesTheFormat)
     }
 }
 
-TEST(ResultsExport, JsonHoldsSettingsContextAndMeasuredSizes)
+// Every setting away from its default, a context with an unknown item, and
+// the rows FillRates fills in.
+void FillSettingsContextAndRates(CBenchDoc& doc)
 {
-    CBenchDoc doc;
     doc.drive = "/mnt/test";
     doc.description = "nightly\r\n\"fast\" disk";
     doc.iosize1 = 3;
@@ -211,8 +212,10 @@ TEST(ResultsExport, JsonHoldsSettingsContextAndMeasuredSizes)
     device.nRotational = -1;   // unknown: left out
     doc.context.devices = {device};
     doc.context.startTime = "2026-12-13T03:10:42+01:00";
+}
 
-    EXPECT_EQ(ResultsJson(doc), R"({
+// The whole JSON export of a document FillSettingsContextAndRates filled.
+const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
   "format_version": 1,
   "settings": {
     "target": "/mnt/test",
@@ -262,7 +265,13 @@ TEST(ResultsExport, JsonHoldsSettingsContextAndMeasuredSizes)
     }
   ]
 }
-)");
+)";
+
+TEST(ResultsExport, JsonHoldsSettingsContextAndMeasuredSizes)
+{
+    CBenchDoc doc;
+    FillSettingsContextAndRates(doc);
+    EXPECT_EQ(ResultsJson(doc), SETTINGS_CONTEXT_AND_RATES_JSON);
 }
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)

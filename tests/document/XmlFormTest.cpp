@@ -199,14 +199,16 @@ TEST(XmlForm, DocumentWithoutResultsHasASelfClosedRates)
     EXPECT_NE(text.find("  <filesize>268435456</filesize>\n  <rates/>\n</benchmark>\n"), std::string::npos);
 }
 
-TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
+// One way to fill in a document before it is saved and read back.
+struct RoundTripCase
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(CBenchDoc&)> edit;
-    };
-    std::vector<Case> cases;
+    const char* name;
+    std::function<void(CBenchDoc&)> edit;
+};
+
+// Every choice of each setting.
+void AddSettingCases(std::vector<RoundTripCase>& cases)
+{
     for (int p = 0; p < NUM_PATTERNS; ++p)
         cases.push_back({"pattern", [p](CBenchDoc& d) { d.pattern = p; }});
     for (int v : {0, 1}) {
@@ -222,6 +224,12 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
         cases.push_back({"queue depth", [q](CBenchDoc& d) { d.queuedepth = q; }});
     for (int i = 0; i < NUM_FILE_SIZES; ++i)
         cases.push_back({"file size", [i](CBenchDoc& d) { d.filesize = FileSizeAt(i); }});
+}
+
+// Texts that need escaping, left empty or kept as typed, and result rows
+// across the whole range, read values only and at the top.
+void AddTextAndRowCases(std::vector<RoundTripCase>& cases)
+{
     cases.push_back(
         {"escaped description", [](CBenchDoc& d) { d.description = "a & b < c > d \"q\" 'single' &amp;"; }});
     cases.push_back({"multi-line description", [](CBenchDoc& d) { d.description = "first line\nsecond\r\nthird"; }});
@@ -253,10 +261,17 @@ TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
                          d.rates[20].writeiops = 1;
                          d.rates[20].flags = RATE_WRITEBPS | RATE_WRITEIOPS;
                      }});
+}
+
+TEST(XmlForm, SavedDocumentsOpenAgainUnchanged)
+{
+    std::vector<RoundTripCase> cases;
+    AddSettingCases(cases);
+    AddTextAndRowCases(cases);
 
     CTempDir dir;
     CMessageBoxRecorder boxes;
-    for (const Case& c : cases) {
+    for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
         CBenchDoc doc;
         doc.drive = "/srv/bench";

@@ -114,6 +114,36 @@ TEST(UnattendedSafety, AStopDuringTheFillEndsTheRunAtOnce)
     }
 }
 
+// A run that never starts: why, and whether it was asked to export.
+struct UnstartedCase
+{
+    const char* name;
+    bool bExport;
+};
+
+const UnstartedCase UNSTARTED_CASES[] = {
+    {"held", false},
+    {"held", true},
+    {"no room", false},
+    {"missing", true},
+};
+
+// Runs the program in dir with standard error going where standard output
+// goes, as on a terminal; run.out holds both. A test failure when it cannot
+// be started.
+void RunWithOneOutput(const std::vector<std::string>& args, const std::filesystem::path& dir, ProgramResult& run)
+{
+    const std::string outPath = (dir / "out.txt").string();
+    const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(nOut, 0) << std::strerror(errno);
+    pid_t pid = -1;
+    const bool bStarted = SpawnProgram(args, dir, nOut, nOut, {}, pid);
+    close(nOut);
+    ASSERT_TRUE(bStarted);
+    run = WaitForProgram(pid, 120);
+    run.out = ReadFile(outPath);
+}
+
 // Runs that never start, for a reason the log gives: a target another run
 // holds, a file size the target has no room for, a target that is not
 // there. The result file stays as it was, the test file is not left behind,
@@ -123,12 +153,7 @@ TEST(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a size-limited tmpfs needs root";
-    struct Case
-    {
-        const char* name;
-        bool bExport;
-    };
-    for (const Case& c : {Case{"held", false}, Case{"held", true}, Case{"no room", false}, Case{"missing", true}}) {
+    for (const UnstartedCase& c : UNSTARTED_CASES) {
         SCOPED_TRACE(std::string(c.name) + (c.bExport ? " with -o" : ""));
         CTempDir dir;
         const auto target = dir.Path() / "target";
@@ -159,26 +184,18 @@ TEST(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
         std::vector<std::string> args = {"-f", "t.bmk", "-x"};
         if (c.bExport)
             args.insert(args.end(), {"-o", "r.json"});
-        // Standard error goes where standard output goes, as on a terminal.
-        const std::string outPath = (dir.Path() / "out.txt").string();
-        const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(nOut, 0) << std::strerror(errno);
-        pid_t pid = -1;
-        const bool bStarted = SpawnProgram(args, dir.Path(), nOut, nOut, {}, pid);
-        close(nOut);
-        ASSERT_TRUE(bStarted);
-        const ProgramResult run = WaitForProgram(pid, 120);
+        ProgramResult run;
+        ASSERT_NO_FATAL_FAILURE(RunWithOneOutput(args, dir.Path(), run));
         EXPECT_TRUE(run.bEnded);
         EXPECT_EQ(run.nStatus, 1);
         if (nHeld >= 0)
             CloseFile(nHeld);
-        const std::string out = ReadFile(outPath);
         const std::string log = ReadFile(dir.Path() / "t.log");
         EXPECT_NE(log.find(expected), std::string::npos) << log;
         EXPECT_EQ(ReadFile(bmk), original);
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "r.json"));
         if (c.bExport) {
-            EXPECT_EQ(Count(out, "Results not exported to r.json: the test did not run."), 1u) << out;
+            EXPECT_EQ(Count(run.out, "Results not exported to r.json: the test did not run."), 1u) << run.out;
         }
         EXPECT_FALSE(std::filesystem::exists(target / "benchtst.$$$"));
         if (bMounted) {

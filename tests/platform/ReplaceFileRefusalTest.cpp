@@ -81,58 +81,57 @@ std::string CheckAndSave(const std::string& path, const FileIdentity* pExpected 
     return check + " / " + (bSaved ? "saved" : Describe(failure));
 }
 
+// One thing in the way of a save, and what the check and the save say of it.
+struct RefusalCase
+{
+    const char* name;
+    std::function<std::string(const CTempDir&)> prepare;   // returns the path to save
+    bool bRecorded;                                        // checked against what was there before a change
+    std::function<void(const CTempDir&)> change;
+    std::string check;
+    std::string save;
+};
+
+const RefusalCase REFUSAL_CASES[] = {
+    {"nothing in the way", [](const CTempDir& d) { return d.Write("x.bmk", OLD_TEXT); }, false, {}, "none", "saved"},
+    {"a folder at the name",
+     [](const CTempDir& d) {
+         std::filesystem::create_directory(d.File("x.bmk"));
+         return d.File("x.bmk");
+     },
+     false,
+     {},
+     "not regular",
+     "not regular"},
+    {"a device at the name",
+     [](const CTempDir&) { return std::string("/dev/full"); },
+     false,
+     {},
+     "not regular",
+     "not regular"},
+    {"a missing folder",
+     [](const CTempDir& d) { return d.File("no/x.bmk"); },
+     false,
+     {},
+     System(ENOENT),
+     System(ENOENT)},
+    {"a name longer than a folder allows",
+     [](const CTempDir& d) { return d.File(std::string(256, 'n')); },
+     false,
+     {},
+     System(ENAMETOOLONG),
+     System(ENAMETOOLONG)},
+    {"another file moved over the recorded one", [](const CTempDir& d) { return d.Write("x.bmk", OLD_TEXT); }, true,
+     [](const CTempDir& d) { std::filesystem::rename(d.Write("other", VICTIM_TEXT), d.File("x.bmk")); }, "changed",
+     "changed"},
+    {"a link put at a name that held nothing", [](const CTempDir& d) { return d.File("x.bmk"); }, true,
+     [](const CTempDir& d) { std::filesystem::create_symlink(d.Write("victim", VICTIM_TEXT), d.File("x.bmk")); },
+     "changed", "changed"},
+};
+
 TEST(ReplaceFileRefusal, EachFailureSaysWhatStoodInTheWay)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<std::string(const CTempDir&)> prepare;   // returns the path to save
-        bool bRecorded;                                        // checked against what was there before a change
-        std::function<void(const CTempDir&)> change;
-        std::string check;
-        std::string save;
-    } const cases[] = {
-        {"nothing in the way",
-         [](const CTempDir& d) { return d.Write("x.bmk", OLD_TEXT); },
-         false,
-         {},
-         "none",
-         "saved"},
-        {"a folder at the name",
-         [](const CTempDir& d) {
-             std::filesystem::create_directory(d.File("x.bmk"));
-             return d.File("x.bmk");
-         },
-         false,
-         {},
-         "not regular",
-         "not regular"},
-        {"a device at the name",
-         [](const CTempDir&) { return std::string("/dev/full"); },
-         false,
-         {},
-         "not regular",
-         "not regular"},
-        {"a missing folder",
-         [](const CTempDir& d) { return d.File("no/x.bmk"); },
-         false,
-         {},
-         System(ENOENT),
-         System(ENOENT)},
-        {"a name longer than a folder allows",
-         [](const CTempDir& d) { return d.File(std::string(256, 'n')); },
-         false,
-         {},
-         System(ENAMETOOLONG),
-         System(ENAMETOOLONG)},
-        {"another file moved over the recorded one", [](const CTempDir& d) { return d.Write("x.bmk", OLD_TEXT); }, true,
-         [](const CTempDir& d) { std::filesystem::rename(d.Write("other", VICTIM_TEXT), d.File("x.bmk")); }, "changed",
-         "changed"},
-        {"a link put at a name that held nothing", [](const CTempDir& d) { return d.File("x.bmk"); }, true,
-         [](const CTempDir& d) { std::filesystem::create_symlink(d.Write("victim", VICTIM_TEXT), d.File("x.bmk")); },
-         "changed", "changed"},
-    };
-    for (const Case& c : cases) {
+    for (const RefusalCase& c : REFUSAL_CASES) {
         SCOPED_TRACE(c.name);
         CTempDir dir;
         const std::string path = c.prepare(dir);

@@ -97,19 +97,13 @@ TEST(ResultsReport, MarkedSharesAreFlaggedAndExplainedOnce)
         << text;
 }
 
-// What was tested comes above the heading, one "Key: value" line per item
-// that was read; a document without it prints exactly as before.
-TEST(ResultsReport, ContextLinesComeAboveTheHeading)
-{
-    CBenchDoc doc;
-    doc.OnNewDocument();
-    doc.drive = "/mnt/disk";
-    doc.SetPathName("/tests/t.bmk");
-    doc.iosize1 = doc.iosize2 = 3;
-    const std::string without = FormatResultsReport(doc, UNITS_DECIMAL);
-    ASSERT_EQ(without.rfind("Results for t.bmk (/mnt/disk):\n", 0), 0u) << without;
+namespace {
 
-    SystemContext& ctx = doc.context;
+// Every item of what was tested, as a run on a device-mapper target over
+// two disks reads it; a model text that looks like a format.
+SystemContext FullContext()
+{
+    SystemContext ctx;
     ctx.mountPoint = "/mnt/disk";
     ctx.fsType = "xfs";
     ctx.mountSource = "/dev/dm-0";
@@ -139,16 +133,37 @@ TEST(ResultsReport, ContextLinesComeAboveTheHeading)
     ctx.ioBackend = "io_uring";
     ctx.startTime = "2026-12-13T03:10:42+00:00";
     ctx.endTime = "2026-12-13T03:12:01+00:00";
-    const std::string lines = "Target: /mnt/disk (xfs on /dev/dm-0)\n"
-                              "Mount options: rw,noatime\n"
-                              "Space: 931.5 GiB, 512 bytes free\n"
-                              "Device dm-0: 512/4096-byte sectors, not rotational, scheduler none, 3.0 GiB, on "
-                              "sda2, sdb2\n"
-                              "Device sda2: ST4000DM004 %s%n (vendor ATA, firmware 0001), 512-byte sectors\n"
-                              "Host: Linux 6.1.0-18-amd64, 8 x Intel(R) Core(TM) i5, 16.0 GiB memory\n"
-                              "Program: version 5.00.2, io_uring\n"
-                              "Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:12:01+00:00\n";
-    EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), lines + without);
+    return ctx;
+}
+
+// How FullContext is printed above the heading.
+const std::string FULL_CONTEXT_LINES =
+    "Target: /mnt/disk (xfs on /dev/dm-0)\n"
+    "Mount options: rw,noatime\n"
+    "Space: 931.5 GiB, 512 bytes free\n"
+    "Device dm-0: 512/4096-byte sectors, not rotational, scheduler none, 3.0 GiB, on "
+    "sda2, sdb2\n"
+    "Device sda2: ST4000DM004 %s%n (vendor ATA, firmware 0001), 512-byte sectors\n"
+    "Host: Linux 6.1.0-18-amd64, 8 x Intel(R) Core(TM) i5, 16.0 GiB memory\n"
+    "Program: version 5.00.2, io_uring\n"
+    "Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:12:01+00:00\n";
+
+}
+
+// What was tested comes above the heading, one "Key: value" line per item
+// that was read; a document without it prints exactly as before.
+TEST(ResultsReport, ContextLinesComeAboveTheHeading)
+{
+    CBenchDoc doc;
+    doc.OnNewDocument();
+    doc.drive = "/mnt/disk";
+    doc.SetPathName("/tests/t.bmk");
+    doc.iosize1 = doc.iosize2 = 3;
+    const std::string without = FormatResultsReport(doc, UNITS_DECIMAL);
+    ASSERT_EQ(without.rfind("Results for t.bmk (/mnt/disk):\n", 0), 0u) << without;
+
+    doc.context = FullContext();
+    EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), FULL_CONTEXT_LINES + without);
 
     // Only what was read; a control character from a file is no escape sequence.
     SystemContext few;

@@ -405,27 +405,68 @@ private:
     std::unique_ptr<CBenchView> m_pView;
 };
 
+// A font scale and a unit, the rates every row holds and the text of the
+// first row's write rate.
+struct FontCase
+{
+    int scale;
+    RateUnit unit;
+    uint64_t write;
+    uint64_t read;
+    const char* writeText;
+};
+
+const FontCase FONT_CASES[] = {
+    {1, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
+    {2, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
+    {1, UNITS_IOPS, 888880, 444440, "888.88K IO/s"},
+    {2, UNITS_IOPS, 888880, 444440, "888.88K IO/s"},
+};
+
+// Every table row sits on the chart row the chart's layout paints for it,
+// with every row's bars nWrite and nRead long.
+void ExpectTableRowsOnTheChartRows(CBenchView& view, uint64_t nWrite, uint64_t nRead)
+{
+    const ChartLayout layout = view.Chart().GetChartLayout();
+    const ChartRect chart = FormRect(view, IDC_CHART);
+    ASSERT_GT(layout.barHeight, 0);
+    const QImage image = view.grab().toImage();
+    for (int k = 0; k < NUM_TABLE_SLOTS; ++k) {
+        SCOPED_TRACE("row " + std::to_string(k));
+        const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
+        // The three labels of a row share its line.
+        for (int id : {IDC_TABLE_WRITE + k, IDC_TABLE_READ + k}) {
+            EXPECT_EQ(FormRect(view, id).top, label.top);
+            EXPECT_EQ(FormRect(view, id).bottom, label.bottom);
+        }
+        const ChartRect write = SlotBar(view, nWrite, BAR_WRITE, k);
+        const ChartRect read = SlotBar(view, nRead, BAR_READ, k);
+        ASSERT_FALSE(write.IsEmpty());
+        ASSERT_FALSE(read.IsEmpty());
+        // Both bars inside the label's line and inside the chart, write above read.
+        EXPECT_GE(write.top, label.top);
+        EXPECT_LE(write.bottom, read.top);
+        EXPECT_LE(read.bottom, label.bottom);
+        EXPECT_GT(write.top, chart.top);
+        EXPECT_LT(read.bottom, chart.bottom);
+        if (k + 1 < NUM_TABLE_SLOTS) {
+            EXPECT_LE(read.bottom, FormRect(view, IDC_TABLE_SIZE + k + 1).top);
+        }
+        // And the paint put them there.
+        const int x = chart.left + (chart.right - chart.left) / 20;
+        EXPECT_EQ(Pixel(image, x, (write.top + write.bottom - 1) / 2), WRITE_COLOUR);
+        EXPECT_EQ(Pixel(image, x, (read.top + read.bottom - 1) / 2), READ_COLOUR);
+        EXPECT_EQ(Pixel(image, x, label.top), WHITE_COLOUR);
+    }
+}
+
 // At the default font and at twice its size, in the unit with the longest
 // rate texts too: no text is cut, and every table row sits on the chart row
 // the chart's layout paints for it.
 TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
 {
-    struct Case
-    {
-        int scale;
-        RateUnit unit;
-        uint64_t write;
-        uint64_t read;
-        const char* writeText;
-    };
-    const Case cases[] = {
-        {1, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
-        {2, UNITS_DECIMAL, 888880000, 444440000, "888.88 MB/s"},
-        {1, UNITS_IOPS, 888880, 444440, "888.88K IO/s"},
-        {2, UNITS_IOPS, 888880, 444440, "888.88K IO/s"},
-    };
     int defaultChartHeight = 0;
-    for (const Case& c : cases) {
+    for (const FontCase& c : FONT_CASES) {
         SCOPED_TRACE("font x" + std::to_string(c.scale) + " unit " + std::to_string(c.unit));
         ScaledForm form(c.scale);
         CBenchView& view = form.View();
@@ -449,39 +490,41 @@ TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
 
         ExpectTextsFit(view);
 
-        const ChartLayout layout = view.Chart().GetChartLayout();
-        const ChartRect chart = FormRect(view, IDC_CHART);
-        ASSERT_GT(layout.barHeight, 0);
-        const QImage image = view.grab().toImage();
-        for (int k = 0; k < NUM_TABLE_SLOTS; ++k) {
-            SCOPED_TRACE("row " + std::to_string(k));
-            const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
-            // The three labels of a row share its line.
-            for (int id : {IDC_TABLE_WRITE + k, IDC_TABLE_READ + k}) {
-                EXPECT_EQ(FormRect(view, id).top, label.top);
-                EXPECT_EQ(FormRect(view, id).bottom, label.bottom);
-            }
-            const ChartRect write = SlotBar(view, c.write, BAR_WRITE, k);
-            const ChartRect read = SlotBar(view, c.read, BAR_READ, k);
-            ASSERT_FALSE(write.IsEmpty());
-            ASSERT_FALSE(read.IsEmpty());
-            // Both bars inside the label's line and inside the chart, write above read.
-            EXPECT_GE(write.top, label.top);
-            EXPECT_LE(write.bottom, read.top);
-            EXPECT_LE(read.bottom, label.bottom);
-            EXPECT_GT(write.top, chart.top);
-            EXPECT_LT(read.bottom, chart.bottom);
-            if (k + 1 < NUM_TABLE_SLOTS) {
-                EXPECT_LE(read.bottom, FormRect(view, IDC_TABLE_SIZE + k + 1).top);
-            }
-            // And the paint put them there.
-            const int x = chart.left + (chart.right - chart.left) / 20;
-            EXPECT_EQ(Pixel(image, x, (write.top + write.bottom - 1) / 2), WRITE_COLOUR);
-            EXPECT_EQ(Pixel(image, x, (read.top + read.bottom - 1) / 2), READ_COLOUR);
-            EXPECT_EQ(Pixel(image, x, label.top), WHITE_COLOUR);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTableRowsOnTheChartRows(view, c.write, c.read));
     }
 }
+
+// Rows 3 and 4 at 100 MB/s both ways without Direct I/O: every write
+// reached the device, 2 % of the reads did.
+void FillCachedReads(CBenchDoc& doc)
+{
+    doc.directio = 0;
+    doc.iosize1 = 3;
+    doc.iosize2 = 4;
+    for (int r = 3; r <= 4; ++r) {
+        doc.rates[r].writebps = doc.rates[r].readbps = 100000000;
+        doc.rates[r].writeiops = doc.rates[r].readiops = 1000;
+        doc.rates[r].flags = RATE_WRITEBPS | RATE_READBPS | RATE_WRITEIOPS | RATE_READIOPS;
+        doc.rates[r].writedevice = 100;
+        doc.rates[r].readdevice = 2;
+    }
+    doc.maxbps = 100000000;
+}
+
+// Direct I/O, whether the target compresses, and the write and read shares
+// that reached the device: results that call for a sentence beside Start.
+struct EvidenceCase
+{
+    int32_t nDirect;
+    bool bCompresses;
+    int16_t nWrite;
+    int16_t nRead;
+};
+
+const EvidenceCase EVIDENCE_CASES[] = {
+    {0, false, 100, 2}, {0, false, 1, 2},  {0, false, 1, 100},
+    {1, false, 100, 2}, {1, true, 2, 100}, {1, false, 400, 100},
+};
 
 }
 
@@ -490,17 +533,7 @@ TEST(BenchViewFontTest, LabelsFitAndTableRowsLineUpWithTheChartRows)
 // and the sentence beside Start says what happened and what to do, in full.
 TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
 {
-    m_doc.directio = 0;
-    m_doc.iosize1 = 3;
-    m_doc.iosize2 = 4;
-    for (int r = 3; r <= 4; ++r) {
-        m_doc.rates[r].writebps = m_doc.rates[r].readbps = 100000000;
-        m_doc.rates[r].writeiops = m_doc.rates[r].readiops = 1000;
-        m_doc.rates[r].flags = RATE_WRITEBPS | RATE_READBPS | RATE_WRITEIOPS | RATE_READIOPS;
-        m_doc.rates[r].writedevice = 100;
-        m_doc.rates[r].readdevice = 2;
-    }
-    m_doc.maxbps = 100000000;
+    FillCachedReads(m_doc);
     m_view.OnInitialUpdate();
 
     EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
@@ -529,17 +562,7 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     // Every sentence fits its place beside Start.
     auto* pNote = qobject_cast<QLabel*>(Item(IDC_EVIDENCE));
     ASSERT_NE(pNote, nullptr);
-    struct Case
-    {
-        int32_t nDirect;
-        bool bCompresses;
-        int16_t nWrite;
-        int16_t nRead;
-    } cases[] = {
-        {0, false, 100, 2}, {0, false, 1, 2},  {0, false, 1, 100},
-        {1, false, 100, 2}, {1, true, 2, 100}, {1, false, 400, 100},
-    };
-    for (const Case& c : cases) {
+    for (const EvidenceCase& c : EVIDENCE_CASES) {
         SCOPED_TRACE(testing::Message() << c.nDirect << c.bCompresses << " " << c.nWrite << " " << c.nRead);
         m_doc.directio = c.nDirect;
         m_doc.m_bTargetCompresses = c.bCompresses;
