@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -102,15 +103,25 @@ TEST_F(RunControlTest, CancelGreysTheButtonAndTheWorkersEndReturnsToIdle)
     m_doc.SetVerifyData(true);
     m_view.OnInitialUpdate();
 
+    std::atomic<bool> bAsked{false};
     std::atomic<bool> bServed{false};
     std::atomic<bool> bServedInTime{false};
     std::atomic<bool> bStopSeen{false};
+    // The window thread answers the worker's question whenever it serves its
+    // events: a timer of its own, so the hand-off is two atomics the thread
+    // sanitizer sees, not a functor passed through Qt's queue, which it
+    // does not.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &m_view, [&] {
+        if (bAsked.load())
+            bServed = true;
+    });
+    answer.start(0);
     WorkerGate gate;
     m_clock.SetOnRead([&](const ClockReading&) {
         gate.Hold();
         if (g_bStopTest.load() && !bStopSeen.exchange(true)) {
-            QMetaObject::invokeMethod(
-                &m_view, [&] { bServed = true; }, Qt::QueuedConnection);
+            bAsked = true;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!bServed.load() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
