@@ -60,13 +60,9 @@ void CRunPresenter::OnSweepStarted()
     }
 }
 
-void CRunPresenter::OnPhaseMeasured(const PhaseMeasured& phase)
+void StorePhaseRates(RateEntry& row, BarDirection direction, const PhaseRates& rates)
 {
-    if (phase.nRow < 0 || phase.nRow >= NUM_TRANSFER_SIZES)
-        return;
-    RateEntry& row = m_pDoc->rates[phase.nRow];
-    const PhaseRates& rates = phase.rates;
-    if (phase.direction == BAR_READ) {
+    if (direction == BAR_READ) {
         row.readbps = rates.nBytesPerSecond;
         row.readiops = rates.nIoPerSecond;
         row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
@@ -76,8 +72,18 @@ void CRunPresenter::OnPhaseMeasured(const PhaseMeasured& phase)
         row.writeiops = rates.nIoPerSecond;
         row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
-        m_shell.SetTableText(TableColumn::Size, phase.nSlot, row.label ? row.label : "");
     }
+}
+
+void CRunPresenter::OnPhaseMeasured(const PhaseMeasured& phase)
+{
+    if (phase.nRow < 0 || phase.nRow >= NUM_TRANSFER_SIZES)
+        return;
+    RateEntry& row = m_pDoc->rates[phase.nRow];
+    const PhaseRates& rates = phase.rates;
+    StorePhaseRates(row, phase.direction, rates);
+    if (phase.direction != BAR_READ)
+        m_shell.SetTableText(TableColumn::Size, phase.nSlot, row.label ? row.label : "");
     // The scale is fitted against the maxima before they rise.
     const uint64_t v = RateOf(row, m_unit, phase.direction);
     m_shell.FitScale(v, MaximumOf(*m_pDoc, m_unit));

@@ -21,6 +21,10 @@ enum class TableColumn
 // What a run's events become in a window: its table, chart, progress bar,
 // boxes, run log and end. The window implements it over its widgets; tests
 // record it.
+// One phase's rates into the row of its size, in its direction, with the
+// flags that say they were measured: what every shell keeps of a phase.
+void StorePhaseRates(RateEntry& row, BarDirection direction, const PhaseRates& rates);
+
 class IRunShell
 {
 public:

@@ -1,6 +1,7 @@
 #include "ConsoleWindow.h"
 
 #include "document/BenchDoc.h"
+#include "report/RunPresenter.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -78,17 +79,7 @@ void CConsoleWindow::OnPhaseMeasured(const PhaseMeasured& phase)
     RateEntry& row = m_doc.rates[phase.nRow];
     const PhaseRates& rates = phase.rates;
     const bool bRead = phase.direction == BAR_READ;
-    if (bRead) {
-        row.readbps = rates.nBytesPerSecond;
-        row.readiops = rates.nIoPerSecond;
-        row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
-        row.flags |= RATE_READBPS | RATE_READIOPS;
-    } else {
-        row.writebps = rates.nBytesPerSecond;
-        row.writeiops = rates.nIoPerSecond;
-        row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
-        row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
-    }
+    StorePhaseRates(row, phase.direction, rates);
     m_device[phase.nRow][bRead ? 1 : 0] = DeviceLoad{rates.nDeviceInFlightHundredths, rates.nDeviceRequestBytes};
     if (m_bMachine)
         PrintPhase(phase.nRow, bRead, rates.nCount);
