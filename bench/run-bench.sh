@@ -25,7 +25,23 @@ TARGET="$BUILD/bench-target"
 RESULTS=$(mktemp -d)
 rm -rf "$TARGET"
 mkdir -p "$TARGET"
-trap 'rm -rf "$TARGET" "$RESULTS"' EXIT
+# Our buffers ask the kernel for huge pages (MADV_HUGEPAGE); fio cannot.
+# Where the kernel hands them out only on request (THP "madvise"), fio's
+# large requests would reach the device split wherever its small pages lie,
+# and the device columns would compare page placement, not submission. So
+# that both tools run on like memory, the bench sets THP to "always" while it
+# runs where it may (root) and puts it back after; BENCH_THP=keep leaves it.
+THP_FILE=/sys/kernel/mm/transparent_hugepage/enabled
+THP_WAS=$(sed -n 's/.*\[\(.*\)\].*/\1/p' "$THP_FILE" 2>/dev/null || true)
+THP_NOTE="transparent huge pages: ${THP_WAS:-not offered by this kernel}, left as they are"
+restore_thp() { [ -n "${THP_SET:-}" ] && echo "$THP_WAS" >"$THP_FILE" 2>/dev/null; return 0; }
+trap 'restore_thp; rm -rf "$TARGET" "$RESULTS"' EXIT
+trap 'exit 130' INT TERM
+if [ "${BENCH_THP:-}" != keep ] && [ -n "$THP_WAS" ] && [ "$THP_WAS" != always ] &&
+   echo always 2>/dev/null >"$THP_FILE"; then
+  THP_SET=1
+  THP_NOTE="transparent huge pages: always while the bench ran for both tools (was $THP_WAS, put back)"
+fi
 
 bytes_of() {   # 64KiB -> 65536
   local n=${1%%[KMG]iB}
@@ -85,11 +101,13 @@ device_load() {
 # The fill, the timed write and the timed read are three runs of fio, so the
 # device's counters are read around each timed job alone.
 FIO_FILE="$TARGET/fio.tst"
+# --iomem_align=2m puts fio's buffers 2 MiB into a larger allocation, so that
+# huge pages can back them as they back ours.
 fio_job() {   # NAME RW BS SIZE DIRECT SYNC ENGINE DEPTH [fio options]
   local name=$1 rw=$2 bs=$3 size=$4 direct=$5 sync=$6 engine=$7 depth=$8
   shift 8
   fio --output-format=json --filename="$FIO_FILE" --size="$size" --direct="$direct" --sync="$sync" \
-      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate \
+      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate --iomem_align=2m \
       --name="$name" --rw="$rw" --bs="$bs" "$@" 2>/dev/null
 }
 fio_timed() {   # RW BS SIZE DIRECT SYNC ENGINE DEPTH -> "BPS IOPS CPU_US IN_FLIGHT REQUEST_BYTES"
@@ -121,18 +139,24 @@ fio_rates() {
   rm -f "$FIO_FILE"
 }
 
-# The cases: name, transfer size, file size, queue depth, direct, write-through, unit.
+# The cases: name, transfer size, file size, queue depth, direct, write-through,
+# unit, and a queue depth to measure ours at once more (none: empty).
+# fio's io_uring engine keeps more requests at the disk than its iodepth from
+# iodepth 3 up (4 at 3, 8 at 7: /sys/block/DEV/inflight sampled while it
+# runs), so where that decides small requests ours is measured at depth + 1
+# too, with as many requests at the disk as fio.
 # BENCH_CASES=REGEX runs only the cases whose name matches (all by default).
 ALL_CASES=(
-  "512 B buffered QD 1, 64 KiB file|512|64KiB|1|0|0|iops"
+  "512 B buffered QD 1, 64 KiB file|512|64KiB|1|0|0|iops|"
 )
 for size in 4KiB 1MiB; do
   for qd in 1 2 4 8 32; do
-    ALL_CASES+=("${size%%[KM]iB} ${size#[0-9]*} direct QD $qd, 256 MiB file|$size|256MiB|$qd|1|0|mbs")
+    match=""; [ $size = 4KiB ] && { [ $qd = 4 ] || [ $qd = 8 ]; } && match=$((qd + 1))
+    ALL_CASES+=("${size%%[KM]iB} ${size#[0-9]*} direct QD $qd, 256 MiB file|$size|256MiB|$qd|1|0|mbs|$match")
   done
 done
 for qd in 2 4 8 32; do
-  ALL_CASES+=("64 MiB direct QD $qd, 1 GiB file|64MiB|1GiB|$qd|1|0|mbs")
+  ALL_CASES+=("64 MiB direct QD $qd, 1 GiB file|64MiB|1GiB|$qd|1|0|mbs|")
 done
 CASES=()
 for c in "${ALL_CASES[@]}"; do
@@ -155,15 +179,18 @@ load_before=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
 for pair in $(seq "$PAIRS"); do
   echo "run-bench: pair $pair of $PAIRS ($(( $(date +%s) - started )) s so far)" >&2
   for c in "${!CASES[@]}"; do
-    IFS='|' read -r _ size file qd direct sync _ <<<"${CASES[$c]}"
+    IFS='|' read -r _ size file qd direct sync _ match <<<"${CASES[$c]}"
     o=$(ours "$size" "$file" "$qd" "$direct" "$sync" || true)
     f=$(fio_rates "$size" "$file" "$qd" "$direct" "$sync" || true)
+    m=-
+    [ -n "$match" ] && m=$(ours "$size" "$file" "$match" "$direct" "$sync" || true)
     # A pair counts only whole, so the ratios compare runs side by side.
-    if [ -n "$o" ] && [ -n "$f" ]; then
+    if [ -n "$o" ] && [ -n "$f" ] && [ -n "$m" ]; then
       echo "$o" >>"$RESULTS/$c.ours"
       echo "$f" >>"$RESULTS/$c.fio"
+      [ -n "$match" ] && echo "$m" >>"$RESULTS/$c.match"
     else
-      echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f'); left out" >&2
+      echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f', again: '$m'); left out" >&2
     fi
     if [ -n "$FLOOR_CASE" ] && [ "$c" = "$FLOOR_CASE" ]; then
       "$FLOOR" "$TARGET" 65536 512 "$RUNTIME" 2>/dev/null |
@@ -186,40 +213,49 @@ ratios_of() {   # FILE_A FILE_B N: per line, field N of A over field N of B
   paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '$2 > 0 { print $1 / $2 }'
 }
 
+# ROW LABEL DIR OURS_FILE FIO_FILE UNIT: one line of the table
+row() {
+  local name=$1 dir=$2 o=$3 f=$4 unit=$5 n s q
+  if [ "$unit" = iops ]; then n=$([ $dir = write ] && echo 2 || echo 4); else n=$([ $dir = write ] && echo 1 || echo 3); fi
+  s=$([ $dir = write ] && echo 7 || echo 8)
+  q=$([ $dir = write ] && echo 10 || echo 12)
+  local ov fv rm_ rr sh oq fq orq frq
+  ov=$(column_of "$o" "$n" | median) fv=$(column_of "$f" "$n" | median)
+  rm_=$(ratios_of "$o" "$f" "$n" | median)
+  rr=$(ratios_of "$o" "$f" "$n" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }')
+  sh=$(column_of "$o" "$s" | awk '$1 >= 0' | sort -g |
+       awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf (lo == hi ? "%d %%" : "%d-%d %%"), lo, hi }')
+  oq=$(column_of "$o" "$q" | awk '$1 >= 0' | median) fq=$(column_of "$f" "$q" | awk '$1 >= 0' | median)
+  orq=$(column_of "$o" $((q + 1)) | awk '$1 > 0' | median) frq=$(column_of "$f" $((q + 1)) | awk '$1 > 0' | median)
+  awk -v n="$name" -v d=$dir -v o="$ov" -v f="$fv" -v r="$rm_" -v rr="$rr" -v sh="${sh:--}" -v u="$unit" \
+      -v oq="${oq:--1}" -v fq="${fq:--1}" -v orq="${orq:-0}" -v frq="${frq:-0}" 'BEGIN {
+    if (u == "iops") printf "%-34s %-5s %10d IO/s %10d IO/s", n, d, o, f
+    else printf "%-34s %-5s %10.1f MB/s %10.1f MB/s", n, d, o / 1e6, f / 1e6
+    printf " %6.2f %11s %8s", r, rr, sh
+    if (oq < 0 || fq < 0) printf " %13s", "-"; else printf " %6.2f/%-6.2f", oq, fq
+    if (orq <= 0 || frq <= 0) printf " %17s\n", "-"; else printf " %8.1f/%-8.1f\n", orq / 1024, frq / 1024 }'
+}
+
 echo "$PAIRS pairs (tarnwick then fio), medians; ratio = tarnwick / fio per pair, its range beside it;"
 echo "device = share of tarnwick's bytes that reached the block device;"
-echo "dev qd = the device's requests in flight on average, dev req = its average request in KiB (tarnwick/fio)"
+echo "dev qd = the device's requests in flight on average, dev req = its average request in KiB (tarnwick/fio);"
+echo "\"  tarnwick at QD N\": ours once more in the same pairs, with as many requests at the disk as fio"
+echo "$THP_NOTE"
 printf '%-34s %-5s %15s %15s %6s %11s %8s %13s %17s\n' "case" "dir" "tarnwick" "fio" "ratio" "range" "device" \
   "dev qd" "dev req KiB"
 for c in "${!CASES[@]}"; do
-  IFS='|' read -r name _ _ _ _ _ unit <<<"${CASES[$c]}"
-  o="$RESULTS/$c.ours" f="$RESULTS/$c.fio"
-  if [ ! -s "$o" ]; then
+  IFS='|' read -r name _ _ _ _ _ unit match <<<"${CASES[$c]}"
+  if [ ! -s "$RESULTS/$c.ours" ]; then
     printf '%-34s %s\n' "$name" "FAILED (no pair measured)"
     continue
   fi
-  for dir in write read; do
-    if [ "$unit" = iops ]; then n=$([ $dir = write ] && echo 2 || echo 4); else n=$([ $dir = write ] && echo 1 || echo 3); fi
-    s=$([ $dir = write ] && echo 7 || echo 8)
-    q=$([ $dir = write ] && echo 10 || echo 12)
-    ov=$(column_of "$o" "$n" | median) fv=$(column_of "$f" "$n" | median)
-    rm_=$(ratios_of "$o" "$f" "$n" | median)
-    rr=$(ratios_of "$o" "$f" "$n" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }')
-    sh=$(column_of "$o" "$s" | awk '$1 >= 0' | sort -g |
-         awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf (lo == hi ? "%d %%" : "%d-%d %%"), lo, hi }')
-    oq=$(column_of "$o" "$q" | awk '$1 >= 0' | median) fq=$(column_of "$f" "$q" | awk '$1 >= 0' | median)
-    orq=$(column_of "$o" $((q + 1)) | awk '$1 > 0' | median) frq=$(column_of "$f" $((q + 1)) | awk '$1 > 0' | median)
-    awk -v n="$name" -v d=$dir -v o="$ov" -v f="$fv" -v r="$rm_" -v rr="$rr" -v sh="${sh:--}" -v u="$unit" \
-        -v oq="${oq:--1}" -v fq="${fq:--1}" -v orq="${orq:-0}" -v frq="${frq:-0}" 'BEGIN {
-      if (u == "iops") printf "%-34s %-5s %10d IO/s %10d IO/s", n, d, o, f
-      else printf "%-34s %-5s %10.1f MB/s %10.1f MB/s", n, d, o / 1e6, f / 1e6
-      printf " %6.2f %11s %8s", r, rr, sh
-      if (oq < 0 || fq < 0) printf " %13s", "-"; else printf " %6.2f/%-6.2f", oq, fq
-      if (orq <= 0 || frq <= 0) printf " %17s\n", "-"; else printf " %8.1f/%-8.1f\n", orq / 1024, frq / 1024 }'
-    name=""
-  done
+  row "$name" write "$RESULTS/$c.ours" "$RESULTS/$c.fio" "$unit"
+  row "" read "$RESULTS/$c.ours" "$RESULTS/$c.fio" "$unit"
+  if [ -n "$match" ]; then
+    row "  tarnwick at QD $match" write "$RESULTS/$c.match" "$RESULTS/$c.fio" "$unit"
+    row "" read "$RESULTS/$c.match" "$RESULTS/$c.fio" "$unit"
+  fi
 done
-
 # The floor: bare pwrite/pread of 512 B on a 64 KiB file, run after the
 # 512 B case of each pair, and our 512 B rate as a share of it.
 echo
