@@ -52,24 +52,28 @@ bytes_of() {   # 64KiB -> 65536
 
 # Every measurement leaves one line in its tool's file of the case:
 #   WBPS WIOPS RBPS RIOPS WCPU RCPU WSHARE RSHARE RSS WQD WREQ RQD RREQ
+#   and for ours per direction (write, then read) the latency in ns:
+#   MEAN P50 P99 P999 MAX (0 where not timed)
 # CPU in microseconds per request, shares in percent (-1: not measured),
 # RSS the peak resident KiB (-1 for fio), then per direction the device's
 # average requests in flight (-1: not measured) and its average request size
 # in bytes, both from the device's own counters. A failed run leaves no line.
 
-# ours SIZE FILE QD DIRECT SYNC
+# ours SIZE FILE QD DIRECT SYNC [RUNNER OPTIONS]
 ours() {
   local args=(--target "$TARGET" --sizes "$1" --file "$2" --qd "$3" --machine)
   [ "$4" = 1 ] && args+=(--direct)
   [ "$5" = 1 ] && args+=(--write-through)
+  args+=("${@:6}")
   "$RUNNER" "${args[@]}" 2>/dev/null | awk '
     $1 == "phase" { cpu[$3] = ($5 > 0 ? $4 / $5 : -1); share[$3] = $6
-                    qd[$3] = ($7 == "" ? -1 : $7); req[$3] = ($8 == "" ? 0 : $8) }
+                    qd[$3] = ($7 == "" ? -1 : $7); req[$3] = ($8 == "" ? 0 : $8)
+                    lat[$3] = ($13 == "" ? "0 0 0 0 0" : $9 " " $10 " " $11 " " $12 " " $13) }
     $1 == "rate" { rate = $3 " " $4 " " $5 " " $6 }
     $1 == "peak_rss_kib" { rss = $2 }
     END { if (rate != "" && ("write" in cpu) && ("read" in cpu))
             print rate, cpu["write"], cpu["read"], share["write"], share["read"], rss,
-                  qd["write"], req["write"], qd["read"], req["read"] }'
+                  qd["write"], req["write"], qd["read"], req["read"], lat["write"], lat["read"] }'
 }
 
 # The block device below the target, whose counters both tools are read
@@ -172,6 +176,13 @@ for n in "512 B buffered QD 1, 64 KiB file" "4 KiB direct QD 32, 256 MiB file"; 
   i=$(case_index "$n"); [ -n "$i" ] && CPU_CASES+=("$i")
 done
 RSS_CASE=$(case_index "64 MiB direct QD 4, 1 GiB file")
+# Where timing each request costs most (512 B from the page cache) and where
+# it should cost nothing (4 KiB direct at depth 32): ours once more with no
+# request timed, in the same pairs.
+TIMING_CASES=()
+for n in "512 B buffered QD 1, 64 KiB file" "4 KiB direct QD 32, 256 MiB file"; do
+  i=$(case_index "$n"); [ -n "$i" ] && TIMING_CASES+=("$i")
+done
 DEV_STAT=$(device_stat_file "$TARGET")
 
 started=$(date +%s)
@@ -182,15 +193,18 @@ for pair in $(seq "$PAIRS"); do
     IFS='|' read -r _ size file qd direct sync _ match <<<"${CASES[$c]}"
     o=$(ours "$size" "$file" "$qd" "$direct" "$sync" || true)
     f=$(fio_rates "$size" "$file" "$qd" "$direct" "$sync" || true)
-    m=-
+    m=- u=-
     [ -n "$match" ] && m=$(ours "$size" "$file" "$match" "$direct" "$sync" || true)
+    [[ " ${TIMING_CASES[*]-} " == *" $c "* ]] && u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
     # A pair counts only whole, so the ratios compare runs side by side.
-    if [ -n "$o" ] && [ -n "$f" ] && [ -n "$m" ]; then
+    if [ -n "$o" ] && [ -n "$f" ] && [ -n "$m" ] && [ -n "$u" ]; then
       echo "$o" >>"$RESULTS/$c.ours"
       echo "$f" >>"$RESULTS/$c.fio"
       [ -n "$match" ] && echo "$m" >>"$RESULTS/$c.match"
+      [ "$u" != - ] && echo "$u" >>"$RESULTS/$c.untimed"
     else
-      echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f', again: '$m'); left out" >&2
+      echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f', again: '$m'," \
+           "untimed: '$u'); left out" >&2
     fi
     if [ -n "$FLOOR_CASE" ] && [ "$c" = "$FLOOR_CASE" ]; then
       "$FLOOR" "$TARGET" 65536 512 "$RUNTIME" 2>/dev/null |
@@ -288,6 +302,30 @@ for c in ${CPU_CASES[@]+"${CPU_CASES[@]}"}; do
     fi
     awk -v n="$name" -v d=$dir -v o="${oc:--1}" -v f="${fc:--1}" -v e="$extra" 'BEGIN {
       printf "  %-34s %-5s tarnwick %.2f us, fio %.2f us%s\n", n, d, o, f, e }'
+  done
+done
+
+# What timing the requests costs: ours timed over ours untimed, per pair, and
+# the share of requests timed, the latencies and the CPU per request of each.
+echo
+echo "latency recording: rate with requests timed over the rate without, median of the pairs (range):"
+for c in ${TIMING_CASES[@]+"${TIMING_CASES[@]}"}; do
+  IFS='|' read -r name _ _ _ _ _ unit _ <<<"${CASES[$c]}"
+  for dir in write read; do
+    if [ "$unit" = iops ]; then n=$([ $dir = write ] && echo 2 || echo 4); else n=$([ $dir = write ] && echo 1 || echo 3); fi
+    r=$(ratios_of "$RESULTS/$c.ours" "$RESULTS/$c.untimed" "$n" | median)
+    rr=$(ratios_of "$RESULTS/$c.ours" "$RESULTS/$c.untimed" "$n" | sort -g |
+         awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f-%.3f", lo, hi }')
+    cpu=$(( $([ $dir = write ] && echo 5 || echo 6) ))
+    tc=$(column_of "$RESULTS/$c.ours" "$cpu" | median) uc=$(column_of "$RESULTS/$c.untimed" "$cpu" | median)
+    p=$(( $([ $dir = write ] && echo 14 || echo 19) ))
+    p50=$(column_of "$RESULTS/$c.ours" $((p + 1)) | median) p99=$(column_of "$RESULTS/$c.ours" $((p + 2)) | median)
+    mx=$(column_of "$RESULTS/$c.ours" $((p + 4)) | median)
+    awk -v n="$name" -v d=$dir -v r="${r:-0}" -v rr="$rr" -v tc="${tc:--1}" -v uc="${uc:--1}" -v p50="${p50:-0}" \
+        -v p99="${p99:-0}" -v mx="${mx:-0}" 'BEGIN {
+      printf "  %-34s %-5s %.3f (%s), CPU per request %.2f us timed, %.2f us untimed;", n, d, r, rr, tc, uc
+      printf " p50 %s, p99 %s, max %s\n", ns(p50), ns(p99), ns(mx) }
+      function ns(v) { return v < 10000 ? sprintf("%d ns", v) : sprintf("%.1f us", v / 1000) }'
   done
 done
 

@@ -81,6 +81,7 @@ void CBenchDoc::ResetRates()
         row.readbps = row.writebps = row.readiops = row.writeiops = 0;
         row.flags = 0;
         row.writedevice = row.readdevice = SHARE_NOT_MEASURED;
+        row.writephase = row.readphase = PhaseDetail{};
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/BenchTables.h"
+#include "document/PhaseDetail.h"
 #include "document/PhaseLength.h"
 #include "platform/base/DocumentBase.h"
 #include "platform/storage/SystemContext.h"
@@ -43,6 +44,10 @@ struct RateEntry
     // four rates, and only when measured.
     int16_t writedevice = -1;
     int16_t readdevice = -1;
+    // How each phase went beyond its rate (latency, course, the devices'
+    // queue, the worker's CPU); saved after the device shares.
+    PhaseDetail writephase{};
+    PhaseDetail readphase{};
 };
 
 // The settings and results of one benchmark, named after the result file's

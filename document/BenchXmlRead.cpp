@@ -2,6 +2,7 @@
 // once; the first one missing or unreadable ends the reading.
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/PhaseDetailXml.h"
 #include "document/Rates.h"
 #include "platform/files/ReadOnlyFile.h"
 #include "platform/storage/ContextCapture.h"
@@ -187,6 +188,10 @@ int ReadRates(CBenchDoc& doc, XmlNode* pMain)
         }
         pRow->writedevice = ReadShare(pRate, "writedevice");
         pRow->readdevice = ReadShare(pRate, "readdevice");
+        if (pRow->flags & RATE_WRITEBPS)
+            pRow->writephase = ReadPhaseDetail(pRate, "writephase");
+        if (pRow->flags & RATE_READBPS)
+            pRow->readphase = ReadPhaseDetail(pRate, "readphase");
     }
     return XML_READ_OK;
 }

@@ -3,6 +3,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/PhaseDetailXml.h"
 #include "document/Rates.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/storage/ContextCapture.h"
@@ -81,6 +82,9 @@ bool AddRates(XmlNode* pMain, const CBenchDoc& doc)
             !XmlAddUInt64(pRate, "writedevice", static_cast<uint64_t>(row.writedevice)))
             return false;
         if (IsDeviceShare(row.readdevice) && !XmlAddUInt64(pRate, "readdevice", static_cast<uint64_t>(row.readdevice)))
+            return false;
+        if (((row.flags & RATE_WRITEBPS) && !AddPhaseDetail(pRate, "writephase", row.writephase)) ||
+            ((row.flags & RATE_READBPS) && !AddPhaseDetail(pRate, "readphase", row.readphase)))
             return false;
     }
     return true;

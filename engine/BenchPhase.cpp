@@ -7,6 +7,7 @@
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
 #include "platform/base/Clock.h"
+#include "platform/io/IoRequest.h"
 
 #include <cstdio>
 #include <string>
@@ -53,6 +54,23 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offset
     }
 }
 
+// What the recorder kept of the phase, and the worker's share of its time.
+void RecordCourse(CPhaseRecorder& recorder, int64_t nStartNs, int64_t nCpuBeforeNs, PhaseRates& rates)
+{
+    const int64_t nEndNs = IoClockNs();
+    recorder.Finish(nEndNs);
+    PhaseDetail& detail = rates.detail;
+    detail.latency = SummaryOf(recorder.Histogram());
+    if (detail.latency.IsMeasured()) {
+        detail.intervals = recorder.Intervals();
+        detail.nIntervalMs = recorder.IntervalMs();
+        detail.nLongestGapNs = recorder.LongestGapNs();
+    }
+    const int64_t nCpuNs = ThreadCpuNs() - nCpuBeforeNs;
+    if (nEndNs > nStartNs && nCpuNs >= 0)
+        detail.nCpuPercent = static_cast<int32_t>(nCpuNs * 100 / (nEndNs - nStartNs));
+}
+
 void ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
 {
     char szText[96];
@@ -86,6 +104,10 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
 
     DeviceCounters devicesBefore;
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
+    const int64_t nCpuBeforeNs = ThreadCpuNs();
+    const int64_t nStartNs = IoClockNs();
+    context.recorder.Start(nStartNs, static_cast<uint32_t>(context.settings.nPhaseSeconds));
+    file.StartRecording();
 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;
@@ -95,7 +117,9 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     PhaseResult result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes)
                                : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes);
 
-    if (!file.WaitAll()) {
+    const bool bWaited = file.WaitAll();
+    file.StopRecording();
+    if (!bWaited) {
         ReportIoError(events, bRead, file.GetError());
         return PhaseResult::IoError;
     }
@@ -104,6 +128,7 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
         return PhaseResult::Stopped;
 
     const ClockReading end = clock.Now();
+    RecordCourse(context.recorder, nStartNs, nCpuBeforeNs, rates);
     // The start's milliseconds are left out on purpose: it was taken just
     // after a change of second.
     const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
@@ -115,8 +140,8 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
         rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
         const uint64_t nPhaseMs = nElapsed > 0 ? static_cast<uint64_t>(nElapsed) * 10 : 0;
         const DeviceLoad load = LoadBetween(devicesBefore, devicesAfter, bRead, nPhaseMs);
-        rates.nDeviceInFlightHundredths = load.nInFlightHundredths;
-        rates.nDeviceRequestBytes = load.nRequestBytes;
+        rates.detail.nDeviceInFlightHundredths = load.nInFlightHundredths;
+        rates.detail.nDeviceRequestBytes = load.nRequestBytes;
     }
     rates.nBytes = nPhaseBytes;
     rates.nCount = nCount;

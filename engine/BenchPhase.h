@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PhaseDetail.h"
 #include "document/PhaseLength.h"
 
 #include <cstdint>
@@ -29,13 +30,8 @@ struct PhaseRates
     // phase's direction, as a whole percentage of nBytes; -1 where no
     // device could be read (tmpfs, network and FUSE file systems).
     int32_t nDeviceShare = -1;
-    // The devices' view of the phase: requests in their queues on average
-    // (weighted time in queue over the phase's time), in hundredths, and
-    // the average size of the requests they completed in its direction
-    // (after the block layer's merges). -1 and 0 where no device could be
-    // read.
-    int32_t nDeviceInFlightHundredths = -1;
-    uint64_t nDeviceRequestBytes = 0;
+    // Latency, course, the devices' queue and the worker's CPU.
+    PhaseDetail detail;
 };
 
 // How often the clock is read: once per this many requests.

@@ -56,6 +56,7 @@ bool PrepareTestFile(const BenchRun& run, uint32_t& nResult)
                                  .bDirectIo = settings.bDirectIo,
                                  .bWriteThrough = settings.bWriteThrough,
                                  .bVerify = settings.bVerify,
+                                 .bTimeRequests = settings.bTimeRequests,
                                  .nWriteExtent = RunWriteExtent(settings.nFileSize, nBufferSize, aSizes, nSizes)})) {
         nResult = 1;
         run.pEvents->Emit(RunEnded{RunOutcome::OpenFailed});   // Open has reported why

@@ -4,6 +4,7 @@
 #include "document/PhaseLength.h"
 #include "document/Rates.h"
 #include "engine/EngineGlobals.h"
+#include "engine/PhaseRecorder.h"
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,9 @@ struct RunSettings
     // Whole seconds of the clock each phase lasts (RunPhaseSeconds of the
     // document's setting).
     int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;
+    // Whether requests are timed (latency, the phase's course); off only
+    // where the cost of timing itself is measured.
+    bool bTimeRequests = true;
     // Per row of the table: the transfer size and its label.
     std::array<uint32_t, NUM_TRANSFER_SIZES> aSizes{};
     std::array<const char*, NUM_TRANSFER_SIZES> aLabels{};
@@ -51,6 +55,8 @@ public:
     uint32_t dwTransferSize = 0;  // of the phase under way
     // The last failure text shown (or logged) for the run; empty: none.
     std::string strLastMessage;
+    // What the requests of the phase under way did.
+    CPhaseRecorder recorder;
 
     // Data-integrity errors found so far, at most MAX_DATA_ERRORS.
     const std::vector<DataErrorRecord>& DataErrors() const { return m_dataErrors; }

@@ -69,6 +69,9 @@ void CTestFile::Reset()
     m_nFreeRequests = 0;
     m_bOverlapped = false;
     m_bVerify = false;
+    m_bTimed = true;
+    m_bRecording = false;
+    m_bChained = false;
     m_nOffset = 0;
     m_nFileSizeBytes = 0;
     m_devices.clear();
@@ -107,6 +110,7 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     const int nDepth = settings.nQueueDepth;
     m_nQueueDepth = nDepth == 0 ? 1 : (nDepth > MAX_QUEUE_DEPTH ? MAX_QUEUE_DEPTH : nDepth);
     m_bVerify = settings.bVerify;
+    m_bTimed = settings.bTimeRequests;
     m_bOverlapped = m_nQueueDepth != 1;
     m_nFileSizeBytes = settings.nFileSize;
 
@@ -195,6 +199,7 @@ bool CTestFile::SetupQueue(IRunEvents* pEvents)
                                                         : CreateIoQueue(IoBackend::Automatic);
     if (!pQueue || pQueue->Setup(m_fd, static_cast<unsigned>(nDepth)) != 0)
         return Fail(pEvents, "CreateEvent failed.");
+    pQueue->SetTimed(m_bTimed);
     for (int i = 0; i < nDepth; ++i)
         m_aFreeRequests[static_cast<size_t>(i)] = &m_aRequests[static_cast<size_t>(nDepth - 1 - i)];
     m_nFreeRequests = static_cast<uint32_t>(nDepth);
@@ -365,7 +370,7 @@ bool CTestFile::Issue(uint64_t nOffset, uint32_t nSize, bool bWrite, uint32_t nF
     request.nBytesDue = BytesDue(nOffset, nSize, bWrite);
     request.nRegion = static_cast<uint32_t>(nRegion);
     request.nCompareBytes = nCompareBytes;
-    const int ret = m_pQueue->Submit(request);
+    const int ret = m_pQueue->Submit(request, m_bChained);
     if (ret < 0) {
         // Never started: the request and its region are free again. The
         // offset stays advanced; the next Seek sets it again.
@@ -433,9 +438,14 @@ bool CTestFile::ReapRequests(unsigned nMin)
     bool bOk = true;
     for (int i = 0; i < nDone; ++i) {
         IoRequest& request = *m_aReaped[static_cast<size_t>(i)];
+        if (m_bRecording && request.nResult > 0)
+            m_pContext->recorder.Record(request.nIssueNs, request.nCompleteNs, static_cast<uint64_t>(request.nResult));
         bOk = Judge(request) && bOk;
         GiveRegion(request.nRegion);
         m_aFreeRequests[m_nFreeRequests++] = &request;
+        // A compare takes time of its own, which the next request's
+        // latency must not include.
+        m_bChained = !m_bOverlapped && m_bRecording && request.nCompareBytes == 0;
     }
     return bOk && m_nError == 0;
 }

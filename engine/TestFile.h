@@ -29,6 +29,7 @@ struct TestFileSettings
     bool bDirectIo = false;          // past the page cache
     bool bWriteThrough = false;      // each write on the device before it completes
     bool bVerify = false;            // reads are compared with the write buffer
+    bool bTimeRequests = true;       // each request gets its issue and completion time
     uint64_t nWriteExtent = 0;       // how far the run's writes reach; 0: the fill's end
 };
 
@@ -78,6 +79,14 @@ public:
     bool ReadAt(uint64_t nOffset, uint32_t nSize) { return ReadyFor(nSize, 0) && Issue(nOffset, nSize, false, 0); }
     // Forgets the failure so far, as Seek does.
     void ClearError() { m_nError = 0; }
+    // Every request completed from now on until StopRecording (none of the
+    // fill) is recorded into the context's recorder, where requests are timed.
+    void StartRecording()
+    {
+        m_bRecording = m_bTimed;
+        m_bChained = false;
+    }
+    void StopRecording() { m_bRecording = false; }
     bool WaitAll();
     uint32_t GetError() const { return m_nError; }
 
@@ -197,6 +206,10 @@ private:
     uint32_t m_nFreeRegions = 0;
     uint32_t m_nShareNext = 0;   // the region shared next beyond the cap
     int64_t m_nPattern = 0;
+    bool m_bTimed = true;
+    bool m_bRecording = false;
+    // At depth 1: the next request follows the last completion at once.
+    bool m_bChained = false;
     bool m_bPatternLoaded = false;
     int m_fd = -1;
     std::unique_ptr<CIoQueue> m_pQueue;

@@ -5,6 +5,7 @@
 #include "document/Evidence.h"
 #include "document/ContextLines.h"
 #include "platform/base/TerminalText.h"
+#include "report/LatencyFormat.h"
 #include "report/RateFormat.h"
 
 #include <cinttypes>
@@ -85,6 +86,49 @@ void CompareRate(const RateEntry& row, bool bMeasured, const CBenchDoc& referenc
             strChange = strText;
 }
 
+const LatencySummary& LatencyOf(const RateEntry& row, BarDirection direction)
+{
+    return (direction == BAR_WRITE ? row.writephase : row.readphase).latency;
+}
+
+bool HasLatency(const RateEntry& row)
+{
+    return row.writephase.latency.IsMeasured() || row.readphase.latency.IsMeasured();
+}
+
+// Whether any row of the table has a latency, so that tables of files from
+// before latency was measured keep their columns as they were.
+bool AnyLatency(const CBenchDoc& doc, const RowRange& rows, const ReportReference& reference)
+{
+    for (int i = rows.first; i <= rows.last; ++i)
+        if (HasLatency(doc.rates[i]) || (reference.pDoc && HasLatency(reference.pDoc->rates[i])))
+            return true;
+    return false;
+}
+
+std::string P99(const RateEntry* pRow, BarDirection direction)
+{
+    if (!pRow || !HasRate(*pRow, UNITS_DECIMAL, direction) || !LatencyOf(*pRow, direction).IsMeasured())
+        return "-";
+    return LatencyText(LatencyOf(*pRow, direction).nP99Ns);
+}
+
+// The p99 columns, after every other: the row's, then the reference's.
+std::string LatencyColumns(const RateEntry* pRow, const RateEntry* pWriteRef, const RateEntry* pReadRef,
+                           bool bReference)
+{
+    char szColumns[120];
+    std::snprintf(szColumns, sizeof szColumns, "  %10s %10s", P99(pRow, BAR_WRITE).c_str(),
+                  P99(pRow, BAR_READ).c_str());
+    std::string text = szColumns;
+    if (bReference) {
+        std::snprintf(szColumns, sizeof szColumns, "  %14s %14s", P99(pWriteRef, BAR_WRITE).c_str(),
+                      P99(pReadRef, BAR_READ).c_str());
+        text += szColumns;
+    }
+    return text;
+}
+
 // The IO/s columns follow; in that unit the first two show bytes per second.
 RateUnit ReportRateUnit(RateUnit unit)
 {
@@ -92,7 +136,7 @@ RateUnit ReportRateUnit(RateUnit unit)
 }
 
 std::string RowLine(RateEntry row, bool bMeasured, RateUnit rateUnit, const EvidenceContext& context,
-                    const ReportReference& reference)
+                    const ReportReference& reference, bool bLatency)
 {
     // A size outside the document's range shows "-" throughout: only the
     // reference measured it.
@@ -107,6 +151,13 @@ std::string RowLine(RateEntry row, bool bMeasured, RateUnit rateUnit, const Evid
         CompareRate(row, bMeasured, *reference.pDoc, rateUnit, BAR_READ, strRead, strReadChange);
         strMore = ReferenceColumns(strWrite, strRead, strWriteChange, strReadChange);
     }
+    if (bLatency) {
+        const RateEntry* pWriteRef =
+            reference.pDoc ? MeasuredRowOf(*reference.pDoc, row.iosize, UNITS_DECIMAL, BAR_WRITE) : nullptr;
+        const RateEntry* pReadRef =
+            reference.pDoc ? MeasuredRowOf(*reference.pDoc, row.iosize, UNITS_DECIMAL, BAR_READ) : nullptr;
+        strMore += LatencyColumns(bMeasured ? &row : nullptr, pWriteRef, pReadRef, reference.pDoc != nullptr);
+    }
     return Line({row.label, Rate(HasRate(row, rateUnit, BAR_WRITE), RateOf(row, rateUnit, BAR_WRITE), rateUnit),
                  Rate(HasRate(row, rateUnit, BAR_READ), RateOf(row, rateUnit, BAR_READ), rateUnit),
                  Count(row, BAR_WRITE), Count(row, BAR_READ), Share(row, BAR_WRITE, context),
@@ -119,7 +170,7 @@ std::string RowLine(RateEntry row, bool bMeasured, RateUnit rateUnit, const Evid
 std::string FormatResultsRow(const CBenchDoc& doc, RateUnit unit, const RateEntry& row,
                              const ReportReference& reference)
 {
-    return RowLine(row, true, ReportRateUnit(unit), EvidenceContextOf(doc), reference);
+    return RowLine(row, true, ReportRateUnit(unit), EvidenceContextOf(doc), reference, HasLatency(row));
 }
 
 std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const ReportReference& reference)
@@ -132,13 +183,25 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
         text += line + "\n";
     // The file's name and target may hold anything; the report is printed.
     text += "Results for " + TerminalField(doc.GetTitle()) + " (" + TerminalField(doc.TargetPath()) + "):\n";
-    text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "},
-                 reference.pDoc ? ReferenceColumns("Reference write", "Reference read", "Write change", "Read change")
-                                : std::string());
-    const EvidenceContext context = EvidenceContextOf(doc);
     const RowRange rows = reference.pDoc ? ComparedRows(doc, *reference.pDoc) : MeasuredRows(doc);
+    const bool bLatency = AnyLatency(doc, rows, reference);
+    std::string strHeadings =
+        reference.pDoc ? ReferenceColumns("Reference write", "Reference read", "Write change", "Read change")
+                       : std::string();
+    if (bLatency) {
+        char szHeadings[120];
+        std::snprintf(szHeadings, sizeof szHeadings, "  %10s %10s", "Write p99", "Read p99");
+        strHeadings += szHeadings;
+        if (reference.pDoc) {
+            std::snprintf(szHeadings, sizeof szHeadings, "  %14s %14s", "Ref. write p99", "Ref. read p99");
+            strHeadings += szHeadings;
+        }
+    }
+    text += Line({"Transfer Size", "Write", "Read", "Write IO/s", "Read IO/s", "Write device  ", "Read device  "},
+                 strHeadings);
+    const EvidenceContext context = EvidenceContextOf(doc);
     for (int i = rows.first; i <= rows.last; ++i)
-        text += RowLine(doc.rates[i], MeasuredRows(doc).Contains(i), rateUnit, context, reference);
+        text += RowLine(doc.rates[i], MeasuredRows(doc).Contains(i), rateUnit, context, reference, bLatency);
     if (rows.IsEmpty())
         text += "No transfer size was measured.\n";
     // The device columns: the share of each phase's bytes the storage below

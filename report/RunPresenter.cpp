@@ -66,11 +66,13 @@ void StorePhaseRates(RateEntry& row, BarDirection direction, const PhaseRates& r
         row.readbps = rates.nBytesPerSecond;
         row.readiops = rates.nIoPerSecond;
         row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
+        row.readphase = rates.detail;
         row.flags |= RATE_READBPS | RATE_READIOPS;
     } else {
         row.writebps = rates.nBytesPerSecond;
         row.writeiops = rates.nIoPerSecond;
         row.writedevice = static_cast<int16_t>(rates.nDeviceShare);
+        row.writephase = rates.detail;
         row.flags |= RATE_WRITEBPS | RATE_WRITEIOPS;
     }
 }

@@ -80,7 +80,11 @@ void CConsoleWindow::OnPhaseMeasured(const PhaseMeasured& phase)
     const PhaseRates& rates = phase.rates;
     const bool bRead = phase.direction == BAR_READ;
     StorePhaseRates(row, phase.direction, rates);
-    m_device[phase.nRow][bRead ? 1 : 0] = DeviceLoad{rates.nDeviceInFlightHundredths, rates.nDeviceRequestBytes};
+    const PhaseDetail& detail = rates.detail;
+    m_device[phase.nRow][bRead ? 1 : 0] = DeviceLoad{detail.nDeviceInFlightHundredths, detail.nDeviceRequestBytes};
+    m_latency[phase.nRow][bRead ? 1 : 0] = detail.latency;
+    m_nWorkerCpu[phase.nRow][bRead ? 1 : 0] = detail.nCpuPercent;
+    m_nLongestGapNs[phase.nRow][bRead ? 1 : 0] = detail.nLongestGapNs;
     if (m_bMachine)
         PrintPhase(phase.nRow, bRead, rates.nCount);
     if (bRead)
@@ -115,8 +119,9 @@ void CConsoleWindow::OnDataErrors(const DataErrors& errors) const
 void CConsoleWindow::PrintHeader() const
 {
     if (!m_bMachine)
-        std::printf("%8s %10s %14s %11s %14s %11s %9s %10s %9s %10s\n", "size", "bytes", "write B/s", "write IO/s",
-                    "read B/s", "read IO/s", "w dev qd", "w dev req", "r dev qd", "r dev req");
+        std::printf("%8s %10s %14s %11s %14s %11s %9s %10s %9s %10s %10s %10s\n", "size", "bytes", "write B/s",
+                    "write IO/s", "read B/s", "read IO/s", "w dev qd", "w dev req", "r dev qd", "r dev req",
+                    "w p99 us", "r p99 us");
 }
 
 void CConsoleWindow::PrintRow(int nRow) const
@@ -134,6 +139,8 @@ void CConsoleWindow::PrintRow(int nRow) const
         PrintValue(row.flags & RATE_READIOPS, row.readiops, 11);
         for (const DeviceLoad& load : m_device[nRow])
             PrintLoad(load);
+        for (const LatencySummary& latency : m_latency[nRow])
+            PrintValue(latency.IsMeasured(), latency.nP99Ns / 1000, 10);
         std::printf("\n");
     }
     std::fflush(stdout);
@@ -143,11 +150,15 @@ void CConsoleWindow::PrintPhase(int nRow, bool bRead, uint32_t nRequests)
 {
     const int64_t nNow = CpuMicroseconds();
     const RateEntry& row = m_doc.rates[nRow];
-    const DeviceLoad& load = m_device[nRow][bRead ? 1 : 0];
-    std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d %s %" PRIu64 "\n", row.iosize,
-                bRead ? "read" : "write", nNow - m_nCpuMicroseconds, nRequests,
+    const int nDirection = bRead ? 1 : 0;
+    const DeviceLoad& load = m_device[nRow][nDirection];
+    const LatencySummary& latency = m_latency[nRow][nDirection];
+    std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d %s %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64
+                " %" PRIu64 " %" PRIu64 " %d %" PRId64 "\n",
+                row.iosize, bRead ? "read" : "write", nNow - m_nCpuMicroseconds, nRequests,
                 static_cast<int>(bRead ? row.readdevice : row.writedevice), InFlightText(load).c_str(),
-                load.nRequestBytes);
+                load.nRequestBytes, latency.nMeanNs, latency.nP50Ns, latency.nP99Ns, latency.nP999Ns, latency.nMaxNs,
+                m_nWorkerCpu[nRow][nDirection], m_nLongestGapNs[nRow][nDirection]);
     std::fflush(stdout);
     m_nCpuMicroseconds = nNow;
 }

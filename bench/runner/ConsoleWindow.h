@@ -37,8 +37,10 @@ private:
     void OnNotice(const Notice& notice);
     void OnDataErrors(const DataErrors& errors) const;
     // Machine form: "phase BYTES write|read CPU_US REQUESTS DEVICE_SHARE
-    // DEVICE_IN_FLIGHT DEVICE_REQUEST_BYTES" (in flight with two decimals,
-    // -1 and 0 where not measured), the process's user + system CPU since the last phase boundary (the
+    // DEVICE_IN_FLIGHT DEVICE_REQUEST_BYTES MEAN_NS P50_NS P99_NS P999_NS
+    // MAX_NS WORKER_CPU_PERCENT LONGEST_GAP_NS" (in flight with two
+    // decimals, -1 and 0 where not measured; latencies 0 where requests were
+    // not timed), the process's user + system CPU since the last phase boundary (the
     // start of measuring, then each phase's end), so a phase's own cost;
     // phases sleep until they start, so the gap between them costs next to
     // nothing.
@@ -47,6 +49,9 @@ private:
     CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
     DeviceLoad m_device[21][2];   // per row, write then read
+    LatencySummary m_latency[21][2];
+    int32_t m_nWorkerCpu[21][2] = {};
+    int64_t m_nLongestGapNs[21][2] = {};
     int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};

@@ -118,6 +118,7 @@ int Run(CBenchDoc& doc, const RunnerOptions& options)
         strPath += '/';
     CRunContext context;
     context.settings = RunSettingsOf(doc, "");
+    context.settings.bTimeRequests = options.bTimed;
     context.strTestFile = strPath + "benchtst.$$$";
     g_bStopTest = false;
 

@@ -97,11 +97,15 @@ const char* RunnerUsage()
            "  --phase SECONDS       length of each write and read phase, 4..3600 (default 4)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
            "  --keep                keep the test file after the run\n"
+           "  --untimed             time no request (no latency): what timing costs\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
            "                        and before them \"phase BYTES write|read CPU_US REQUESTS\n"
            "                        DEVICE_SHARE\" (CPU microseconds of the phase, the share\n"
            "                        in percent of its bytes that reached the device, -1 if\n"
-           "                        not measured) and at the end \"peak_rss_kib KIB\"\n";
+           "                        not measured), then the device's requests in flight and\n"
+           "                        request bytes, latency mean, p50, p99, p99.9 and max in\n"
+           "                        ns, the worker's CPU percent and the longest time\n"
+           "                        without a completion in ns; at the end \"peak_rss_kib KIB\"\n";
 }
 
 namespace {
@@ -119,6 +123,8 @@ bool SetFlag(const std::string& strArg, RunnerOptions& options)
         options.bKeep = true;
     else if (strArg == "--machine")
         options.bMachine = true;
+    else if (strArg == "--untimed")
+        options.bTimed = false;
     else
         return false;
     return true;

@@ -22,6 +22,7 @@ struct RunnerOptions
     IoBackend backend = IoBackend::Automatic;
     bool bKeep = false;
     bool bMachine = false;   // one "rate" line per size, for scripts
+    bool bTimed = true;      // requests timed (latency); off to measure what timing costs
 };
 
 // A byte count: digits with an optional binary suffix (B, K, KB, KiB, M, ...,

@@ -31,6 +31,13 @@ public:
 };
 }
 
+int64_t ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 CClock& GetSystemClock()
 {
     static CSystemClock clock;

@@ -29,3 +29,6 @@ public:
 
 // CLOCK_MONOTONIC split into seconds and milliseconds; time() for the calendar.
 CClock& GetSystemClock();
+
+// The CPU time the calling thread has used, in nanoseconds.
+int64_t ThreadCpuNs();

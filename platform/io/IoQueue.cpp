@@ -5,19 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <time.h>
 
 namespace {
 
 // How often a part that moves no byte is asked again before it fails.
 constexpr uint32_t MAX_RETRIES_WITHOUT_PROGRESS = 16;
-
-int64_t MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // Sets up io_uring and, where the kernel or a seccomp filter refuses it,
 // the thread backend instead; then passes every part through.
@@ -83,6 +75,8 @@ int CIoQueue::Setup(int fd, unsigned nDepth)
         m_pFreeTags[i] = nDepth - 1 - i;
     m_nFreeTags = nDepth;
     m_nInFlight = 0;
+    m_nLastFinishNs = 0;
+    m_sampling.Reset();
     m_bCancelled.store(false);
     const int ret = SetupParts(fd, nDepth);
     if (ret != 0)
@@ -91,7 +85,7 @@ int CIoQueue::Setup(int fd, unsigned nDepth)
     return 0;
 }
 
-int CIoQueue::Submit(IoRequest& request)
+int CIoQueue::Submit(IoRequest& request, bool bFollowsLastCompletion)
 {
     if (m_nDepth == 0)
         return -EBADF;
@@ -104,7 +98,9 @@ int CIoQueue::Submit(IoRequest& request)
     request.nDone = 0;
     request.nRetries = 0;
     request.nCompleteNs = 0;
-    request.nIssueNs = MonotonicNs();
+    request.nIssueNs = 0;
+    if (m_bTimed && m_sampling.TimeNext())
+        request.nIssueNs = bFollowsLastCompletion && m_nLastFinishNs ? m_nLastFinishNs : IoClockNs();
     const int ret = StartPart(nTag, request.pBuffer, request.nBytes, request.nOffset, request.bWrite);
     if (ret < 0) {
         m_pFreeTags[m_nFreeTags++] = nTag;
@@ -125,17 +121,20 @@ int CIoQueue::Reap(IoRequest** ppDone, unsigned nMin)
             return static_cast<int>(nDone) + FailAll(ppDone + nDone, nParts);
         if (nParts == 0)
             break;   // nothing the backend still has for us
+        // One reading for the batch, where it has a timed request: what
+        // completed in it is seen now.
+        int64_t nNowNs = 0;
         for (int i = 0; i < nParts; ++i) {
             const unsigned nTag = m_pParts[i].nTag;
             IoRequest* pRequest = nTag < m_nDepth ? m_pByTag[nTag] : nullptr;
-            if (pRequest && PartDone(*pRequest, nTag, m_pParts[i].nResult))
+            if (pRequest && PartDone(*pRequest, nTag, m_pParts[i].nResult, nNowNs))
                 ppDone[nDone++] = pRequest;
         }
     }
     return static_cast<int>(nDone);
 }
 
-bool CIoQueue::PartDone(IoRequest& request, unsigned nTag, int64_t nResult)
+bool CIoQueue::PartDone(IoRequest& request, unsigned nTag, int64_t nResult, int64_t& nNowNs)
 {
     const bool bCancelled = m_bCancelled.load(std::memory_order_relaxed);
     if (nResult == -EAGAIN || nResult == -EINTR) {
@@ -143,11 +142,11 @@ bool CIoQueue::PartDone(IoRequest& request, unsigned nTag, int64_t nResult)
         // answers EAGAIN for ever must end the request, not spin on it.
         // Nothing is asked again once a cancel was asked for.
         if (bCancelled || ++request.nRetries > MAX_RETRIES_WITHOUT_PROGRESS) {
-            Finish(request, nTag, bCancelled ? -ECANCELED : nResult);
+            Finish(request, nTag, bCancelled ? -ECANCELED : nResult, nNowNs);
             return true;
         }
     } else if (nResult < 0) {
-        Finish(request, nTag, nResult);
+        Finish(request, nTag, nResult, nNowNs);
         return true;
     } else {
         request.nDone += static_cast<uint32_t>(nResult);
@@ -160,30 +159,38 @@ bool CIoQueue::PartDone(IoRequest& request, unsigned nTag, int64_t nResult)
             // Signed on both sides: a -EIO made unsigned would pass for bytes.
             const int64_t nFinal = request.bWrite && request.nDone < request.nBytes ? int64_t{-EIO}
                                                                                     : int64_t{request.nDone};
-            Finish(request, nTag, nFinal);
+            Finish(request, nTag, nFinal, nNowNs);
             return true;
         }
         // A short transfer is continued: a full disk then shows as ENOSPC
         // instead of a file that silently lacks its end, and a file system
         // that serves part of a read is asked for the rest.
         if (bCancelled) {
-            Finish(request, nTag, -ECANCELED);
+            Finish(request, nTag, -ECANCELED, nNowNs);
             return true;
         }
     }
     const int ret = StartPart(nTag, request.pBuffer + request.nDone, request.nBytes - request.nDone,
                               request.nOffset + request.nDone, request.bWrite);
     if (ret < 0) {
-        Finish(request, nTag, ret);
+        Finish(request, nTag, ret, nNowNs);
         return true;
     }
     return false;
 }
 
-void CIoQueue::Finish(IoRequest& request, unsigned nTag, int64_t nResult)
+void CIoQueue::Finish(IoRequest& request, unsigned nTag, int64_t nResult, int64_t& nNowNs)
 {
     request.nResult = nResult;
-    request.nCompleteNs = MonotonicNs();
+    // An untimed request leaves no time, and the next may not follow it.
+    m_nLastFinishNs = 0;
+    if (request.nIssueNs != 0) {
+        if (nNowNs == 0)
+            nNowNs = IoClockNs();
+        request.nCompleteNs = nNowNs;
+        m_nLastFinishNs = nNowNs;
+        m_sampling.Took(nNowNs > request.nIssueNs ? static_cast<uint64_t>(nNowNs - request.nIssueNs) : 0);
+    }
     m_pByTag[nTag] = nullptr;
     m_pFreeTags[m_nFreeTags++] = nTag;
     --m_nInFlight;
@@ -192,11 +199,12 @@ void CIoQueue::Finish(IoRequest& request, unsigned nTag, int64_t nResult)
 int CIoQueue::FailAll(IoRequest** ppDone, int nError)
 {
     unsigned nDone = 0;
+    int64_t nNowNs = 0;
     for (unsigned nTag = 0; nTag < m_nDepth; ++nTag) {
         IoRequest* pRequest = m_pByTag[nTag];
         if (!pRequest)
             continue;
-        Finish(*pRequest, nTag, nError);
+        Finish(*pRequest, nTag, nError, nNowNs);
         ppDone[nDone++] = pRequest;
     }
     return static_cast<int>(nDone);

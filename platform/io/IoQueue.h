@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/io/IoRequest.h"
+#include "platform/io/IoSampling.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,8 +40,12 @@ public:
     int Setup(int fd, unsigned nDepth);
     // Hands the request to the kernel now. 0, or -errno when it could not be
     // (the request is then not in flight): -EBUSY with nDepth in flight,
-    // -ECANCELED once a cancel was asked for.
-    int Submit(IoRequest& request);
+    // -ECANCELED once a cancel was asked for. A request that follows the
+    // last completion at once (depth 1, nothing done in between) takes that
+    // completion's time as its issue time rather than reading the clock
+    // again: one reading a request where requests take a few hundred
+    // nanoseconds.
+    int Submit(IoRequest& request, bool bFollowsLastCompletion = false);
     // Waits until at least nMin requests (no more than are in flight) have
     // completed and writes those that did to ppDone, which has room for
     // every request in flight, in completion order, each with its result.
@@ -48,6 +53,11 @@ public:
     // ends with its error.
     int Reap(IoRequest** ppDone, unsigned nMin);
     unsigned InFlight() const { return m_nInFlight; }
+    // Whether requests get their issue and completion times (IoClockNs);
+    // on by default. Which ones CIoSampling decides (all but the fastest);
+    // the others keep 0 for both. Completions are timed once per batch the
+    // backend reports: all of a batch were seen complete at the same moment.
+    void SetTimed(bool bTimed) { m_bTimed = bTimed; }
     // Waits for anything still in flight and releases the backend's
     // resources. After a cancel, the requests given up on are waited for
     // without touching them.
@@ -78,8 +88,10 @@ public:
 
 private:
     // One part completed: continues the request, or finishes it (true).
-    bool PartDone(IoRequest& request, unsigned nTag, int64_t nResult);
-    void Finish(IoRequest& request, unsigned nTag, int64_t nResult);
+    // nNowNs: the batch's reading, taken by the first timed request to
+    // need it (0 until then).
+    bool PartDone(IoRequest& request, unsigned nTag, int64_t nResult, int64_t& nNowNs);
+    void Finish(IoRequest& request, unsigned nTag, int64_t nResult, int64_t& nNowNs);
     // Every request in flight ends with nError (the backend failed).
     int FailAll(IoRequest** ppDone, int nError);
 
@@ -89,6 +101,9 @@ private:
     unsigned m_nFreeTags = 0;
     unsigned m_nDepth = 0;
     unsigned m_nInFlight = 0;
+    bool m_bTimed = true;
+    int64_t m_nLastFinishNs = 0;   // of the last request, where it was timed
+    CIoSampling m_sampling;
     std::atomic<bool> m_bCancelled{false};
 };
 

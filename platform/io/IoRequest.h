@@ -1,6 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <time.h>
+
+// The clock of the requests' times: CLOCK_MONOTONIC in nanoseconds.
+inline int64_t IoClockNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 // One request to a file, from its issue to its completion. Its owner keeps a
 // fixed set of them (none is allocated per request), fills the first part,
@@ -25,7 +34,8 @@ struct IoRequest
     int64_t nResult = 0;
     uint32_t nDone = 0;      // transferred by the parts completed so far
     uint32_t nRetries = 0;   // parts in a row that moved nothing (EAGAIN, EINTR)
-    // CLOCK_MONOTONIC in nanoseconds: handed to the kernel, completed.
+    // IoClockNs: handed to the kernel, completed; 0 when the queue does not
+    // time its requests.
     int64_t nIssueNs = 0;
     int64_t nCompleteNs = 0;
 };

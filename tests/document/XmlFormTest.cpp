@@ -933,6 +933,132 @@ TEST(XmlForm, ABadDeviceShareIsDroppedAndTheFileStillOpens)
 
 namespace {
 
+PhaseDetail ExampleDetail()
+{
+    PhaseDetail detail;
+    detail.latency = {.nCount = 81920, .nMeanNs = 48'000, .nP50Ns = 45'100, .nP90Ns = 60'000, .nP99Ns = 99'500,
+                      .nP999Ns = 250'000, .nP9999Ns = 1'200'000, .nMaxNs = 3'500'000};
+    detail.nIntervalMs = 100;
+    detail.intervals = {{4096000, 1000, 1000, 48'000'000, 90'000},
+                        {0, 0, 0, 0, 0},
+                        {8192000, 2000, 1900, 96'000'000, 3'500'000}};
+    detail.nLongestGapNs = 3'600'000;
+    detail.nCpuPercent = 37;
+    detail.nDeviceInFlightHundredths = 295;
+    detail.nDeviceRequestBytes = 4096;
+    return detail;
+}
+
+} // namespace
+
+// A phase's detail goes into its rate after everything described, so a
+// reader of the described file finds what it knows in its place; it opens
+// again as it was, and a new run clears it with the rates.
+TEST(XmlForm, PhaseDetailIsSavedAfterTheDescribedValuesAndOpensAgain)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    doc.rates[0].writephase = ExampleDetail();
+    PhaseDetail device;   // a phase without timing: only the devices' view
+    device.nDeviceInFlightHundredths = 12;
+    device.nDeviceRequestBytes = 65536;
+    doc.rates[0].readphase = device;
+    const std::string path = dir.File("detail.bmk");
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    const std::string text = ReadFile(path);
+    const std::string expected = Lines({
+        "      <readiops>40960</readiops>",
+        "      <writephase>",
+        "        <latency>",
+        "          <count>81920</count>",
+        "          <mean>48000</mean>",
+        "          <p50>45100</p50>",
+        "          <p90>60000</p90>",
+        "          <p99>99500</p99>",
+        "          <p999>250000</p999>",
+        "          <p9999>1200000</p9999>",
+        "          <max>3500000</max>",
+        "        </latency>",
+        "        <cpu>37</cpu>",
+        "        <longestgap>3600000</longestgap>",
+        "        <devicequeue>295</devicequeue>",
+        "        <devicerequest>4096</devicerequest>",
+        "        <intervalms>100</intervalms>",
+        "        <course>4096000 1000 1000 48000000 90000 0 0 0 0 0 8192000 2000 1900 96000000 3500000</course>",
+        "      </writephase>",
+        "      <readphase>",
+        "        <devicequeue>12</devicequeue>",
+        "        <devicerequest>65536</devicerequest>",
+        "      </readphase>",
+        "    </rate>",
+    });
+    ASSERT_NE(text.find(expected), std::string::npos) << text;
+    // Without the new elements the file is the described one.
+    std::string stripped = text;
+    stripped.erase(stripped.find("      <writephase>"), expected.size() - std::strlen("      <readiops>40960</readiops>\r\n") -
+                                                       std::strlen("    </rate>\r\n"));
+    EXPECT_EQ(stripped, EXAMPLE);
+
+    CBenchDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ExpectSameDocument(doc, back);
+    EXPECT_EQ(back.rates[0].writephase, doc.rates[0].writephase);
+    EXPECT_EQ(back.rates[0].readphase, doc.rates[0].readphase);
+    back.ResetRates();
+    EXPECT_EQ(back.rates[0].writephase, PhaseDetail{});
+}
+
+// Whatever is damaged is dropped alone: the rates, and the parts of the
+// detail that read well, still open.
+TEST(XmlForm, ADamagedPhaseDetailIsDroppedPartByPart)
+{
+    const std::string latency = "<latency><count>10</count><mean>5</mean><p50>4</p50><p90>6</p90><p99>8</p99>"
+                                "<p999>9</p999><p9999>9</p9999><max>9</max></latency>";
+    const std::string course = "<intervalms>100</intervalms><course>4096 1 1 5 5</course>";
+    const struct
+    {
+        const char* pszName;
+        std::string strPhase;
+        bool bLatency;
+        size_t nIntervals;
+        int32_t nCpu;
+    } cases[] = {
+        {"whole", latency + "<cpu>12</cpu>" + course, true, 1, 12},
+        {"percentiles out of order", "<latency><count>10</count><mean>5</mean><p50>7</p50><p90>6</p90><p99>8</p99>"
+                                     "<p999>9</p999><p9999>9</p9999><max>9</max></latency>" + course, false, 0, -1},
+        {"a field missing", "<latency><count>10</count><mean>5</mean></latency><cpu>3</cpu>", false, 0, 3},
+        {"a negative cpu", latency + "<cpu>-5</cpu>" + course, true, 1, -1},
+        {"a course of four numbers", latency + "<intervalms>100</intervalms><course>4096 1 1 5</course>", true, 0, -1},
+        {"a course with words", latency + "<intervalms>100</intervalms><course>4096 one 1 5 5</course>", true, 0, -1},
+        {"more timed than done", latency + "<intervalms>100</intervalms><course>4096 1 2 5 5</course>", true, 0, -1},
+        {"no interval", latency + "<course>4096 1 1 5 5</course>", true, 0, -1},
+        {"a text instead of elements", "garbage", false, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string rates = "  <rates>\n"
+                                  "    <rate><iosize>4096</iosize><writebps>4096000</writebps><writeiops>1000</writeiops>"
+                                  "<writephase>" + c.strPhase + "</writephase></rate>\n"
+                                  "  </rates>\n";
+        CTempDir dir;
+        const std::string path = dir.Write("bad.bmk", File(Settings(), rates));
+        CMessageBoxRecorder boxes;
+        CBenchDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_TRUE(boxes.empty());
+        const RateEntry& row = doc.rates[3];
+        EXPECT_EQ(row.writebps, 4096000u);
+        EXPECT_EQ(row.writephase.latency.IsMeasured(), c.bLatency);
+        EXPECT_EQ(row.writephase.intervals.size(), c.nIntervals);
+        EXPECT_EQ(row.writephase.nCpuPercent, c.nCpu);
+    }
+}
+
+namespace {
+
 // A context as a run leaves it: a partition under a device-mapper target,
 // the host, the program and both times.
 SystemContext ExampleContext()

@@ -63,7 +63,11 @@ TEST(CompareRun, UnattendedRunPrintsItsLinesAsItGoesAndComparesInTheTable)
     const size_t nTable = run.out.find("Transfer Size");
     ASSERT_NE(nTable, std::string::npos) << run.out;
     EXPECT_LT(run.out.find("Testing completed sucessfully."), nTable);
-    EXPECT_NE(run.out.find("Reference write   Reference read  Write change   Read change\n", nTable), std::string::npos)
+    // The p99 latencies come after every described column: the run's, then the reference's.
+    EXPECT_NE(run.out.find("Reference write   Reference read  Write change   Read change   Write p99   Read p99  "
+                           "Ref. write p99  Ref. read p99\n",
+                           nTable),
+              std::string::npos)
         << run.out;
 
     size_t nPrevious = 0;
@@ -85,8 +89,14 @@ TEST(CompareRun, UnattendedRunPrintsItsLinesAsItGoesAndComparesInTheTable)
     std::vector<std::string> words;
     for (std::string w; fields >> w;)
         words.push_back(w);
-    ASSERT_GE(words.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(words.end() - 4, words.end()), (std::vector<std::string>{"-", "-", "-", "-"}));
+    // Reference rates and changes "-", the run's two p99 ("1.35 us"), the
+    // reference's (a file without latency) "-".
+    ASSERT_GE(words.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(words.end() - 10, words.end() - 6),
+              (std::vector<std::string>{"-", "-", "-", "-"}));
+    for (auto it = words.end() - 5; it < words.end() - 2; it += 2)
+        EXPECT_TRUE(*it == "ns" || *it == "us" || *it == "ms") << *it;
+    EXPECT_EQ(std::vector<std::string>(words.end() - 2, words.end()), (std::vector<std::string>{"-", "-"}));
     const std::string both = LineOf(run.out, "16 KiB", nTable);
     EXPECT_EQ(Count(both, " %"), 4u) << both;   // two shares and two changes
     EXPECT_NE(run.out.find("Reference: ref.bmk\n", nTable), std::string::npos) << run.out;

@@ -306,7 +306,7 @@ TEST(BenchPhase, DeviceLoadIsTimeInQueueOverThePhaseAndBytesPerDeviceRequest)
         PhaseRates rates;
         ASSERT_EQ(Phase(f, clock, false, 64 * KiB, rates), PhaseResult::Measured);
         ASSERT_EQ(rates.nElapsedHundredths, 500u);
-        EXPECT_EQ(rates.nDeviceInFlightHundredths, bReadable ? 150 : -1);
-        EXPECT_EQ(rates.nDeviceRequestBytes, bReadable ? 128u * KiB : 0u);
+        EXPECT_EQ(rates.detail.nDeviceInFlightHundredths, bReadable ? 150 : -1);
+        EXPECT_EQ(rates.detail.nDeviceRequestBytes, bReadable ? 128u * KiB : 0u);
     }
 }

@@ -1,3 +1,4 @@
+#include "report/LatencyFormat.h"
 #include "report/RateFormat.h"
 
 #include <gtest/gtest.h>
@@ -39,4 +40,20 @@ TEST(RateText, UnknownUnitLeavesBufferAlone)
     char sz[RATE_TEXT_SIZE] = "keep";
     FormatRate(sz, 1000, static_cast<RateUnit>(3));
     EXPECT_STREQ(sz, "keep");
+}
+
+TEST(LatencyText, ThreeSignificantDigitsInTheLargestWholeUnit)
+{
+    const struct
+    {
+        uint64_t nNs;
+        const char* pszText;
+    } cases[] = {
+        {0, "0 ns"},           {850, "850 ns"},         {999, "999 ns"},         {1000, "1.00 us"},
+        {45'100, "45.1 us"},   {99'949, "99.9 us"},     {99'950, "100 us"},      {999'400, "999 us"},
+        {999'600, "1.00 ms"},  {1'204'000, "1.20 ms"},  {3'500'000'000, "3.50 s"}, {4'000'000'000'000, "4000 s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LatencyText(c.nNs), c.pszText) << c.nNs;
+    EXPECT_EQ(LatencyText(45'100, "\u00b5s"), "45.1 \u00b5s");
 }

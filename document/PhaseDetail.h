@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What a phase showed beyond its rate: how long its requests took, its
+// course over time, and what the device and the worker did meanwhile. Kept
+// with the rate it belongs to.
+
+// A phase's request latencies, from issue to completion, in nanoseconds.
+struct LatencySummary
+{
+    uint64_t nCount = 0;   // requests timed; 0: latency was not measured
+    uint64_t nMeanNs = 0;
+    uint64_t nP50Ns = 0;
+    uint64_t nP90Ns = 0;
+    uint64_t nP99Ns = 0;
+    uint64_t nP999Ns = 0;
+    uint64_t nP9999Ns = 0;
+    uint64_t nMaxNs = 0;
+
+    bool IsMeasured() const { return nCount != 0; }
+    bool operator==(const LatencySummary&) const = default;
+};
+
+// One interval of a phase's course: what completed in it, and the latency
+// of those of its requests that were timed.
+struct PhaseInterval
+{
+    uint64_t nBytes = 0;
+    uint32_t nCount = 0;
+    uint32_t nTimed = 0;
+    uint64_t nLatencySumNs = 0;
+    uint64_t nLatencyMaxNs = 0;
+
+    bool operator==(const PhaseInterval&) const = default;
+};
+
+struct PhaseDetail
+{
+    LatencySummary latency;
+    // The phase's course: what completed in each interval of nIntervalMs
+    // (none where requests were not timed).
+    uint32_t nIntervalMs = 0;
+    std::vector<PhaseInterval> intervals;
+    // The longest time in the phase in which no request completed; -1: not
+    // measured.
+    int64_t nLongestGapNs = -1;
+    // The worker's CPU time over the phase's time, in whole percent; -1: not
+    // measured.
+    int32_t nCpuPercent = -1;
+    // The devices' view of the phase: requests in their queues on average
+    // (weighted time in queue over the phase's time), in hundredths, and
+    // the average size of the requests they completed in its direction
+    // (after the block layer's merges). -1 and 0 where no device could be
+    // read.
+    int32_t nDeviceInFlightHundredths = -1;
+    uint64_t nDeviceRequestBytes = 0;
+
+    bool operator==(const PhaseDetail&) const = default;
+};

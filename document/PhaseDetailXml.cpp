@@ -1,0 +1,170 @@
+#include "document/PhaseDetailXml.h"
+
+#include "xml/Xml.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The most intervals a course read from a file may have: a phase of an
+// hour keeps 3000.
+constexpr size_t MAX_COURSE_INTERVALS = 3600;
+constexpr int32_t MAX_CPU_PERCENT = 100 * 1024;   // a worker of many threads
+
+bool AddLatency(XmlNode* pPhase, const LatencySummary& latency)
+{
+    XmlNode* pLatency = XmlAddElement(pPhase, "latency");
+    return pLatency && XmlAddUInt64(pLatency, "count", latency.nCount) &&
+           XmlAddUInt64(pLatency, "mean", latency.nMeanNs) && XmlAddUInt64(pLatency, "p50", latency.nP50Ns) &&
+           XmlAddUInt64(pLatency, "p90", latency.nP90Ns) && XmlAddUInt64(pLatency, "p99", latency.nP99Ns) &&
+           XmlAddUInt64(pLatency, "p999", latency.nP999Ns) && XmlAddUInt64(pLatency, "p9999", latency.nP9999Ns) &&
+           XmlAddUInt64(pLatency, "max", latency.nMaxNs);
+}
+
+// Five numbers an interval: bytes, requests, requests timed, their latency
+// sum and maximum (ns).
+std::string CourseText(const std::vector<PhaseInterval>& intervals)
+{
+    std::string strText;
+    strText.reserve(intervals.size() * 32);
+    for (const PhaseInterval& interval : intervals) {
+        if (!strText.empty())
+            strText += ' ';
+        strText += std::to_string(interval.nBytes) + ' ' + std::to_string(interval.nCount) + ' ' +
+                   std::to_string(interval.nTimed) + ' ' + std::to_string(interval.nLatencySumNs) + ' ' +
+                   std::to_string(interval.nLatencyMaxNs);
+    }
+    return strText;
+}
+
+// An unsigned number written by this program: digits only (the library
+// would take a sign), at most nMax.
+bool ReadNumber(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
+{
+    const char* psz = XmlGetValue(pNode);
+    if (!psz)
+        return false;
+    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+        ++psz;
+    uint64_t n;
+    if (*psz < '0' || *psz > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+// Every field present, and the percentiles in order up to the maximum;
+// anything else is no summary of a phase.
+bool ReadLatency(XmlNode* pLatency, LatencySummary& latency)
+{
+    LatencySummary l;
+    const struct
+    {
+        const char* pszName;
+        uint64_t* pValue;
+    } fields[] = {{"count", &l.nCount}, {"mean", &l.nMeanNs},   {"p50", &l.nP50Ns},     {"p90", &l.nP90Ns},
+                  {"p99", &l.nP99Ns},   {"p999", &l.nP999Ns}, {"p9999", &l.nP9999Ns}, {"max", &l.nMaxNs}};
+    for (const auto& field : fields)
+        if (!ReadNumber(XmlFindChild(pLatency, field.pszName), INT64_MAX, *field.pValue))
+            return false;
+    if (l.nCount == 0 || l.nMeanNs > l.nMaxNs || l.nP50Ns > l.nP90Ns || l.nP90Ns > l.nP99Ns ||
+        l.nP99Ns > l.nP999Ns || l.nP999Ns > l.nP9999Ns || l.nP9999Ns > l.nMaxNs)
+        return false;
+    latency = l;
+    return true;
+}
+
+bool ParseField(const char*& psz, uint64_t& nValue)
+{
+    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+        ++psz;
+    if (*psz < '0' || *psz > '9')
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(psz, &pEnd, 10);
+    if (errno != 0 || pEnd == psz || n > INT64_MAX)
+        return false;
+    psz = pEnd;
+    nValue = n;
+    return true;
+}
+
+bool ReadCourse(const char* psz, std::vector<PhaseInterval>& intervals)
+{
+    std::vector<PhaseInterval> read;
+    for (;;) {
+        while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+            ++psz;
+        if (*psz == '\0')
+            break;
+        PhaseInterval interval;
+        uint64_t nCount = 0;
+        uint64_t nTimed = 0;
+        if (read.size() >= MAX_COURSE_INTERVALS || !ParseField(psz, interval.nBytes) || !ParseField(psz, nCount) ||
+            !ParseField(psz, nTimed) || nTimed > nCount || nCount > UINT32_MAX ||
+            !ParseField(psz, interval.nLatencySumNs) || !ParseField(psz, interval.nLatencyMaxNs))
+            return false;
+        interval.nCount = static_cast<uint32_t>(nCount);
+        interval.nTimed = static_cast<uint32_t>(nTimed);
+        read.push_back(interval);
+    }
+    intervals = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& detail)
+{
+    const bool bLatency = detail.latency.IsMeasured();
+    const bool bDevice = detail.nDeviceInFlightHundredths >= 0;
+    if (!bLatency && !bDevice && detail.nCpuPercent < 0)
+        return true;
+    XmlNode* pPhase = XmlAddElement(pRate, pszName);
+    if (!pPhase || (bLatency && !AddLatency(pPhase, detail.latency)))
+        return false;
+    if (detail.nCpuPercent >= 0 && !XmlAddUInt64(pPhase, "cpu", static_cast<uint64_t>(detail.nCpuPercent)))
+        return false;
+    if (detail.nLongestGapNs >= 0 && !XmlAddUInt64(pPhase, "longestgap", static_cast<uint64_t>(detail.nLongestGapNs)))
+        return false;
+    if (bDevice && !(XmlAddUInt64(pPhase, "devicequeue", static_cast<uint64_t>(detail.nDeviceInFlightHundredths)) &&
+                     XmlAddUInt64(pPhase, "devicerequest", detail.nDeviceRequestBytes)))
+        return false;
+    if (detail.nIntervalMs == 0 || detail.intervals.empty())
+        return true;
+    std::string strCourse = CourseText(detail.intervals);
+    return XmlAddUInt64(pPhase, "intervalms", detail.nIntervalMs) &&
+           XmlAddValue(pPhase, "course", strCourse.data(), 1) != nullptr;
+}
+
+PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
+{
+    PhaseDetail detail;
+    XmlNode* pPhase = XmlFindChild(pRate, pszName);
+    if (!pPhase || XmlGetType(pPhase) != XML_ELEMENT)
+        return detail;
+    if (XmlNode* pLatency = XmlFindChild(pPhase, "latency"))
+        ReadLatency(pLatency, detail.latency);
+    uint64_t n = 0;
+    if (ReadNumber(XmlFindChild(pPhase, "cpu"), MAX_CPU_PERCENT, n))
+        detail.nCpuPercent = static_cast<int32_t>(n);
+    if (ReadNumber(XmlFindChild(pPhase, "longestgap"), INT64_MAX, n))
+        detail.nLongestGapNs = static_cast<int64_t>(n);
+    uint64_t nRequestBytes = 0;
+    if (ReadNumber(XmlFindChild(pPhase, "devicequeue"), INT32_MAX, n) &&
+        ReadNumber(XmlFindChild(pPhase, "devicerequest"), UINT32_MAX, nRequestBytes)) {
+        detail.nDeviceInFlightHundredths = static_cast<int32_t>(n);
+        detail.nDeviceRequestBytes = nRequestBytes;
+    }
+    const char* pszCourse = XmlGetValue(XmlFindChild(pPhase, "course"));
+    if (detail.latency.IsMeasured() && pszCourse && ReadNumber(XmlFindChild(pPhase, "intervalms"), 3'600'000, n) &&
+        n > 0 && ReadCourse(pszCourse, detail.intervals))
+        detail.nIntervalMs = static_cast<uint32_t>(n);
+    if (detail.nIntervalMs == 0)
+        detail.intervals.clear();
+    return detail;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A latency for people, to three significant digits in the largest unit
+// that keeps a whole number before the point: "850 ns", "45.1 us",
+// "1.20 ms", "3.50 s". The text forms write "us"; the window may pass the
+// micro sign.
+std::string LatencyText(uint64_t nNs, const char* pszMicro = "us");

@@ -1,0 +1,172 @@
+// What a phase records of its requests on real file systems: latency that
+// adds up to the phase's time (Little's law), a slow request seen in the
+// tail and in its interval, and no device view where there is no device.
+#include "engine/BenchPhase.h"
+
+#include "BenchRunSupport.h"
+#include "TestFileSupport.h"
+
+#include "engine/TestFile.h"
+#include "tests/support/FaultFs.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace benchtest;
+
+namespace {
+
+constexpr uint32_t KiB = 1024;
+constexpr uint64_t MS = 1'000'000;
+
+struct PhaseRun
+{
+    PhaseResult result = PhaseResult::NoTime;
+    PhaseRates rates;
+    std::string strMessage;
+};
+
+// Opens a test file of nFileSize in strFolder and runs one phase of nSize
+// requests on the system clock for nSeconds, calling beforePhase once the
+// file is filled.
+PhaseRun RunOnePhase(const std::string& strFolder, uint64_t nFileSize, uint32_t nSize, uint16_t nDepth, bool bDirect,
+                     bool bRead, int64_t nSeconds, const std::function<void()>& beforePhase = {})
+{
+    PhaseRun run;
+    CBenchDoc doc;
+    CRecordingWindow window;
+    window.Begin(doc, UNITS_DECIMAL, "");
+    CTestFile file;
+    file.Reset();
+    const std::string strPath = strFolder + "/benchtst.$$$";
+    if (!file.Open(&window, {.pszPath = strPath.c_str(),
+                             .nFileSize = nFileSize,
+                             .nBufferSize = static_cast<uint32_t>(std::min<uint64_t>(nFileSize, 1u << 20)),
+                             .nLargestRequest = nSize,
+                             .nQueueDepth = nDepth,
+                             .bDirectIo = bDirect})) {
+        run.strMessage = file.Context().strLastMessage;
+        return run;
+    }
+    CRunContext& context = file.Context();
+    context.settings.nFileSize = nFileSize;
+    context.settings.nPhaseSeconds = nSeconds;
+    context.dwTransferSize = nSize;
+    if (beforePhase)
+        beforePhase();
+    run.result = RunPhase(file, context, window, GetSystemClock(), bRead, run.rates);
+    file.Close();
+    return run;
+}
+
+// The sum of the latencies over the phase's time: the requests in flight on
+// average. Latency counts from the request's issue, so at depth 1, where
+// one request follows another at once, they fill the phase.
+double InFlightOnAverage(const PhaseRates& rates)
+{
+    const LatencySummary& latency = rates.detail.latency;
+    return static_cast<double>(latency.nMeanNs) * static_cast<double>(latency.nCount) /
+           (static_cast<double>(rates.nElapsedHundredths) * 1e7);
+}
+
+} // namespace
+
+// Little's law on ext4 (or whatever takes direct I/O here): mean latency x
+// request rate is the requests in flight on average. At depth 1, where each
+// request follows the last at once, that is 1. At depth 32 it is at most 31,
+// and at least what the device had in its queue: the device cannot hold more
+// of ours than were issued. (Below 31 by the time completed slots wait to be
+// issued again, one submission after another.)
+TEST(PhaseLatency, LatenciesAddUpToTheRequestsInFlight)
+{
+    CRunScope scope;
+    for (const uint16_t nDepth : {uint16_t{1}, uint16_t{32}}) {
+        SCOPED_TRACE(nDepth);
+        const PhaseRun run = RunOnePhase(scope.Dir().string(), 64ull << 20, 4 * KiB, nDepth, true, true, 1);
+        if (run.result == PhaseResult::NoTime && !run.strMessage.empty())
+            GTEST_SKIP() << "the temporary directory does not take direct I/O: " << run.strMessage;
+        ASSERT_EQ(run.result, PhaseResult::Measured);
+        const LatencySummary& latency = run.rates.detail.latency;
+        // Every request of a device is timed (each takes far longer than the clock).
+        EXPECT_EQ(latency.nCount, run.rates.nCount);
+        const double fInFlight = InFlightOnAverage(run.rates);
+        if (nDepth == 1) {
+            EXPECT_NEAR(fInFlight, 1.0, 0.02);
+        } else {
+            EXPECT_LE(fInFlight, 31 * 1.02);
+            EXPECT_GT(fInFlight, 4.0);
+            if (run.rates.detail.nDeviceInFlightHundredths >= 0) {
+                EXPECT_GE(fInFlight * 1.1, run.rates.detail.nDeviceInFlightHundredths / 100.0);
+            }
+        }
+        EXPECT_LE(latency.nP50Ns, latency.nP99Ns);
+        EXPECT_LE(latency.nP99Ns, latency.nMaxNs);
+        EXPECT_GE(run.rates.detail.nCpuPercent, 0);
+        EXPECT_GT(run.rates.detail.intervals.size(), 8u);
+    }
+}
+
+// On a file system with no block device (tmpfs): latency and course are
+// measured, the device's queue is not.
+TEST(PhaseLatency, WithoutADeviceLatencyIsMeasuredAndTheDeviceQueueIsNot)
+{
+    if (!std::filesystem::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm (tmpfs) on this machine";
+    CRunScope scope;
+    CTempDir shm("/dev/shm");
+    const PhaseRun run = RunOnePhase(shm.Path().string(), 1u << 20, 4 * KiB, 4, false, false, 1);
+    ASSERT_EQ(run.result, PhaseResult::Measured) << run.strMessage;
+    const PhaseDetail& detail = run.rates.detail;
+    EXPECT_TRUE(detail.latency.IsMeasured());
+    EXPECT_GT(detail.latency.nCount, 0u);
+    EXPECT_LE(detail.latency.nCount, run.rates.nCount);
+    EXPECT_FALSE(detail.intervals.empty());
+    uint64_t nCount = 0;
+    for (const PhaseInterval& interval : detail.intervals)
+        nCount += interval.nCount;
+    EXPECT_EQ(nCount, run.rates.nCount);
+    EXPECT_EQ(detail.nDeviceInFlightHundredths, -1);
+    EXPECT_EQ(run.rates.nDeviceShare, -1);
+}
+
+// A request the file system holds for 600 ms half a second into a 2-second
+// phase shows in the maximum, and in the interval where it completed.
+TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
+{
+    SKIP_WITHOUT_FAULTFS();
+    CRunScope scope;
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    // The phase starts at the next whole second of the system clock; the
+    // helper slows the file system half a second later, for 100 ms.
+    std::thread slower;
+    const auto startSlower = [&fs, &slower] {
+        const ClockReading now = GetSystemClock().Now();
+        slower = std::thread([&fs, now] {
+            GetSystemClock().SleepUntil(now.seconds + 1, 500);
+            fs.Set("delay_ms", "600");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fs.Clear();
+        });
+    };
+    const PhaseRun run = RunOnePhase(fs.MountDir().string(), 256 * KiB, 4 * KiB, 1, false, false, 2, startSlower);
+    if (slower.joinable())
+        slower.join();
+    ASSERT_EQ(run.result, PhaseResult::Measured) << run.strMessage;
+    const PhaseDetail& detail = run.rates.detail;
+    EXPECT_GE(detail.latency.nMaxNs, 550 * MS);
+    EXPECT_LT(detail.latency.nP50Ns, 50 * MS);
+    size_t nSlow = detail.intervals.size();
+    for (size_t i = 0; i < detail.intervals.size(); ++i)
+        if (detail.intervals[i].nLatencyMaxNs >= 550 * MS)
+            nSlow = i;
+    // Issued at 0.5 s, done by about 1.1 s: the 100 ms intervals 10 to 12.
+    EXPECT_GE(nSlow, 9u);
+    EXPECT_LE(nSlow, 13u);
+    EXPECT_GE(detail.nLongestGapNs, static_cast<int64_t>(550 * MS));
+}
