@@ -5,7 +5,9 @@
 #include "document/WriteReasons.h"
 #include "platform/files/ReplaceFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -109,6 +111,28 @@ public:
             Number(pszKey, nValue);
         else
             Null(pszKey);
+    }
+
+    // Hundredths as a number with two decimals: 295 is 2.95.
+    void Hundredths(const char* pszKey, uint64_t nHundredths)
+    {
+        Item(pszKey);
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "%llu.%02llu", static_cast<unsigned long long>(nHundredths / 100),
+                      static_cast<unsigned long long>(nHundredths % 100));
+        m_text += sz;
+    }
+    // A short array of numbers on one line: [1, 2, 3].
+    void NumberRow(std::initializer_list<uint64_t> values)
+    {
+        Item(nullptr);
+        m_text += '[';
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it != values.begin())
+                m_text += ", ";
+            m_text += std::to_string(*it);
+        }
+        m_text += ']';
     }
 
     std::string Text() const { return m_text + "\n"; }
@@ -253,6 +277,58 @@ void WriteContext(CJsonWriter& json, const SystemContext& context)
     json.EndObject();
 }
 
+void WriteLatency(CJsonWriter& json, const LatencySummary& latency)
+{
+    if (!latency.IsMeasured()) {
+        json.Null("latency_ns");
+        return;
+    }
+    json.BeginObject("latency_ns");
+    json.Number("count", latency.nCount);
+    json.Number("mean", latency.nMeanNs);
+    json.Number("p50", latency.nP50Ns);
+    json.Number("p90", latency.nP90Ns);
+    json.Number("p99", latency.nP99Ns);
+    json.Number("p99_9", latency.nP999Ns);
+    json.Number("p99_99", latency.nP9999Ns);
+    json.Number("max", latency.nMaxNs);
+    json.EndObject();
+}
+
+// A phase's detail; null for a phase that was not measured, and each part
+// null where the phase did not measure it.
+void WritePhase(CJsonWriter& json, const char* pszKey, bool bMeasured, const PhaseDetail& detail)
+{
+    if (!bMeasured) {
+        json.Null(pszKey);
+        return;
+    }
+    json.BeginObject(pszKey);
+    WriteLatency(json, detail.latency);
+    json.NumberOrNull("cpu_percent", detail.nCpuPercent >= 0, static_cast<uint64_t>(std::max(detail.nCpuPercent, 0)));
+    json.NumberOrNull("longest_gap_ns", detail.nLongestGapNs >= 0,
+                      static_cast<uint64_t>(std::max<int64_t>(detail.nLongestGapNs, 0)));
+    if (detail.nDeviceInFlightHundredths >= 0) {
+        json.Hundredths("device_queue", static_cast<uint64_t>(detail.nDeviceInFlightHundredths));
+        json.Number("device_request_bytes", detail.nDeviceRequestBytes);
+    } else {
+        json.Null("device_queue");
+        json.Null("device_request_bytes");
+    }
+    if (detail.nIntervalMs == 0 || detail.intervals.empty()) {
+        json.Null("interval_ms");
+        json.Null("course");
+    } else {
+        json.Number("interval_ms", detail.nIntervalMs);
+        json.BeginArray("course");
+        for (const PhaseInterval& interval : detail.intervals)
+            json.NumberRow({interval.nBytes, interval.nCount, interval.nTimed, interval.nLatencySumNs,
+                            interval.nLatencyMaxNs});
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
 void WriteRow(CJsonWriter& json, int nRow, const RateEntry& row)
 {
     json.BeginObject();
@@ -266,6 +342,8 @@ void WriteRow(CJsonWriter& json, int nRow, const RateEntry& row)
                       static_cast<uint64_t>(IsDeviceShare(row.writedevice) ? row.writedevice : 0));
     json.NumberOrNull("read_device_share", IsDeviceShare(row.readdevice),
                       static_cast<uint64_t>(IsDeviceShare(row.readdevice) ? row.readdevice : 0));
+    WritePhase(json, "write_phase", HasRate(row, UNITS_DECIMAL, BAR_WRITE), row.writephase);
+    WritePhase(json, "read_phase", HasRate(row, UNITS_DECIMAL, BAR_READ), row.readphase);
     json.EndObject();
 }
 
@@ -278,6 +356,43 @@ std::string CsvShare(int16_t nShare)
 {
     return IsDeviceShare(nShare) ? std::to_string(nShare) : std::string();
 }
+
+std::string CsvHundredths(int32_t nHundredths)
+{
+    if (nHundredths < 0)
+        return {};
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%d.%02d", nHundredths / 100, nHundredths % 100);
+    return sz;
+}
+
+// The detail's columns of one phase, in the order of CSV_PHASE_COLUMNS;
+// empty fields where the phase did not measure them.
+std::vector<std::string> CsvPhaseFields(bool bMeasured, const PhaseDetail& detail)
+{
+    const LatencySummary& l = detail.latency;
+    const bool bLatency = bMeasured && l.IsMeasured();
+    const bool bDevice = bMeasured && detail.nDeviceInFlightHundredths >= 0;
+    return {CsvNumber(bLatency, l.nMeanNs),
+            CsvNumber(bLatency, l.nP50Ns),
+            CsvNumber(bLatency, l.nP90Ns),
+            CsvNumber(bLatency, l.nP99Ns),
+            CsvNumber(bLatency, l.nP999Ns),
+            CsvNumber(bLatency, l.nP9999Ns),
+            CsvNumber(bLatency, l.nMaxNs),
+            CsvNumber(bMeasured && detail.nCpuPercent >= 0, static_cast<uint64_t>(std::max(detail.nCpuPercent, 0))),
+            CsvNumber(bMeasured && detail.nLongestGapNs >= 0,
+                      static_cast<uint64_t>(std::max<int64_t>(detail.nLongestGapNs, 0))),
+            bDevice ? CsvHundredths(detail.nDeviceInFlightHundredths) : std::string(),
+            CsvNumber(bDevice, detail.nDeviceRequestBytes)};
+}
+
+// After the described columns, for each direction (write, then read).
+constexpr const char* CSV_PHASE_COLUMNS[] = {
+    "latency_mean_ns", "latency_p50_ns",   "latency_p90_ns", "latency_p99_ns",    "latency_p99_9_ns",
+    "latency_p99_99_ns", "latency_max_ns", "cpu_percent",    "longest_gap_ns", "device_queue",
+    "device_request_bytes",
+};
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
@@ -361,12 +476,16 @@ std::string ResultsJson(const CBenchDoc& doc)
 std::string ResultsCsv(const CBenchDoc& doc)
 {
     std::string csv = "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
-                      "read_io_per_second,write_device_share,read_device_share\r\n";
+                      "read_io_per_second,write_device_share,read_device_share";
+    for (const char* pszDirection : {"write_", "read_"})
+        for (const char* pszColumn : CSV_PHASE_COLUMNS)
+            csv += std::string(",") + pszDirection + pszColumn;
+    csv += "\r\n";
     for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
         const RateEntry& row = doc.rates[nRow];
         if (!HasAnyRate(row))
             continue;
-        const std::string fields[] = {
+        std::vector<std::string> fields = {
             std::to_string(g_TransferSizes[nRow].bytes),
             g_TransferSizes[nRow].label,
             CsvNumber(HasRate(row, UNITS_DECIMAL, BAR_WRITE), row.writebps),
@@ -376,7 +495,11 @@ std::string ResultsCsv(const CBenchDoc& doc)
             CsvShare(row.writedevice),
             CsvShare(row.readdevice),
         };
-        for (size_t i = 0; i < std::size(fields); ++i) {
+        for (const auto& [bMeasured, pDetail] : {std::pair{HasRate(row, UNITS_DECIMAL, BAR_WRITE), &row.writephase},
+                                                 std::pair{HasRate(row, UNITS_DECIMAL, BAR_READ), &row.readphase}})
+            for (std::string& field : CsvPhaseFields(bMeasured, *pDetail))
+                fields.push_back(std::move(field));
+        for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 csv += ',';
             csv += CsvField(fields[i]);

@@ -10,8 +10,10 @@ struct FileIdentity;
 // the .bmk: JSON (described by docs/results.schema.json) and CSV.
 
 // Written into every JSON export; raised only when a reader of the previous
-// format would misread the new one.
-constexpr int RESULTS_FORMAT_VERSION = 1;
+// format would misread the new one. 2: each result has the detail of its
+// phases (latency, course, the devices' queue, the worker's CPU), which a
+// reader of 1 that refuses unknown keys would refuse.
+constexpr int RESULTS_FORMAT_VERSION = 2;
 
 enum class ExportFormat
 {

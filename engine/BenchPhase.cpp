@@ -54,6 +54,36 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offset
     }
 }
 
+// Start just after a change of second, so whole seconds measure the phase.
+// Asleep until a millisecond before it, so that only the last millisecond is
+// spent reading the clock.
+ClockReading StartOfNextSecond(CClock& clock)
+{
+    const int64_t nFirstSeconds = clock.Now().seconds;
+    clock.SleepUntil(nFirstSeconds, 999);
+    ClockReading start = clock.Now();
+    while (start.seconds == nFirstSeconds)
+        start = clock.Now();
+    return start;
+}
+
+// What the devices below the file did in the phase of nElapsed hundredths.
+void RecordDevices(const CTestFile& file, const DeviceCounters& before, bool bRead, int64_t nElapsed,
+                   uint64_t nPhaseBytes, PhaseRates& rates)
+{
+    DeviceCounters after;
+    if (!file.ReadDeviceCounters(after))
+        return;
+    const uint64_t nBefore = bRead ? before.nBytesRead : before.nBytesWritten;
+    const uint64_t nAfter = bRead ? after.nBytesRead : after.nBytesWritten;
+    // Counters only grow; a device that was replaced meanwhile counts nothing.
+    rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
+    const uint64_t nPhaseMs = nElapsed > 0 ? static_cast<uint64_t>(nElapsed) * 10 : 0;
+    const DeviceLoad load = LoadBetween(before, after, bRead, nPhaseMs);
+    rates.detail.nDeviceInFlightHundredths = load.nInFlightHundredths;
+    rates.detail.nDeviceRequestBytes = load.nRequestBytes;
+}
+
 // What the recorder kept of the phase, and the worker's share of its time.
 void RecordCourse(CPhaseRecorder& recorder, int64_t nStartNs, int64_t nCpuBeforeNs, PhaseRates& rates)
 {
@@ -93,15 +123,7 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     // pattern filled) once, not on the way of the phase's requests.
     file.PrepareRegions(nSize);
 
-    // Start just after a change of second, so whole seconds measure the phase.
-    // Asleep until a millisecond before it, so that only the last millisecond
-    // is spent reading the clock.
-    const int64_t nFirstSeconds = clock.Now().seconds;
-    clock.SleepUntil(nFirstSeconds, 999);
-    ClockReading start = clock.Now();
-    while (start.seconds == nFirstSeconds)
-        start = clock.Now();
-
+    const ClockReading start = StartOfNextSecond(clock);
     DeviceCounters devicesBefore;
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
     const int64_t nCpuBeforeNs = ThreadCpuNs();
@@ -132,17 +154,8 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     // The start's milliseconds are left out on purpose: it was taken just
     // after a change of second.
     const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
-    DeviceCounters devicesAfter;
-    if (bDevices && file.ReadDeviceCounters(devicesAfter)) {
-        const uint64_t nBefore = bRead ? devicesBefore.nBytesRead : devicesBefore.nBytesWritten;
-        const uint64_t nAfter = bRead ? devicesAfter.nBytesRead : devicesAfter.nBytesWritten;
-        // Counters only grow; a device that was replaced meanwhile counts nothing.
-        rates.nDeviceShare = ShareOfRequested(nAfter > nBefore ? nAfter - nBefore : 0, nPhaseBytes);
-        const uint64_t nPhaseMs = nElapsed > 0 ? static_cast<uint64_t>(nElapsed) * 10 : 0;
-        const DeviceLoad load = LoadBetween(devicesBefore, devicesAfter, bRead, nPhaseMs);
-        rates.detail.nDeviceInFlightHundredths = load.nInFlightHundredths;
-        rates.detail.nDeviceRequestBytes = load.nRequestBytes;
-    }
+    if (bDevices)
+        RecordDevices(file, devicesBefore, bRead, nElapsed, nPhaseBytes, rates);
     rates.nBytes = nPhaseBytes;
     rates.nCount = nCount;
     if (nElapsed <= 0)

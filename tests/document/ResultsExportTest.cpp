@@ -212,11 +212,20 @@ void FillSettingsContextAndRates(CBenchDoc& doc)
     device.nRotational = -1;   // unknown: left out
     doc.context.devices = {device};
     doc.context.startTime = "2026-12-13T03:10:42+01:00";
+    PhaseDetail& detail = doc.rates[3].writephase;
+    detail.latency = {.nCount = 120564, .nMeanNs = 33'100, .nP50Ns = 31'000, .nP90Ns = 40'000, .nP99Ns = 90'000,
+                      .nP999Ns = 200'000, .nP9999Ns = 700'000, .nMaxNs = 1'500'000};
+    detail.nCpuPercent = 12;
+    detail.nLongestGapNs = 1'600'000;
+    detail.nDeviceInFlightHundredths = 3105;
+    detail.nDeviceRequestBytes = 4096;
+    detail.nIntervalMs = 100;
+    detail.intervals = {{12345678, 3014, 3014, 99'763'400, 1'500'000}, {0, 0, 0, 0, 0}};
 }
 
 // The whole JSON export of a document FillSettingsContextAndRates filled.
 const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
-  "format_version": 1,
+  "format_version": 2,
   "settings": {
     "target": "/mnt/test",
     "description": "nightly\u000d\u000a\"fast\" disk",
@@ -251,7 +260,37 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
       "write_io_per_second": 30141,
       "read_io_per_second": 241126,
       "write_device_share": 100,
-      "read_device_share": 0
+      "read_device_share": 0,
+      "write_phase": {
+        "latency_ns": {
+          "count": 120564,
+          "mean": 33100,
+          "p50": 31000,
+          "p90": 40000,
+          "p99": 90000,
+          "p99_9": 200000,
+          "p99_99": 700000,
+          "max": 1500000
+        },
+        "cpu_percent": 12,
+        "longest_gap_ns": 1600000,
+        "device_queue": 31.05,
+        "device_request_bytes": 4096,
+        "interval_ms": 100,
+        "course": [
+          [12345678, 3014, 3014, 99763400, 1500000],
+          [0, 0, 0, 0, 0]
+        ]
+      },
+      "read_phase": {
+        "latency_ns": null,
+        "cpu_percent": null,
+        "longest_gap_ns": null,
+        "device_queue": null,
+        "device_request_bytes": null,
+        "interval_ms": null,
+        "course": null
+      }
     },
     {
       "size_bytes": 1048576,
@@ -261,7 +300,17 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
       "write_io_per_second": null,
       "read_io_per_second": 17,
       "write_device_share": null,
-      "read_device_share": null
+      "read_device_share": null,
+      "write_phase": null,
+      "read_phase": {
+        "latency_ns": null,
+        "cpu_percent": null,
+        "longest_gap_ns": null,
+        "device_queue": null,
+        "device_request_bytes": null,
+        "interval_ms": null,
+        "course": null
+      }
     }
   ]
 }
@@ -274,17 +323,30 @@ TEST(ResultsExport, JsonHoldsSettingsContextAndMeasuredSizes)
     EXPECT_EQ(ResultsJson(doc), SETTINGS_CONTEXT_AND_RATES_JSON);
 }
 
+// The described columns first, then each direction's latency and evidence.
+const char CSV_HEADER[] =
+    "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,read_io_per_second,"
+    "write_device_share,read_device_share,"
+    "write_latency_mean_ns,write_latency_p50_ns,write_latency_p90_ns,write_latency_p99_ns,write_latency_p99_9_ns,"
+    "write_latency_p99_99_ns,write_latency_max_ns,write_cpu_percent,write_longest_gap_ns,write_device_queue,"
+    "write_device_request_bytes,"
+    "read_latency_mean_ns,read_latency_p50_ns,read_latency_p90_ns,read_latency_p99_ns,read_latency_p99_9_ns,"
+    "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
+    "read_device_request_bytes\r\n";
+
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
     CBenchDoc doc;
-    FillRates(doc);
-    EXPECT_EQ(ResultsCsv(doc), "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
-                               "read_io_per_second,write_device_share,read_device_share\r\n"
-                               "4096,4 KiB,123456789,987654321,30141,241126,100,0\r\n"
-                               "1048576,1 MiB,,18446744073709551615,,17,,\r\n");
+    FillSettingsContextAndRates(doc);
+    EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
+                                   "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
+                                   "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,"
+                                   ",,,,,,,,,,\r\n"
+                                   "1048576,1 MiB,,18446744073709551615,,17,,,"
+                                   ",,,,,,,,,,,"
+                                   ",,,,,,,,,,\r\n");
     CBenchDoc empty;
-    EXPECT_EQ(ResultsCsv(empty), "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
-                                 "read_io_per_second,write_device_share,read_device_share\r\n");
+    EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }
 
 TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)
@@ -300,6 +362,14 @@ TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)
     doc.rates[20].writebps = 1;
     doc.rates[20].flags = RATE_WRITEBPS;
     doc.rates[20].writedevice = MAX_DEVICE_SHARE;
+    doc.rates[20].writephase.latency = {.nCount = 1, .nMeanNs = 5, .nP50Ns = 5, .nP90Ns = 5, .nP99Ns = 5,
+                                        .nP999Ns = 5, .nP9999Ns = 5, .nMaxNs = 5};
+    doc.rates[20].writephase.nCpuPercent = 100;
+    doc.rates[20].writephase.nLongestGapNs = 3'000'000'000;
+    doc.rates[20].writephase.nDeviceInFlightHundredths = 25'600;
+    doc.rates[20].writephase.nDeviceRequestBytes = 64u << 20;
+    doc.rates[20].writephase.nIntervalMs = 1200;
+    doc.rates[20].writephase.intervals.assign(3000, PhaseInterval{1, 1, 1, 5, 5});
     doc.context = FullContext();
     const std::string json = ResultsJson(doc);
     // Every item of the context made it.
@@ -364,7 +434,7 @@ TEST_F(ResultsExportSchema, TheSchemaRefusesWhatTheFormatDoesNotAllow)
     if (!m_strNoPython.empty())
         GTEST_SKIP() << m_strNoPython;
     CBenchDoc doc;
-    FillRates(doc);
+    FillSettingsContextAndRates(doc);
     doc.context = FullContext();
     const std::string good = ResultsJson(doc);
     std::string strWhy;
@@ -376,8 +446,12 @@ TEST_F(ResultsExportSchema, TheSchemaRefusesWhatTheFormatDoesNotAllow)
         std::string from;
         std::string to;
     } cases[] = {
-        {"another version", "\"format_version\": 1", "\"format_version\": 2"},
-        {"a key nobody knows", "\"format_version\": 1,", "\"format_version\": 1, \"extra\": 0,"},
+        {"another version", "\"format_version\": 2", "\"format_version\": 1"},
+        {"a key nobody knows", "\"format_version\": 2,", "\"format_version\": 2, \"extra\": 0,"},
+        {"a phase missing", "\"read_phase\": {", "\"other_phase\": {"},
+        {"a course entry of four", "[12345678, 3014, 3014, 99763400, 1500000]", "[12345678, 3014, 3014, 99763400]"},
+        {"a negative latency", "\"p99\": 90000", "\"p99\": -1"},
+        {"a latency without its count", "\"count\": 120564,", ""},
         {"a rate as a string", "\"write_bytes_per_second\": 123456789", "\"write_bytes_per_second\": \"123456789\""},
         {"a share past the scale", "\"write_device_share\": 100", "\"write_device_share\": 1000"},
         {"bytes a second no device reaches", "\"write_bytes_per_second\": 123456789",
@@ -387,7 +461,7 @@ TEST_F(ResultsExportSchema, TheSchemaRefusesWhatTheFormatDoesNotAllow)
         {"a negative rate", "\"write_io_per_second\": 30141", "\"write_io_per_second\": -1"},
         {"a missing rate", "\"read_io_per_second\": 241126,", ""},
         {"an empty context text", "\"kernel\": \"6.1.0-18-amd64\"", "\"kernel\": \"\""},
-        {"a duplicate key", "\"format_version\": 1,", "\"format_version\": 1, \"format_version\": 1,"},
+        {"a duplicate key", "\"format_version\": 2,", "\"format_version\": 2, \"format_version\": 2,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,7 +98,7 @@ TEST(ExportLink, AnotherUsersLinkInASharedFolderIsNeverFollowed)
         EXPECT_TRUE(std::filesystem::is_symlink(d.link));
         const std::string victim = ReadFile(d.victim);
         if (bOwn) {
-            EXPECT_EQ(victim.rfind("{\n  \"format_version\": 1,\n", 0), 0u) << victim;
+            EXPECT_EQ(victim.rfind("{\n  \"format_version\": 2,\n", 0), 0u) << victim;
             EXPECT_EQ(run.err.find("Unable"), std::string::npos) << run.err;
         } else {
             EXPECT_EQ(victim, VICTIM_TEXT);

@@ -14,7 +14,7 @@ using namespace e2e;
 namespace {
 
 const char CSV_HEADER[] = "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
-                          "read_io_per_second,write_device_share,read_device_share\r\n";
+                          "read_io_per_second,write_device_share,read_device_share,write_latency_mean_ns,";
 
 // A directory holding t.bmk for a one-size run in itself.
 struct RunDir
@@ -66,19 +66,23 @@ TEST(ExportOption, AnUnattendedRunWritesItsResultsAfterTheSave)
         EXPECT_NE(saved.find("<iosize>4096</iosize>"), std::string::npos) << saved;
         const std::string exported = ReadFile(run.dir.Path() / pszName);
         if (pszName[0] == 'r') {
-            EXPECT_EQ(exported.rfind("{\n  \"format_version\": 1,\n", 0), 0u) << exported;
+            EXPECT_EQ(exported.rfind("{\n  \"format_version\": 2,\n", 0), 0u) << exported;
             EXPECT_NE(exported.find("\"target\": \"" + run.dir.Path().string() + "\""), std::string::npos);
             EXPECT_NE(exported.find("\"size_bytes\": 4096,\n      \"label\": \"4 KiB\",\n      "
                                     "\"write_bytes_per_second\": "),
                       std::string::npos)
                 << exported;
+            // A real run's phases carry their latency.
+            EXPECT_NE(exported.find("\"write_phase\": {\n        \"latency_ns\": {"), std::string::npos) << exported;
+            EXPECT_NE(exported.find("\"read_phase\": {\n        \"latency_ns\": {"), std::string::npos) << exported;
             std::string strWhy;
             const int nValid = Validate(run.dir.Path() / pszName, strWhy);
             if (nValid == 77)
                 GTEST_SKIP() << strWhy;
             EXPECT_EQ(nValid, 0) << strWhy << exported;
         } else {
-            EXPECT_EQ(exported.rfind(std::string(CSV_HEADER) + "4096,4 KiB,", 0), 0u) << exported;
+            EXPECT_EQ(exported.rfind(CSV_HEADER, 0), 0u) << exported;
+            EXPECT_NE(exported.find("\r\n4096,4 KiB,"), std::string::npos) << exported;
             EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 2) << exported;
         }
         EXPECT_EQ(SortedNames(run.dir.Path()),
