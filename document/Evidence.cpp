@@ -1,6 +1,7 @@
 #include "document/Evidence.h"
 
 #include "document/BenchDoc.h"
+#include "document/PhaseEvidence.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -10,7 +11,8 @@ EvidenceContext EvidenceContextOf(const CBenchDoc& doc)
     return EvidenceContext{.bDirect = doc.directio != 0,
                            .bWriteThrough = doc.bypasswritecache != 0,
                            .bCompressingTarget = doc.m_bTargetCompresses,
-                           .bCompressiblePattern = WritesCompressibleData(doc)};
+                           .bCompressiblePattern = WritesCompressibleData(doc),
+                           .nQueueDepth = doc.queuedepth};
 }
 
 bool WritesCompressibleData(const CBenchDoc& doc)
@@ -113,7 +115,8 @@ std::string EvidenceSentence(const CBenchDoc& doc)
         return "Writes stayed in memory, not on the device: turn on Direct I/O or Bypass Write Cache.";
     if (seen(DeviceEvidence::Amplified))
         return "The device moved far more than asked: copy-on-write, parity or other programs using it.";
-    return "";
+    // Below what the device share says, what the phases say.
+    return PhaseEvidenceSentence(doc);
 }
 
 std::string CompressionWarning(const std::string& strWhat)

@@ -41,6 +41,7 @@ struct EvidenceContext
     bool bWriteThrough = false;          // each write on the device before it completes
     bool bCompressingTarget = false;     // the target's file system compresses new files
     bool bCompressiblePattern = false;   // what is written compresses well
+    uint16_t nQueueDepth = 1;            // the depth the run asked for
 };
 
 EvidenceContext EvidenceContextOf(const CBenchDoc& doc);
@@ -67,7 +68,8 @@ const char* EvidenceWords(DeviceEvidence evidence);
 std::string EvidenceToolTip(int64_t nShare, BarDirection direction, DeviceEvidence evidence);
 
 // The one sentence a run with marked rows ends with: what happened and what
-// to do; empty when no measured row is marked.
+// to do, the device share's first and then the phases' (PhaseEvidence.h);
+// empty when no measured row is marked.
 std::string EvidenceSentence(const CBenchDoc& doc);
 
 // Said before a run whose compressible data goes to a file system that

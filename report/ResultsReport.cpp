@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
+#include "document/PhaseEvidence.h"
 #include "document/ContextLines.h"
 #include "platform/base/TerminalText.h"
 #include "report/LatencyFormat.h"
@@ -58,7 +59,7 @@ std::string Share(const RateEntry& row, BarDirection direction, const EvidenceCo
     if (!HasRate(row, UNITS_DECIMAL, direction))
         return "-  ";
     const std::string strShare = ShareText(direction == BAR_WRITE ? row.writedevice : row.readdevice);
-    return strShare + (IsMarked(EvidenceOf(row, direction, context)) ? " *" : "  ");
+    return strShare + (IsRateMarked(row, direction, context) ? " *" : "  ");
 }
 
 std::string ReferenceColumns(const std::string& strWrite, const std::string& strRead, const std::string& strWriteChange,

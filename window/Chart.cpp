@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
+#include "document/PhaseEvidence.h"
 #include "window/ControlIds.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
@@ -288,8 +289,7 @@ void CChart::Paint(QPainter& painter) const
         const RateEntry& row = doc.rates[s + k];
         for (const BarDirection direction : {BAR_READ, BAR_WRITE})
             if (HasRate(row, m_unit, direction))
-                PaintBar(painter, RateOf(row, m_unit, direction), direction, k,
-                         IsMarked(EvidenceOf(row, direction, context)));
+                PaintBar(painter, RateOf(row, m_unit, direction), direction, k, IsRateMarked(row, direction, context));
     }
     // The reference over them, matched by transfer size; its sizes outside
     // the document's rows have no row to be drawn in.

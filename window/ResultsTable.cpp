@@ -1,6 +1,7 @@
 #include "window/ResultsTable.h"
 
 #include "document/Comparison.h"
+#include "document/PhaseEvidence.h"
 #include "report/RateFormat.h"
 
 namespace {
@@ -11,15 +12,13 @@ void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, co
 {
     if (HasRate(row, unit, BAR_WRITE)) {
         texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
-        const DeviceEvidence evidence = EvidenceOf(row, BAR_WRITE, context);
-        texts.writeTip = EvidenceToolTip(row.writedevice, BAR_WRITE, evidence);
-        texts.bWriteMarked = IsMarked(evidence);
+        texts.writeTip = RateToolTip(row, BAR_WRITE, context);
+        texts.bWriteMarked = IsRateMarked(row, BAR_WRITE, context);
     }
     if (HasRate(row, unit, BAR_READ)) {
         texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
-        const DeviceEvidence evidence = EvidenceOf(row, BAR_READ, context);
-        texts.readTip = EvidenceToolTip(row.readdevice, BAR_READ, evidence);
-        texts.bReadMarked = IsMarked(evidence);
+        texts.readTip = RateToolTip(row, BAR_READ, context);
+        texts.bReadMarked = IsRateMarked(row, BAR_READ, context);
     }
 }
 
