@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,17 @@ struct PhaseInterval
     bool operator==(const PhaseInterval&) const = default;
 };
 
+// The hottest drive below the target with a sensor, in millidegrees
+// Celsius, some time into the phase.
+constexpr int32_t NO_TEMPERATURE = INT32_MIN;
+struct TemperatureSample
+{
+    uint32_t nAtMs = 0;   // since the phase's start
+    int32_t nMilliC = 0;
+
+    bool operator==(const TemperatureSample&) const = default;
+};
+
 struct PhaseDetail
 {
     LatencySummary latency;
@@ -56,6 +68,13 @@ struct PhaseDetail
     // read.
     int32_t nDeviceInFlightHundredths = -1;
     uint64_t nDeviceRequestBytes = 0;
+    // The drives' temperature at the phase's start and end, and once a
+    // second between; NO_TEMPERATURE and none where no drive below the
+    // target has a sensor (a virtual disk, a share).
+    int32_t nTempStartMilliC = NO_TEMPERATURE;
+    int32_t nTempEndMilliC = NO_TEMPERATURE;
+    std::vector<TemperatureSample> temperatures;
 
+    bool HasTemperature() const { return nTempStartMilliC != NO_TEMPERATURE && nTempEndMilliC != NO_TEMPERATURE; }
     bool operator==(const PhaseDetail&) const = default;
 };

@@ -93,6 +93,63 @@ bool ParseField(const char*& psz, uint64_t& nValue)
     return true;
 }
 
+// Pairs of the time since the phase's start (ms) and the reading (m°C).
+std::string TemperaturesText(const std::vector<TemperatureSample>& samples)
+{
+    std::string strText;
+    for (const TemperatureSample& sample : samples) {
+        if (!strText.empty())
+            strText += ' ';
+        strText += std::to_string(sample.nAtMs) + ' ' + std::to_string(sample.nMilliC);
+    }
+    return strText;
+}
+
+// A reading of a drive: -60 to 200 degrees, in millidegrees, maybe signed.
+bool ParseMilliC(const char*& psz, int32_t& nMilliC)
+{
+    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+        ++psz;
+    const bool bNegative = *psz == '-';
+    const char* pDigits = bNegative ? psz + 1 : psz;
+    uint64_t n = 0;
+    if (!ParseField(pDigits, n) || n > (bNegative ? 60'000u : 200'000u))
+        return false;
+    psz = pDigits;
+    nMilliC = bNegative ? -static_cast<int32_t>(n) : static_cast<int32_t>(n);
+    return true;
+}
+
+bool ReadTemperature(XmlNode* pNode, int32_t& nMilliC)
+{
+    const char* psz = XmlGetValue(pNode);
+    if (!psz || !ParseMilliC(psz, nMilliC))
+        return false;
+    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+        ++psz;
+    return *psz == '\0';
+}
+
+bool ReadTemperatures(const char* psz, std::vector<TemperatureSample>& samples)
+{
+    std::vector<TemperatureSample> read;
+    for (;;) {
+        while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+            ++psz;
+        if (*psz == '\0')
+            break;
+        uint64_t nAt = 0;
+        TemperatureSample sample;
+        if (read.size() >= MAX_COURSE_INTERVALS || !ParseField(psz, nAt) || nAt > UINT32_MAX ||
+            !ParseMilliC(psz, sample.nMilliC))
+            return false;
+        sample.nAtMs = static_cast<uint32_t>(nAt);
+        read.push_back(sample);
+    }
+    samples = std::move(read);
+    return true;
+}
+
 bool ReadCourse(const char* psz, std::vector<PhaseInterval>& intervals)
 {
     std::vector<PhaseInterval> read;
@@ -122,7 +179,7 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
 {
     const bool bLatency = detail.latency.IsMeasured();
     const bool bDevice = detail.nDeviceInFlightHundredths >= 0;
-    if (!bLatency && !bDevice && detail.nCpuPercent < 0)
+    if (!bLatency && !bDevice && detail.nCpuPercent < 0 && !detail.HasTemperature())
         return true;
     XmlNode* pPhase = XmlAddElement(pRate, pszName);
     if (!pPhase || (bLatency && !AddLatency(pPhase, detail.latency)))
@@ -134,6 +191,14 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
     if (bDevice && !(XmlAddUInt64(pPhase, "devicequeue", static_cast<uint64_t>(detail.nDeviceInFlightHundredths)) &&
                      XmlAddUInt64(pPhase, "devicerequest", detail.nDeviceRequestBytes)))
         return false;
+    if (detail.HasTemperature() &&
+        !(XmlAddInt(pPhase, "tempstart", detail.nTempStartMilliC) && XmlAddInt(pPhase, "tempend", detail.nTempEndMilliC)))
+        return false;
+    if (detail.HasTemperature() && !detail.temperatures.empty()) {
+        std::string strTemps = TemperaturesText(detail.temperatures);
+        if (!XmlAddValue(pPhase, "temps", strTemps.data(), 1))
+            return false;
+    }
     if (detail.nIntervalMs == 0 || detail.intervals.empty())
         return true;
     std::string strCourse = CourseText(detail.intervals);
@@ -166,5 +231,12 @@ PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
         detail.nIntervalMs = static_cast<uint32_t>(n);
     if (detail.nIntervalMs == 0)
         detail.intervals.clear();
+    int32_t nStart = 0, nEnd = 0;
+    if (ReadTemperature(XmlFindChild(pPhase, "tempstart"), nStart) && ReadTemperature(XmlFindChild(pPhase, "tempend"), nEnd)) {
+        detail.nTempStartMilliC = nStart;
+        detail.nTempEndMilliC = nEnd;
+        if (const char* pszTemps = XmlGetValue(XmlFindChild(pPhase, "temps")))
+            ReadTemperatures(pszTemps, detail.temperatures);
+    }
     return detail;
 }

@@ -122,6 +122,16 @@ public:
                       static_cast<unsigned long long>(nHundredths % 100));
         m_text += sz;
     }
+    void Signed(const char* pszKey, int64_t nValue)
+    {
+        Item(pszKey);
+        m_text += std::to_string(nValue);
+    }
+    void SignedRow(int64_t nFirst, int64_t nSecond)
+    {
+        Item(nullptr);
+        m_text += '[' + std::to_string(nFirst) + ", " + std::to_string(nSecond) + ']';
+    }
     // A short array of numbers on one line: [1, 2, 3].
     void NumberRow(std::initializer_list<uint64_t> values)
     {
@@ -315,6 +325,18 @@ void WritePhase(CJsonWriter& json, const char* pszKey, bool bMeasured, const Pha
         json.Null("device_queue");
         json.Null("device_request_bytes");
     }
+    if (detail.HasTemperature()) {
+        json.BeginObject("temperature_mc");
+        json.Signed("start", detail.nTempStartMilliC);
+        json.Signed("end", detail.nTempEndMilliC);
+        json.BeginArray("samples");
+        for (const TemperatureSample& sample : detail.temperatures)
+            json.SignedRow(sample.nAtMs, sample.nMilliC);
+        json.EndArray();
+        json.EndObject();
+    } else {
+        json.Null("temperature_mc");
+    }
     if (detail.nIntervalMs == 0 || detail.intervals.empty()) {
         json.Null("interval_ms");
         json.Null("course");
@@ -384,14 +406,16 @@ std::vector<std::string> CsvPhaseFields(bool bMeasured, const PhaseDetail& detai
             CsvNumber(bMeasured && detail.nLongestGapNs >= 0,
                       static_cast<uint64_t>(std::max<int64_t>(detail.nLongestGapNs, 0))),
             bDevice ? CsvHundredths(detail.nDeviceInFlightHundredths) : std::string(),
-            CsvNumber(bDevice, detail.nDeviceRequestBytes)};
+            CsvNumber(bDevice, detail.nDeviceRequestBytes),
+            bMeasured && detail.HasTemperature() ? std::to_string(detail.nTempStartMilliC) : std::string(),
+            bMeasured && detail.HasTemperature() ? std::to_string(detail.nTempEndMilliC) : std::string()};
 }
 
 // After the described columns, for each direction (write, then read).
 constexpr const char* CSV_PHASE_COLUMNS[] = {
     "latency_mean_ns", "latency_p50_ns",   "latency_p90_ns", "latency_p99_ns",    "latency_p99_9_ns",
     "latency_p99_99_ns", "latency_max_ns", "cpu_percent",    "longest_gap_ns", "device_queue",
-    "device_request_bytes",
+    "device_request_bytes", "temperature_start_mc", "temperature_end_mc",
 };
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)

@@ -5,9 +5,11 @@
 #include "engine/RunContext.h"
 #include "engine/RunEvents.h"
 #include "engine/TestFile.h"
+#include "engine/TemperatureSampler.h"
 #include "engine/TestFileSpace.h"
 #include "platform/base/Clock.h"
 #include "platform/io/IoRequest.h"
+#include "platform/storage/DriveTemperature.h"
 
 #include <cstdio>
 #include <string>
@@ -84,6 +86,20 @@ void RecordDevices(const CTestFile& file, const DeviceCounters& before, bool bRe
     rates.detail.nDeviceRequestBytes = load.nRequestBytes;
 }
 
+// The drives' temperature at the start, during and at the end of the phase,
+// where both ends could be read.
+void RecordTemperatures(const CTestFile& file, int32_t nStartMilliC, CTemperatureSampler& sampler,
+                        PhaseDetail& detail)
+{
+    std::vector<TemperatureSample> samples = sampler.Stop();
+    int32_t nEndMilliC = NO_TEMPERATURE;
+    if (nStartMilliC == NO_TEMPERATURE || !ReadHottestTemperature(file.TemperatureFiles(), nEndMilliC))
+        return;
+    detail.nTempStartMilliC = nStartMilliC;
+    detail.nTempEndMilliC = nEndMilliC;
+    detail.temperatures = std::move(samples);
+}
+
 // What the recorder kept of the phase, and the worker's share of its time.
 void RecordCourse(CPhaseRecorder& recorder, int64_t nStartNs, int64_t nCpuBeforeNs, PhaseRates& rates)
 {
@@ -123,12 +139,17 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     // pattern filled) once, not on the way of the phase's requests.
     file.PrepareRegions(nSize);
 
+    int32_t nStartMilliC = NO_TEMPERATURE;
+    if (!ReadHottestTemperature(file.TemperatureFiles(), nStartMilliC))
+        nStartMilliC = NO_TEMPERATURE;
     const ClockReading start = StartOfNextSecond(clock);
     DeviceCounters devicesBefore;
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
     const int64_t nCpuBeforeNs = ThreadCpuNs();
     const int64_t nStartNs = IoClockNs();
     context.recorder.Start(nStartNs, static_cast<uint32_t>(context.settings.nPhaseSeconds));
+    CTemperatureSampler temperatures;
+    temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
     file.StartRecording();
 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
@@ -151,6 +172,7 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
 
     const ClockReading end = clock.Now();
     RecordCourse(context.recorder, nStartNs, nCpuBeforeNs, rates);
+    RecordTemperatures(file, nStartMilliC, temperatures, rates.detail);
     // The start's milliseconds are left out on purpose: it was taken just
     // after a change of second.
     const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;

@@ -7,6 +7,7 @@
 #include "platform/io/FileIo.h"
 #include "platform/io/IoBuffer.h"
 #include "platform/io/IoDrain.h"
+#include "platform/storage/DriveTemperature.h"
 #include "platform/storage/MountProbe.h"
 #include "util/CommandLineOptions.h"
 
@@ -75,6 +76,7 @@ void CTestFile::Reset()
     m_nOffset = 0;
     m_nFileSizeBytes = 0;
     m_devices.clear();
+    m_temperatureFiles.clear();
     m_nError = 0;
     m_nWriteCount = 0;
     m_nReadCount = 0;
@@ -122,6 +124,7 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
     const auto slash = strPath.find_last_of('/');
     const std::string strFolder = slash == std::string::npos ? "." : strPath.substr(0, slash + 1);
     m_devices = BlockDevicesBelow(strFolder.c_str()).names;
+    m_temperatureFiles = DriveTemperatureFiles(m_devices);
 
     if (!CreateFile(pEvents, settings, strFolder))
         return false;

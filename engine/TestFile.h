@@ -135,6 +135,10 @@ public:
     // below the test file.
     using DeviceCounterSource = std::function<bool(DeviceCounters&)>;
     void SetDeviceCounterSource(DeviceCounterSource source) { m_deviceCounterSource = std::move(source); }
+    // The temperature sensors of the drives below the test file, found at
+    // Open (none on a virtual disk); tests hand in a fixture's after Open.
+    const std::vector<std::string>& TemperatureFiles() const { return m_temperatureFiles; }
+    void SetTemperatureFiles(std::vector<std::string> files) { m_temperatureFiles = std::move(files); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
     const uint8_t* ReadBuffer() const { return m_pReadBuffer; }
@@ -206,6 +210,7 @@ private:
     uint32_t m_nFreeRegions = 0;
     uint32_t m_nShareNext = 0;   // the region shared next beyond the cap
     int64_t m_nPattern = 0;
+    std::vector<std::string> m_temperatureFiles;
     bool m_bTimed = true;
     bool m_bRecording = false;
     // At depth 1: the next request follows the last completion at once.

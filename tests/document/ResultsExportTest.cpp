@@ -221,6 +221,9 @@ void FillSettingsContextAndRates(CBenchDoc& doc)
     detail.nDeviceRequestBytes = 4096;
     detail.nIntervalMs = 100;
     detail.intervals = {{12345678, 3014, 3014, 99'763'400, 1'500'000}, {0, 0, 0, 0, 0}};
+    detail.nTempStartMilliC = 41850;
+    detail.nTempEndMilliC = 43000;
+    detail.temperatures = {{1001, 42850}};
 }
 
 // The whole JSON export of a document FillSettingsContextAndRates filled.
@@ -276,6 +279,13 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "longest_gap_ns": 1600000,
         "device_queue": 31.05,
         "device_request_bytes": 4096,
+        "temperature_mc": {
+          "start": 41850,
+          "end": 43000,
+          "samples": [
+            [1001, 42850]
+          ]
+        },
         "interval_ms": 100,
         "course": [
           [12345678, 3014, 3014, 99763400, 1500000],
@@ -288,6 +298,7 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "longest_gap_ns": null,
         "device_queue": null,
         "device_request_bytes": null,
+        "temperature_mc": null,
         "interval_ms": null,
         "course": null
       }
@@ -308,6 +319,7 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "longest_gap_ns": null,
         "device_queue": null,
         "device_request_bytes": null,
+        "temperature_mc": null,
         "interval_ms": null,
         "course": null
       }
@@ -329,10 +341,10 @@ const char CSV_HEADER[] =
     "write_device_share,read_device_share,"
     "write_latency_mean_ns,write_latency_p50_ns,write_latency_p90_ns,write_latency_p99_ns,write_latency_p99_9_ns,"
     "write_latency_p99_99_ns,write_latency_max_ns,write_cpu_percent,write_longest_gap_ns,write_device_queue,"
-    "write_device_request_bytes,"
+    "write_device_request_bytes,write_temperature_start_mc,write_temperature_end_mc,"
     "read_latency_mean_ns,read_latency_p50_ns,read_latency_p90_ns,read_latency_p99_ns,read_latency_p99_9_ns,"
     "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
-    "read_device_request_bytes\r\n";
+    "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc\r\n";
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
@@ -340,11 +352,11 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
     FillSettingsContextAndRates(doc);
     EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
                                    "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
-                                   "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,"
-                                   ",,,,,,,,,,\r\n"
+                                   "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,41850,43000,"
+                                   ",,,,,,,,,,,,\r\n"
                                    "1048576,1 MiB,,18446744073709551615,,17,,,"
-                                   ",,,,,,,,,,,"
-                                   ",,,,,,,,,,\r\n");
+                                   ",,,,,,,,,,,,,"
+                                   ",,,,,,,,,,,,\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }
@@ -370,6 +382,9 @@ TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)
     doc.rates[20].writephase.nDeviceRequestBytes = 64u << 20;
     doc.rates[20].writephase.nIntervalMs = 1200;
     doc.rates[20].writephase.intervals.assign(3000, PhaseInterval{1, 1, 1, 5, 5});
+    doc.rates[20].writephase.nTempStartMilliC = -5000;
+    doc.rates[20].writephase.nTempEndMilliC = 85000;
+    doc.rates[20].writephase.temperatures = {{1000, 20000}, {2000, 21000}};
     doc.context = FullContext();
     const std::string json = ResultsJson(doc);
     // Every item of the context made it.
@@ -452,6 +467,7 @@ TEST_F(ResultsExportSchema, TheSchemaRefusesWhatTheFormatDoesNotAllow)
         {"a course entry of four", "[12345678, 3014, 3014, 99763400, 1500000]", "[12345678, 3014, 3014, 99763400]"},
         {"a negative latency", "\"p99\": 90000", "\"p99\": -1"},
         {"a latency without its count", "\"count\": 120564,", ""},
+        {"a drive hotter than any", "\"end\": 43000", "\"end\": 430000"},
         {"a rate as a string", "\"write_bytes_per_second\": 123456789", "\"write_bytes_per_second\": \"123456789\""},
         {"a share past the scale", "\"write_device_share\": 100", "\"write_device_share\": 1000"},
         {"bytes a second no device reaches", "\"write_bytes_per_second\": 123456789",

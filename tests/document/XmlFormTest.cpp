@@ -946,6 +946,9 @@ PhaseDetail ExampleDetail()
     detail.nCpuPercent = 37;
     detail.nDeviceInFlightHundredths = 295;
     detail.nDeviceRequestBytes = 4096;
+    detail.nTempStartMilliC = 41850;
+    detail.nTempEndMilliC = -500;
+    detail.temperatures = {{1000, 42000}, {2001, 0}};
     return detail;
 }
 
@@ -985,6 +988,9 @@ TEST(XmlForm, PhaseDetailIsSavedAfterTheDescribedValuesAndOpensAgain)
         "        <longestgap>3600000</longestgap>",
         "        <devicequeue>295</devicequeue>",
         "        <devicerequest>4096</devicerequest>",
+        "        <tempstart>41850</tempstart>",
+        "        <tempend>-500</tempend>",
+        "        <temps>1000 42000 2001 0</temps>",
         "        <intervalms>100</intervalms>",
         "        <course>4096000 1000 1000 48000000 90000 0 0 0 0 0 8192000 2000 1900 96000000 3500000</course>",
         "      </writephase>",
@@ -1035,6 +1041,7 @@ TEST(XmlForm, ADamagedPhaseDetailIsDroppedPartByPart)
         {"a course with words", latency + "<intervalms>100</intervalms><course>4096 one 1 5 5</course>", true, 0, -1},
         {"more timed than done", latency + "<intervalms>100</intervalms><course>4096 1 2 5 5</course>", true, 0, -1},
         {"no interval", latency + "<course>4096 1 1 5 5</course>", true, 0, -1},
+        {"a temperature no drive reaches", latency + "<tempstart>300000</tempstart><tempend>40000</tempend>", true, 0, -1},
         {"a text instead of elements", "garbage", false, 0, -1},
     };
     for (const auto& c : cases) {
@@ -1054,6 +1061,7 @@ TEST(XmlForm, ADamagedPhaseDetailIsDroppedPartByPart)
         EXPECT_EQ(row.writephase.latency.IsMeasured(), c.bLatency);
         EXPECT_EQ(row.writephase.intervals.size(), c.nIntervals);
         EXPECT_EQ(row.writephase.nCpuPercent, c.nCpu);
+        EXPECT_FALSE(row.writephase.HasTemperature());
     }
 }
 

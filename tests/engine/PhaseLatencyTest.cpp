@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -35,7 +36,7 @@ struct PhaseRun
 // requests on the system clock for nSeconds, calling beforePhase once the
 // file is filled.
 PhaseRun RunOnePhase(const std::string& strFolder, uint64_t nFileSize, uint32_t nSize, uint16_t nDepth, bool bDirect,
-                     bool bRead, int64_t nSeconds, const std::function<void()>& beforePhase = {})
+                     bool bRead, int64_t nSeconds, const std::function<void(CTestFile&)>& beforePhase = {})
 {
     PhaseRun run;
     CBenchDoc doc;
@@ -58,7 +59,7 @@ PhaseRun RunOnePhase(const std::string& strFolder, uint64_t nFileSize, uint32_t 
     context.settings.nPhaseSeconds = nSeconds;
     context.dwTransferSize = nSize;
     if (beforePhase)
-        beforePhase();
+        beforePhase(file);
     run.result = RunPhase(file, context, window, GetSystemClock(), bRead, run.rates);
     file.Close();
     return run;
@@ -132,6 +133,28 @@ TEST(PhaseLatency, WithoutADeviceLatencyIsMeasuredAndTheDeviceQueueIsNot)
     EXPECT_EQ(nCount, run.rates.nCount);
     EXPECT_EQ(detail.nDeviceInFlightHundredths, -1);
     EXPECT_EQ(run.rates.nDeviceShare, -1);
+    EXPECT_FALSE(detail.HasTemperature());
+    EXPECT_TRUE(detail.temperatures.empty());
+}
+
+// A drive's sensor (here a file standing in for one) is read at the phase's
+// start, once a second while it runs, and at its end.
+TEST(PhaseLatency, TheDrivesTemperatureIsReadAtStartOnceASecondAndAtEnd)
+{
+    CRunScope scope;
+    CTempDir sensor;
+    const std::string strSensor = sensor.File("temp1_input");
+    std::ofstream(strSensor) << "45500\n";
+    const PhaseRun run = RunOnePhase(scope.Dir().string(), 1u << 20, 4 * KiB, 1, false, false, 2,
+                                     [&strSensor](CTestFile& file) { file.SetTemperatureFiles({strSensor}); });
+    ASSERT_EQ(run.result, PhaseResult::Measured) << run.strMessage;
+    const PhaseDetail& detail = run.rates.detail;
+    EXPECT_EQ(detail.nTempStartMilliC, 45500);
+    EXPECT_EQ(detail.nTempEndMilliC, 45500);
+    ASSERT_GE(detail.temperatures.size(), 1u);
+    EXPECT_LE(detail.temperatures.size(), 3u);
+    EXPECT_NEAR(detail.temperatures[0].nAtMs, 1000.0, 200.0);
+    EXPECT_EQ(detail.temperatures[0].nMilliC, 45500);
 }
 
 // A request the file system holds for 600 ms half a second into a 2-second
@@ -145,7 +168,7 @@ TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
     // The phase starts at the next whole second of the system clock; the
     // helper slows the file system half a second later, for 100 ms.
     std::thread slower;
-    const auto startSlower = [&fs, &slower] {
+    const auto startSlower = [&fs, &slower](CTestFile&) {
         const ClockReading now = GetSystemClock().Now();
         slower = std::thread([&fs, now] {
             GetSystemClock().SleepUntil(now.seconds + 1, 500);
