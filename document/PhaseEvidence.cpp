@@ -21,14 +21,15 @@ uint32_t RequestsInFlightAsked(const EvidenceContext& context)
 
 } // namespace
 
-uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const EvidenceContext& context)
+uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const EvidenceContext& context,
+                      bool bOnDevice)
 {
     uint32_t nMarks = 0;
     const LatencySummary& latency = detail.latency;
     if (latency.IsMeasured() && detail.nLongestGapNs >= STALL_MIN_NS &&
         static_cast<uint64_t>(detail.nLongestGapNs) > STALL_LATENCY_FACTOR * latency.nP99Ns)
         nMarks |= PHASE_STALLED;
-    if (detail.nCpuPercent >= CPU_BOUND_PERCENT)
+    if (bOnDevice && detail.nCpuPercent >= CPU_BOUND_PERCENT)
         nMarks |= PHASE_CPU_BOUND;
     if (context.bDirect && detail.nDeviceInFlightHundredths >= 0 && detail.nDeviceRequestBytes > 0) {
         if (detail.nDeviceRequestBytes > MERGED_REQUEST_FACTOR * nTransferSize)
@@ -44,7 +45,8 @@ uint32_t PhaseMarksOf(const RateEntry& row, BarDirection direction, const Eviden
 {
     if (!HasRate(row, UNITS_DECIMAL, direction))
         return 0;
-    return PhaseMarksOf(direction == BAR_WRITE ? row.writephase : row.readphase, row.iosize, context);
+    return PhaseMarksOf(direction == BAR_WRITE ? row.writephase : row.readphase, row.iosize, context,
+                        EvidenceOf(row, direction, context) == DeviceEvidence::OnDevice);
 }
 
 std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32_t nTransferSize,

@@ -41,8 +41,12 @@ constexpr int32_t SHALLOW_QUEUE_PERCENT = 40;
 
 // The marks of a phase of nTransferSize bytes. The device's view counts only
 // for direct phases (buffered ones reach the device as the page cache
-// writes them back) of at least two requests in flight.
-uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const EvidenceContext& context);
+// writes them back) of at least two requests in flight. The CPU counts only
+// where the phase's bytes reached a device (bOnDevice): a phase the page
+// cache served is marked for that already, and without a device below the
+// target (tmpfs, a share) there is no disk to have limited it instead.
+uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const EvidenceContext& context,
+                      bool bOnDevice);
 uint32_t PhaseMarksOf(const RateEntry& row, BarDirection direction, const EvidenceContext& context);
 
 // One line per mark for the rate's tooltip, for example "The kernel merged

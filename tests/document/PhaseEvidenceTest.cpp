@@ -31,6 +31,7 @@ TEST(PhaseEvidence, MarksFollowTheirBounds)
         PhaseDetail detail;
         EvidenceContext context;
         uint32_t nMarks;
+        bool bOnDevice = true;
     } cases[] = {
         {"a normal direct phase", Detail(400'000, 3 * MS, 30, 2100, 4096), direct, 0},
         {"paused 3 s", Detail(400'000, 3000 * MS, 30, 2100, 4096), direct, PHASE_STALLED},
@@ -39,6 +40,7 @@ TEST(PhaseEvidence, MarksFollowTheirBounds)
         {"no latency, no stall", [] { PhaseDetail d; d.nLongestGapNs = 5000 * MS; return d; }(), direct, 0},
         {"busy 95 %", Detail(300, 1 * MS, 95), buffered, PHASE_CPU_BOUND},
         {"busy 89 %", Detail(300, 1 * MS, 89), buffered, 0},
+        {"busy on tmpfs or from the cache: not the CPU's mark", Detail(300, 1 * MS, 99), buffered, 0, false},
         {"merged 4 KiB into 48 KiB", Detail(400'000, 3 * MS, 30, 2100, 48 * 1024), direct, PHASE_MERGED},
         {"buffered writes are not merges", Detail(400'000, 3 * MS, 30, 2100, 512 * 1024), buffered, 0},
         {"a queue that never reached the device", Detail(400'000, 3 * MS, 30, 70, 4096), direct, PHASE_SHALLOW_QUEUE},
@@ -50,7 +52,7 @@ TEST(PhaseEvidence, MarksFollowTheirBounds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
-        EXPECT_EQ(PhaseMarksOf(c.detail, 4096, c.context), c.nMarks);
+        EXPECT_EQ(PhaseMarksOf(c.detail, 4096, c.context, c.bOnDevice), c.nMarks);
     }
 }
 
@@ -58,7 +60,7 @@ TEST(PhaseEvidence, TheToolTipHasALinePerMark)
 {
     const EvidenceContext direct{.bDirect = true, .nQueueDepth = 32};
     const PhaseDetail detail = Detail(400'000, 3200 * MS, 97, 70, 48 * 1024);
-    const uint32_t nMarks = PhaseMarksOf(detail, 4096, direct);
+    const uint32_t nMarks = PhaseMarksOf(detail, 4096, direct, true);
     EXPECT_EQ(PhaseMarksToolTip(detail, nMarks, 4096, direct),
               "Nothing completed for 3.2 s during this phase: the program or the system was paused.\n"
               "The program was busy 97 % of this phase: limited by the CPU, not the disk.\n"
