@@ -14,11 +14,6 @@ std::string Seconds(int64_t nNs)
     return sz;
 }
 
-uint32_t RequestsInFlightAsked(const EvidenceContext& context)
-{
-    return context.nQueueDepth > 1 ? context.nQueueDepth - 1u : 1u;
-}
-
 } // namespace
 
 uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const EvidenceContext& context,
@@ -31,13 +26,9 @@ uint32_t PhaseMarksOf(const PhaseDetail& detail, uint32_t nTransferSize, const E
         nMarks |= PHASE_STALLED;
     if (bOnDevice && detail.nCpuPercent >= CPU_BOUND_PERCENT)
         nMarks |= PHASE_CPU_BOUND;
-    if (context.bDirect && detail.nDeviceInFlightHundredths >= 0 && detail.nDeviceRequestBytes > 0) {
-        if (detail.nDeviceRequestBytes > MERGED_REQUEST_FACTOR * nTransferSize)
-            nMarks |= PHASE_MERGED;
-        const uint32_t nAsked = RequestsInFlightAsked(context);
-        if (nAsked >= 2 && static_cast<uint64_t>(detail.nDeviceInFlightHundredths) < nAsked * SHALLOW_QUEUE_PERCENT)
-            nMarks |= PHASE_SHALLOW_QUEUE;
-    }
+    if (context.bDirect && detail.nDeviceInFlightHundredths >= 0 &&
+        detail.nDeviceRequestBytes > MERGED_REQUEST_FACTOR * nTransferSize)
+        nMarks |= PHASE_MERGED;
     return nMarks;
 }
 
@@ -49,8 +40,7 @@ uint32_t PhaseMarksOf(const RateEntry& row, BarDirection direction, const Eviden
                         EvidenceOf(row, direction, context) == DeviceEvidence::OnDevice);
 }
 
-std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32_t nTransferSize,
-                              const EvidenceContext& context)
+std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32_t nTransferSize)
 {
     std::string strTip;
     const auto add = [&strTip](const std::string& strLine) { strTip += (strTip.empty() ? "" : "\n") + strLine; };
@@ -63,13 +53,6 @@ std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32
     if (nMarks & PHASE_MERGED)
         add("The kernel merged these " + ByteSizeText(nTransferSize) + " requests into requests of " +
             ByteSizeText(detail.nDeviceRequestBytes) + " on average before the device.");
-    if (nMarks & PHASE_SHALLOW_QUEUE) {
-        char sz[160];
-        std::snprintf(sz, sizeof sz, "The device had %d.%02d requests in flight on average of the %u asked for.",
-                      detail.nDeviceInFlightHundredths / 100, detail.nDeviceInFlightHundredths % 100,
-                      RequestsInFlightAsked(context));
-        add(sz);
-    }
     return strTip;
 }
 
@@ -85,7 +68,7 @@ std::string RateToolTip(const RateEntry& row, BarDirection direction, const Evid
     const uint32_t nMarks = PhaseMarksOf(row, direction, context);
     if (nMarks != 0) {
         const PhaseDetail& detail = direction == BAR_WRITE ? row.writephase : row.readphase;
-        const std::string strPhase = PhaseMarksToolTip(detail, nMarks, row.iosize, context);
+        const std::string strPhase = PhaseMarksToolTip(detail, nMarks, row.iosize);
         strTip = strTip.empty() ? strPhase : strTip + "\n" + strPhase;
     }
     return strTip;
@@ -111,7 +94,5 @@ std::string PhaseEvidenceSentence(const CBenchDoc& doc)
         return "Some rates were limited by the CPU, not the disk: use larger transfers or a deeper queue.";
     if (nMarks & PHASE_MERGED)
         return "The kernel merged requests before the device: those rates are of larger transfers.";
-    if (nMarks & PHASE_SHALLOW_QUEUE)
-        return "The device saw far fewer requests in flight than the queue depth asked for.";
     return "";
 }

@@ -18,7 +18,6 @@ enum PhaseMark : uint32_t
     PHASE_STALLED = 1,         // nothing completed for a long while: the program or the system was paused
     PHASE_CPU_BOUND = 2,       // the worker was busy nearly all the phase
     PHASE_MERGED = 4,          // the device got requests far larger than the transfer size
-    PHASE_SHALLOW_QUEUE = 8,   // the device had far fewer requests in flight than asked for
 };
 
 // A stall: no completion for at least a second, and for more than ten times
@@ -34,14 +33,16 @@ constexpr int32_t CPU_BOUND_PERCENT = 90;
 // it was issued, the kernel merged 4 KiB requests into 12 to 120 KiB ones:
 // more than twice the transfer size is a merge.
 constexpr uint64_t MERGED_REQUEST_FACTOR = 2;
-// The device held 67-95 % of the requests in flight at depths 2 to 32 here;
-// with merged submissions 20-27 %. Below 40 % of them the queue never
-// reached the device.
-constexpr int32_t SHALLOW_QUEUE_PERCENT = 40;
+// How many requests the device had in flight is kept, but marks nothing: a
+// virtio disk held 67-95 % of ours at depths 2 to 32, yet a loop device on
+// ext4 held under 40 % of them in a normal direct run, its requests taking
+// less time than the way to it. A queue that never reached the device
+// (merged submissions, a file system that serializes writes) looks the
+// same, so the number is shown, not judged; merges are marked by size.
 
-// The marks of a phase of nTransferSize bytes. The device's view counts only
-// for direct phases (buffered ones reach the device as the page cache
-// writes them back) of at least two requests in flight. The CPU counts only
+// The marks of a phase of nTransferSize bytes. The device's request size
+// counts only for direct phases (buffered ones reach the device as the page
+// cache writes them back). The CPU counts only
 // where the phase's bytes reached a device (bOnDevice): a phase the page
 // cache served is marked for that already, and without a device below the
 // target (tmpfs, a share) there is no disk to have limited it instead.
@@ -52,8 +53,7 @@ uint32_t PhaseMarksOf(const RateEntry& row, BarDirection direction, const Eviden
 // One line per mark for the rate's tooltip, for example "The kernel merged
 // these 4 KiB requests into requests of 48 KiB on average before the
 // device." Empty without marks.
-std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32_t nTransferSize,
-                              const EvidenceContext& context);
+std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32_t nTransferSize);
 
 // The sentence for the first mark of the document's measured rows, in the
 // order of PhaseMark; empty when no phase is marked.

@@ -24,7 +24,6 @@ TEST(PhaseEvidence, MarksFollowTheirBounds)
 {
     const EvidenceContext direct{.bDirect = true, .nQueueDepth = 32};
     const EvidenceContext buffered{.bDirect = false, .nQueueDepth = 32};
-    const EvidenceContext depth2{.bDirect = true, .nQueueDepth = 2};
     const struct
     {
         const char* pszName;
@@ -43,12 +42,11 @@ TEST(PhaseEvidence, MarksFollowTheirBounds)
         {"busy on tmpfs or from the cache: not the CPU's mark", Detail(300, 1 * MS, 99), buffered, 0, false},
         {"merged 4 KiB into 48 KiB", Detail(400'000, 3 * MS, 30, 2100, 48 * 1024), direct, PHASE_MERGED},
         {"buffered writes are not merges", Detail(400'000, 3 * MS, 30, 2100, 512 * 1024), buffered, 0},
-        {"a queue that never reached the device", Detail(400'000, 3 * MS, 30, 70, 4096), direct, PHASE_SHALLOW_QUEUE},
-        {"two-thirds of the queue is fine", Detail(400'000, 3 * MS, 30, 2000, 4096), direct, 0},
-        {"one in flight asks for no queue", Detail(400'000, 3 * MS, 30, 10, 4096), depth2, 0},
+        {"a device that held few of the requests: shown, not marked", Detail(400'000, 3 * MS, 30, 70, 4096), direct,
+         0},
         {"no device", Detail(400'000, 3 * MS, 30, -1, 0), direct, 0},
         {"everything", Detail(400'000, 2000 * MS, 99, 70, 64 * 1024), direct,
-         PHASE_STALLED | PHASE_CPU_BOUND | PHASE_MERGED | PHASE_SHALLOW_QUEUE},
+         PHASE_STALLED | PHASE_CPU_BOUND | PHASE_MERGED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -61,12 +59,11 @@ TEST(PhaseEvidence, TheToolTipHasALinePerMark)
     const EvidenceContext direct{.bDirect = true, .nQueueDepth = 32};
     const PhaseDetail detail = Detail(400'000, 3200 * MS, 97, 70, 48 * 1024);
     const uint32_t nMarks = PhaseMarksOf(detail, 4096, direct, true);
-    EXPECT_EQ(PhaseMarksToolTip(detail, nMarks, 4096, direct),
+    EXPECT_EQ(PhaseMarksToolTip(detail, nMarks, 4096),
               "Nothing completed for 3.2 s during this phase: the program or the system was paused.\n"
               "The program was busy 97 % of this phase: limited by the CPU, not the disk.\n"
-              "The kernel merged these 4.0 KiB requests into requests of 48.0 KiB on average before the device.\n"
-              "The device had 0.70 requests in flight on average of the 31 asked for.");
-    EXPECT_EQ(PhaseMarksToolTip(detail, 0, 4096, direct), "");
+              "The kernel merged these 4.0 KiB requests into requests of 48.0 KiB on average before the device.");
+    EXPECT_EQ(PhaseMarksToolTip(detail, 0, 4096), "");
 }
 
 // The rows of a document mark and tell as the window, the printed table and
@@ -90,8 +87,8 @@ TEST(PhaseEvidence, TheSentenceComesAfterTheDeviceSharesAndNamesTheFirstMark)
     EXPECT_EQ(EvidenceSentence(doc), "");
     EXPECT_FALSE(IsRateMarked(doc.rates[3], BAR_WRITE, context));
 
-    doc.rates[4].readphase = Detail(400'000, 3 * MS, 30, 70, doc.rates[4].iosize);
-    EXPECT_EQ(EvidenceSentence(doc), "The device saw far fewer requests in flight than the queue depth asked for.");
+    doc.rates[4].readphase = Detail(400'000, 3 * MS, 30, 70, 8 * doc.rates[4].iosize);
+    EXPECT_EQ(EvidenceSentence(doc), "The kernel merged requests before the device: those rates are of larger transfers.");
     doc.rates[3].writephase.nCpuPercent = 96;
     EXPECT_EQ(EvidenceSentence(doc), "Some rates were limited by the CPU, not the disk: use larger transfers or a deeper "
                                      "queue.");
