@@ -440,6 +440,8 @@ ExportFormat ExportFormatOf(std::string_view path)
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (EndsWithNoCase(name, ".json"))
         return ExportFormat::Json;
+    if (EndsWithNoCase(name, ".course.csv"))
+        return ExportFormat::CourseCsv;
     if (EndsWithNoCase(name, ".csv"))
         return ExportFormat::Csv;
     return ExportFormat::None;
@@ -533,6 +535,59 @@ std::string ResultsCsv(const CBenchDoc& doc)
     return csv;
 }
 
+namespace {
+
+// The lines of one phase's course.
+void AddCourseLines(std::string& csv, int nRow, const char* pszDirection, const PhaseDetail& detail)
+{
+    size_t nSample = 0;
+    for (size_t i = 0; i < detail.intervals.size(); ++i) {
+        const PhaseInterval& interval = detail.intervals[i];
+        const uint64_t nStartMs = static_cast<uint64_t>(i) * detail.nIntervalMs;
+        // The reading taken in this interval, if one was.
+        std::string strTemperature;
+        while (nSample < detail.temperatures.size() && detail.temperatures[nSample].nAtMs < nStartMs)
+            ++nSample;
+        if (nSample < detail.temperatures.size() && detail.temperatures[nSample].nAtMs < nStartMs + detail.nIntervalMs)
+            strTemperature = std::to_string(detail.temperatures[nSample].nMilliC);
+        const bool bTimed = interval.nTimed != 0;
+        const std::string fields[] = {
+            std::to_string(g_TransferSizes[nRow].bytes),
+            g_TransferSizes[nRow].label,
+            pszDirection,
+            std::to_string(nStartMs),
+            std::to_string(interval.nBytes),
+            std::to_string(interval.nCount),
+            std::to_string(interval.nTimed),
+            CsvNumber(bTimed, bTimed ? interval.nLatencySumNs / interval.nTimed : 0),
+            CsvNumber(bTimed, interval.nLatencyMaxNs),
+            strTemperature,
+        };
+        for (size_t k = 0; k < std::size(fields); ++k) {
+            if (k > 0)
+                csv += ',';
+            csv += CsvField(fields[k]);
+        }
+        csv += "\r\n";
+    }
+}
+
+} // namespace
+
+std::string ResultsCourseCsv(const CBenchDoc& doc)
+{
+    std::string csv = "size_bytes,label,direction,start_ms,bytes,requests,requests_timed,latency_mean_ns,"
+                      "latency_max_ns,temperature_mc\r\n";
+    for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
+        const RateEntry& row = doc.rates[nRow];
+        if (HasRate(row, UNITS_DECIMAL, BAR_WRITE))
+            AddCourseLines(csv, nRow, "write", row.writephase);
+        if (HasRate(row, UNITS_DECIMAL, BAR_READ))
+            AddCourseLines(csv, nRow, "read", row.readphase);
+    }
+    return csv;
+}
+
 bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string& strError,
                       const FileIdentity* pExpected)
 {
@@ -547,7 +602,9 @@ bool WriteResultsFile(const CBenchDoc& doc, const std::string& path, std::string
         strError = strPrefix + strReason + ".";
         return false;
     }
-    const std::string bytes = format == ExportFormat::Json ? ResultsJson(doc) : ResultsCsv(doc);
+    const std::string bytes = format == ExportFormat::Json        ? ResultsJson(doc)
+                              : format == ExportFormat::CourseCsv ? ResultsCourseCsv(doc)
+                                                                  : ResultsCsv(doc);
     ReplaceFailure failure;
     if (WriteFileReplacing(path.c_str(), bytes, pExpected, nullptr, &failure))
         return true;

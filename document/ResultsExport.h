@@ -17,13 +17,14 @@ constexpr int RESULTS_FORMAT_VERSION = 2;
 
 enum class ExportFormat
 {
-    None,   // a name that ends in neither: refused
+    None,        // a name that ends in neither: refused
     Json,
     Csv,
+    CourseCsv,   // ".course.csv": the phases' course, a line per interval
 };
 
-// The format a file name asks for by its extension, ".json" or ".csv" in
-// any case; None for anything else.
+// The format a file name asks for by its extension, ".json", ".course.csv"
+// or ".csv" in any case; None for anything else.
 ExportFormat ExportFormatOf(std::string_view path);
 
 // The settings, the context (only what was read) and one entry per size
@@ -33,6 +34,15 @@ std::string ResultsJson(const CBenchDoc& doc);
 // One header line and one line per size with any measured rate; a rate or
 // share not measured is an empty field. RFC 4180: CR LF line ends.
 std::string ResultsCsv(const CBenchDoc& doc);
+
+// The course of every measured phase in long form, so that a spreadsheet
+// or plotting tool can read it as it stands: a header, then one line per
+// interval of each phase (sizes smallest first, the write phase before the
+// read phase): size_bytes, label, direction, start_ms, bytes, requests,
+// requests_timed, latency_mean_ns, latency_max_ns (empty where no request
+// of the interval was timed) and temperature_mc (the drives' reading taken
+// in the interval, where one was). Only a header where nothing was measured.
+std::string ResultsCourseCsv(const CBenchDoc& doc);
 
 // A JSON string literal: quotes, backslash and control characters escaped
 // (RFC 8259), bytes that are not UTF-8 replaced with U+FFFD.

@@ -179,6 +179,8 @@ TEST(ResultsExport, TheExtensionChoosesTheFormat)
         {"run.Csv", ExportFormat::Csv},       {"dir.json/run.csv", ExportFormat::Csv},
         {".csv", ExportFormat::Csv},          {"run.bmk", ExportFormat::None},
         {"run.json.txt", ExportFormat::None}, {"run.jsonl", ExportFormat::None},
+        {"run.course.csv", ExportFormat::CourseCsv}, {"RUN.Course.CSV", ExportFormat::CourseCsv},
+        {"run.course", ExportFormat::None},   {"runcourse.csv", ExportFormat::Csv},
         {"run", ExportFormat::None},          {"dir.json/run", ExportFormat::None},
         {"json", ExportFormat::None},         {"", ExportFormat::None},
     };
@@ -359,6 +361,26 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
                                    ",,,,,,,,,,,,\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
+}
+
+// One line per interval of each measured phase, write before read, sizes in
+// order; latency empty where nothing was timed, the temperature where a
+// reading fell in the interval.
+TEST(ResultsExport, CourseCsvHasALinePerIntervalOfEachPhase)
+{
+    CBenchDoc doc;
+    FillSettingsContextAndRates(doc);
+    doc.rates[3].writephase.temperatures = {{150, 42850}};
+    doc.rates[3].readphase.nIntervalMs = 200;
+    doc.rates[3].readphase.intervals = {{8192, 2, 1, 900, 900}};
+    EXPECT_EQ(ResultsCourseCsv(doc), "size_bytes,label,direction,start_ms,bytes,requests,requests_timed,"
+                                     "latency_mean_ns,latency_max_ns,temperature_mc\r\n"
+                                     "4096,4 KiB,write,0,12345678,3014,3014,33100,1500000,\r\n"
+                                     "4096,4 KiB,write,100,0,0,0,,,42850\r\n"
+                                     "4096,4 KiB,read,0,8192,2,1,900,900,\r\n");
+    CBenchDoc empty;
+    EXPECT_EQ(ResultsCourseCsv(empty), "size_bytes,label,direction,start_ms,bytes,requests,requests_timed,"
+                                       "latency_mean_ns,latency_max_ns,temperature_mc\r\n");
 }
 
 TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)

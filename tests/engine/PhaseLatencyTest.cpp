@@ -192,4 +192,7 @@ TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
     EXPECT_GE(nSlow, 9u);
     EXPECT_LE(nSlow, 13u);
     EXPECT_GE(detail.nLongestGapNs, static_cast<int64_t>(550 * MS));
+    // FUSE has no device below it, and no drive sensor.
+    EXPECT_EQ(detail.nDeviceInFlightHundredths, -1);
+    EXPECT_FALSE(detail.HasTemperature());
 }
