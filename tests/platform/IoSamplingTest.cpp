@@ -22,7 +22,7 @@ TEST(IoSampling, SlowRequestsAreAllTimedFastOnesAKnownShare)
     {
         uint64_t nNs;
         uint32_t nEvery;
-    } cases[] = {{100'000, 1}, {4'000, 1}, {2'000, 2}, {1'000, 4}, {210, 32}, {40, 64}, {0, 64}};
+    } cases[] = {{100'000, 1}, {8'000, 1}, {4'000, 2}, {2'000, 4}, {1'000, 8}, {210, 64}, {40, 128}, {0, 128}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nNs);
         CIoSampling sampling;
