@@ -40,6 +40,13 @@ std::string CourseText(const std::vector<PhaseInterval>& intervals)
     return strText;
 }
 
+// Past the blanks and line ends a text may hold (the writer may wrap it).
+void SkipBlanks(const char*& psz)
+{
+    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
+        ++psz;
+}
+
 // An unsigned number written by this program: digits only (the library
 // would take a sign), at most nMax.
 bool ReadNumber(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
@@ -47,8 +54,7 @@ bool ReadNumber(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
     const char* psz = XmlGetValue(pNode);
     if (!psz)
         return false;
-    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-        ++psz;
+    SkipBlanks(psz);
     uint64_t n;
     if (*psz < '0' || *psz > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
         return false;
@@ -79,8 +85,7 @@ bool ReadLatency(XmlNode* pLatency, LatencySummary& latency)
 
 bool ParseField(const char*& psz, uint64_t& nValue)
 {
-    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-        ++psz;
+    SkipBlanks(psz);
     if (*psz < '0' || *psz > '9')
         return false;
     char* pEnd = nullptr;
@@ -108,8 +113,7 @@ std::string TemperaturesText(const std::vector<TemperatureSample>& samples)
 // A reading of a drive: -60 to 200 degrees, in millidegrees, maybe signed.
 bool ParseMilliC(const char*& psz, int32_t& nMilliC)
 {
-    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-        ++psz;
+    SkipBlanks(psz);
     const bool bNegative = *psz == '-';
     const char* pDigits = bNegative ? psz + 1 : psz;
     uint64_t n = 0;
@@ -125,8 +129,7 @@ bool ReadTemperature(XmlNode* pNode, int32_t& nMilliC)
     const char* psz = XmlGetValue(pNode);
     if (!psz || !ParseMilliC(psz, nMilliC))
         return false;
-    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-        ++psz;
+    SkipBlanks(psz);
     return *psz == '\0';
 }
 
@@ -134,8 +137,7 @@ bool ReadTemperatures(const char* psz, std::vector<TemperatureSample>& samples)
 {
     std::vector<TemperatureSample> read;
     for (;;) {
-        while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-            ++psz;
+        SkipBlanks(psz);
         if (*psz == '\0')
             break;
         uint64_t nAt = 0;
@@ -154,8 +156,7 @@ bool ReadCourse(const char* psz, std::vector<PhaseInterval>& intervals)
 {
     std::vector<PhaseInterval> read;
     for (;;) {
-        while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-            ++psz;
+        SkipBlanks(psz);
         if (*psz == '\0')
             break;
         PhaseInterval interval;

@@ -30,21 +30,22 @@ int64_t CpuMicroseconds()
 }
 
 // Hundredths as a decimal; -1 where not measured.
-std::string InFlightText(const DeviceLoad& load)
+std::string InFlightText(const PhaseDetail& detail)
 {
-    if (load.nInFlightHundredths < 0)
+    const int32_t n = detail.nDeviceInFlightHundredths;
+    if (n < 0)
         return "-1";
     char sz[24];
-    std::snprintf(sz, sizeof sz, "%d.%02d", load.nInFlightHundredths / 100, load.nInFlightHundredths % 100);
+    std::snprintf(sz, sizeof sz, "%d.%02d", n / 100, n % 100);
     return sz;
 }
 
-void PrintLoad(const DeviceLoad& load)
+void PrintLoad(const PhaseDetail& detail)
 {
-    if (load.nInFlightHundredths < 0)
+    if (detail.nDeviceInFlightHundredths < 0)
         std::printf(" %9s %10s", "-", "-");
     else
-        std::printf(" %9s %10" PRIu64, InFlightText(load).c_str(), load.nRequestBytes);
+        std::printf(" %9s %10" PRIu64, InFlightText(detail).c_str(), detail.nDeviceRequestBytes);
 }
 
 }
@@ -80,11 +81,6 @@ void CConsoleWindow::OnPhaseMeasured(const PhaseMeasured& phase)
     const PhaseRates& rates = phase.rates;
     const bool bRead = phase.direction == BAR_READ;
     StorePhaseRates(row, phase.direction, rates);
-    const PhaseDetail& detail = rates.detail;
-    m_device[phase.nRow][bRead ? 1 : 0] = DeviceLoad{detail.nDeviceInFlightHundredths, detail.nDeviceRequestBytes};
-    m_latency[phase.nRow][bRead ? 1 : 0] = detail.latency;
-    m_nWorkerCpu[phase.nRow][bRead ? 1 : 0] = detail.nCpuPercent;
-    m_nLongestGapNs[phase.nRow][bRead ? 1 : 0] = detail.nLongestGapNs;
     if (m_bMachine)
         PrintPhase(phase.nRow, bRead, rates.nCount);
     if (bRead)
@@ -137,10 +133,10 @@ void CConsoleWindow::PrintRow(int nRow) const
         PrintValue(row.flags & RATE_WRITEIOPS, row.writeiops, 11);
         PrintValue(row.flags & RATE_READBPS, row.readbps, 14);
         PrintValue(row.flags & RATE_READIOPS, row.readiops, 11);
-        for (const DeviceLoad& load : m_device[nRow])
-            PrintLoad(load);
-        for (const LatencySummary& latency : m_latency[nRow])
-            PrintValue(latency.IsMeasured(), latency.nP99Ns / 1000, 10);
+        for (const PhaseDetail* pDetail : {&row.writephase, &row.readphase})
+            PrintLoad(*pDetail);
+        for (const PhaseDetail* pDetail : {&row.writephase, &row.readphase})
+            PrintValue(pDetail->latency.IsMeasured(), pDetail->latency.nP99Ns / 1000, 10);
         std::printf("\n");
     }
     std::fflush(stdout);
@@ -150,15 +146,14 @@ void CConsoleWindow::PrintPhase(int nRow, bool bRead, uint32_t nRequests)
 {
     const int64_t nNow = CpuMicroseconds();
     const RateEntry& row = m_doc.rates[nRow];
-    const int nDirection = bRead ? 1 : 0;
-    const DeviceLoad& load = m_device[nRow][nDirection];
-    const LatencySummary& latency = m_latency[nRow][nDirection];
+    const PhaseDetail& detail = bRead ? row.readphase : row.writephase;
+    const LatencySummary& latency = detail.latency;
     std::printf("phase %" PRIu32 " %s %" PRId64 " %" PRIu32 " %d %s %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64
                 " %" PRIu64 " %" PRIu64 " %d %" PRId64 "\n",
                 row.iosize, bRead ? "read" : "write", nNow - m_nCpuMicroseconds, nRequests,
-                static_cast<int>(bRead ? row.readdevice : row.writedevice), InFlightText(load).c_str(),
-                load.nRequestBytes, latency.nMeanNs, latency.nP50Ns, latency.nP99Ns, latency.nP999Ns, latency.nMaxNs,
-                m_nWorkerCpu[nRow][nDirection], m_nLongestGapNs[nRow][nDirection]);
+                static_cast<int>(bRead ? row.readdevice : row.writedevice), InFlightText(detail).c_str(),
+                detail.nDeviceRequestBytes, latency.nMeanNs, latency.nP50Ns, latency.nP99Ns, latency.nP999Ns,
+                latency.nMaxNs, detail.nCpuPercent, detail.nLongestGapNs);
     std::fflush(stdout);
     m_nCpuMicroseconds = nNow;
 }

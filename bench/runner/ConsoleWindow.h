@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/RunEvents.h"
-#include "platform/storage/BlockDevices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +47,6 @@ private:
 
     CBenchDoc& m_doc;
     std::function<void()> m_onInProgress;
-    DeviceLoad m_device[21][2];   // per row, write then read
-    LatencySummary m_latency[21][2];
-    int32_t m_nWorkerCpu[21][2] = {};
-    int64_t m_nLongestGapNs[21][2] = {};
     int64_t m_nCpuMicroseconds = 0;   // at the last phase boundary
     bool m_bMachine;
     mutable bool m_bPrinted[21] = {};
