@@ -13,6 +13,7 @@ BUILD=${1:-build}
 RUNNER="$BUILD/bench/tarnwick-runner"
 FLOOR="$BUILD/bench/tarnwick-syscall-floor"
 PAIRS=${BENCH_PAIRS:-3}
+TIMING_PAIRS=${BENCH_TIMING_PAIRS:-8}
 RUNTIME=4
 
 [ -x "$RUNNER" ] || { echo "run-bench: $RUNNER is missing; build first (make build)" >&2; exit 1; }
@@ -20,6 +21,7 @@ RUNTIME=4
 command -v fio >/dev/null || { echo "run-bench: fio is missing (make deps installs it)" >&2; exit 1; }
 command -v jq >/dev/null || { echo "run-bench: jq is missing" >&2; exit 1; }
 [[ $PAIRS =~ ^[1-9][0-9]*$ ]] || { echo "run-bench: BENCH_PAIRS must be a positive number" >&2; exit 1; }
+[[ $TIMING_PAIRS =~ ^[0-9]+$ ]] || { echo "run-bench: BENCH_TIMING_PAIRS must be a number" >&2; exit 1; }
 
 TARGET="$BUILD/bench-target"
 RESULTS=$(mktemp -d)
@@ -178,7 +180,10 @@ done
 RSS_CASE=$(case_index "64 MiB direct QD 4, 1 GiB file")
 # Where timing each request costs most (512 B from the page cache) and where
 # it should cost nothing (4 KiB direct at depth 32): ours once more with no
-# request timed, in the same pairs.
+# request timed, in the same pairs, and then BENCH_TIMING_PAIRS (default 8)
+# pairs more of ours alone, timed and untimed. A run leaves the page cache
+# and the journal busier for the next, which measured 2-3 % against
+# whichever ran second; so the pairs take turns at which runs first.
 TIMING_CASES=()
 for n in "512 B buffered QD 1, 64 KiB file" "4 KiB direct QD 32, 256 MiB file"; do
   i=$(case_index "$n"); [ -n "$i" ] && TIMING_CASES+=("$i")
@@ -191,17 +196,19 @@ for pair in $(seq "$PAIRS"); do
   echo "run-bench: pair $pair of $PAIRS ($(( $(date +%s) - started )) s so far)" >&2
   for c in "${!CASES[@]}"; do
     IFS='|' read -r _ size file qd direct sync _ match <<<"${CASES[$c]}"
+    m=- u=- timing=
+    [[ " ${TIMING_CASES[*]-} " == *" $c "* ]] && timing=1
+    [ -n "$timing" ] && [ $((pair % 2)) = 0 ] && u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
     o=$(ours "$size" "$file" "$qd" "$direct" "$sync" || true)
     f=$(fio_rates "$size" "$file" "$qd" "$direct" "$sync" || true)
-    m=- u=-
     [ -n "$match" ] && m=$(ours "$size" "$file" "$match" "$direct" "$sync" || true)
-    [[ " ${TIMING_CASES[*]-} " == *" $c "* ]] && u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
+    [ -n "$timing" ] && [ $((pair % 2)) = 1 ] && u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
     # A pair counts only whole, so the ratios compare runs side by side.
     if [ -n "$o" ] && [ -n "$f" ] && [ -n "$m" ] && [ -n "$u" ]; then
       echo "$o" >>"$RESULTS/$c.ours"
       echo "$f" >>"$RESULTS/$c.fio"
       [ -n "$match" ] && echo "$m" >>"$RESULTS/$c.match"
-      [ "$u" != - ] && echo "$u" >>"$RESULTS/$c.untimed"
+      [ "$u" != - ] && echo "$o" >>"$RESULTS/$c.timed" && echo "$u" >>"$RESULTS/$c.untimed"
     else
       echo "run-bench: pair $pair of \"${CASES[$c]%%|*}\" failed (tarnwick: '$o', fio: '$f', again: '$m'," \
            "untimed: '$u'); left out" >&2
@@ -211,6 +218,24 @@ for pair in $(seq "$PAIRS"); do
         awk '$1 == "floor" { v[$2] = $3; c[$2] = ($5 > 0 ? $4 / $5 : -1) }
              END { if (("write" in v) && ("read" in v)) print v["write"], v["read"], c["write"], c["read"] }' \
           >>"$RESULTS/floor" || true
+    fi
+  done
+done
+for pair in $(seq "$TIMING_PAIRS"); do
+  [ ${#TIMING_CASES[@]} = 0 ] && break
+  echo "run-bench: timing pair $pair of $TIMING_PAIRS ($(( $(date +%s) - started )) s so far)" >&2
+  for c in "${TIMING_CASES[@]}"; do
+    IFS='|' read -r _ size file qd direct sync _ _ <<<"${CASES[$c]}"
+    if [ $((pair % 2)) = 1 ]; then
+      u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
+      o=$(ours "$size" "$file" "$qd" "$direct" "$sync" || true)
+    else
+      o=$(ours "$size" "$file" "$qd" "$direct" "$sync" || true)
+      u=$(ours "$size" "$file" "$qd" "$direct" "$sync" --untimed || true)
+    fi
+    if [ -n "$o" ] && [ -n "$u" ]; then
+      echo "$o" >>"$RESULTS/$c.timed"
+      echo "$u" >>"$RESULTS/$c.untimed"
     fi
   done
 done
@@ -308,19 +333,19 @@ done
 # What timing the requests costs: ours timed over ours untimed, per pair, and
 # the share of requests timed, the latencies and the CPU per request of each.
 echo
-echo "latency recording: rate with requests timed over the rate without, median of the pairs (range):"
+echo "latency recording: rate with requests timed over the rate without, median of $((PAIRS + TIMING_PAIRS)) pairs (range):"
 for c in ${TIMING_CASES[@]+"${TIMING_CASES[@]}"}; do
   IFS='|' read -r name _ _ _ _ _ unit _ <<<"${CASES[$c]}"
   for dir in write read; do
     if [ "$unit" = iops ]; then n=$([ $dir = write ] && echo 2 || echo 4); else n=$([ $dir = write ] && echo 1 || echo 3); fi
-    r=$(ratios_of "$RESULTS/$c.ours" "$RESULTS/$c.untimed" "$n" | median)
-    rr=$(ratios_of "$RESULTS/$c.ours" "$RESULTS/$c.untimed" "$n" | sort -g |
+    r=$(ratios_of "$RESULTS/$c.timed" "$RESULTS/$c.untimed" "$n" | median)
+    rr=$(ratios_of "$RESULTS/$c.timed" "$RESULTS/$c.untimed" "$n" | sort -g |
          awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f-%.3f", lo, hi }')
     cpu=$(( $([ $dir = write ] && echo 5 || echo 6) ))
-    tc=$(column_of "$RESULTS/$c.ours" "$cpu" | median) uc=$(column_of "$RESULTS/$c.untimed" "$cpu" | median)
+    tc=$(column_of "$RESULTS/$c.timed" "$cpu" | median) uc=$(column_of "$RESULTS/$c.untimed" "$cpu" | median)
     p=$(( $([ $dir = write ] && echo 14 || echo 19) ))
-    p50=$(column_of "$RESULTS/$c.ours" $((p + 1)) | median) p99=$(column_of "$RESULTS/$c.ours" $((p + 2)) | median)
-    mx=$(column_of "$RESULTS/$c.ours" $((p + 4)) | median)
+    p50=$(column_of "$RESULTS/$c.timed" $((p + 1)) | median) p99=$(column_of "$RESULTS/$c.timed" $((p + 2)) | median)
+    mx=$(column_of "$RESULTS/$c.timed" $((p + 4)) | median)
     awk -v n="$name" -v d=$dir -v r="${r:-0}" -v rr="$rr" -v tc="${tc:--1}" -v uc="${uc:--1}" -v p50="${p50:-0}" \
         -v p99="${p99:-0}" -v mx="${mx:-0}" 'BEGIN {
       printf "  %-34s %-5s %.3f (%s), CPU per request %.2f us timed, %.2f us untimed;", n, d, r, rr, tc, uc
