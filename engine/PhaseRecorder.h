@@ -64,6 +64,8 @@ public:
     const CLatencyHistogram& Histogram() const { return m_histogram; }
     const std::vector<PhaseInterval>& Intervals() const { return m_intervals; }
     uint32_t IntervalMs() const { return static_cast<uint32_t>(m_nIntervalNs / 1'000'000); }
+    // Where the phase's first interval starts.
+    int64_t StartNs() const { return m_nStartNs; }
     // The longest time in the phase in which no request completed.
     int64_t LongestGapNs() const { return m_nLongestGapNs; }
 

@@ -30,6 +30,7 @@ struct PhaseRun
     PhaseResult result = PhaseResult::NoTime;
     PhaseRates rates;
     std::string strMessage;
+    int64_t nStartNs = 0;   // of the phase, on IoClockNs
 };
 
 // Opens a test file of nFileSize in strFolder and runs one phase of nSize
@@ -61,6 +62,7 @@ PhaseRun RunOnePhase(const std::string& strFolder, uint64_t nFileSize, uint32_t 
     if (beforePhase)
         beforePhase(file);
     run.result = RunPhase(file, context, window, GetSystemClock(), bRead, run.rates);
+    run.nStartNs = context.recorder.StartNs();
     file.Close();
     return run;
 }
@@ -75,7 +77,101 @@ double InFlightOnAverage(const PhaseRates& rates)
            (static_cast<double>(rates.nElapsedHundredths) * 1e7);
 }
 
+// Passes every part to a real queue and integrates, on a clock of its own,
+// the parts between their start and the report of their completion: what
+// the program really had in flight, against which the latencies must add up.
+class CInFlightMeter final : public CIoQueue
+{
+public:
+    CInFlightMeter() : m_pInner(CreateIoQueue()) {}
+    const char* Name() const override { return m_pInner->Name(); }
+    int SetupParts(int fd, unsigned nDepth) override { return m_pInner->SetupParts(fd, nDepth); }
+    int StartPart(unsigned nTag, uint8_t* pBuffer, uint32_t nBytes, uint64_t nOffset, bool bWrite) override
+    {
+        Advance();
+        const int ret = m_pInner->StartPart(nTag, pBuffer, nBytes, nOffset, bWrite);
+        if (ret == 0)
+            ++m_nInFlight;
+        return ret;
+    }
+    int WaitParts(IoPartDone* pDone, unsigned nMax, unsigned nMin) override
+    {
+        const int n = m_pInner->WaitParts(pDone, nMax, nMin);
+        Advance();
+        if (n > 0)
+            m_nInFlight -= static_cast<unsigned>(n);
+        return n;
+    }
+    void TeardownParts() override { m_pInner->TeardownParts(); }
+    void CancelParts() override { m_pInner->CancelParts(); }
+
+    // From now on (the fill before the phase is not counted).
+    void Restart()
+    {
+        m_fRequestNs = 0;
+        m_nLastNs = IoClockNs();
+    }
+    double RequestNs() const { return m_fRequestNs; }
+
+private:
+    void Advance()
+    {
+        const int64_t nNow = IoClockNs();
+        m_fRequestNs += static_cast<double>(m_nInFlight) * static_cast<double>(nNow - m_nLastNs);
+        m_nLastNs = nNow;
+    }
+
+    std::unique_ptr<CIoQueue> m_pInner;
+    unsigned m_nInFlight = 0;
+    int64_t m_nLastNs = 0;
+    double m_fRequestNs = 0;
+};
+
 } // namespace
+
+// At depth 32 the latencies add up to what a meter between the queue and the
+// kernel saw in flight, within 2 %: no time is lost or counted twice where
+// completions are read per batch. What was in flight is below 31 by the time
+// completed slots wait to be issued again, one submission after another.
+TEST(PhaseLatency, AtDepth32TheLatenciesAddUpToWhatWasInFlight)
+{
+    CRunScope scope;
+    CBenchDoc doc;
+    CRecordingWindow window;
+    window.Begin(doc, UNITS_DECIMAL, "");
+    CTestFile file;
+    file.Reset();
+    CInFlightMeter* pMeter = nullptr;
+    file.SetQueueFactory([&pMeter]() -> std::unique_ptr<CIoQueue> {
+        auto pQueue = std::make_unique<CInFlightMeter>();
+        pMeter = pQueue.get();
+        return pQueue;
+    });
+    const std::string strPath = scope.Dir().string() + "/benchtst.$$$";
+    if (!file.Open(&window, {.pszPath = strPath.c_str(),
+                             .nFileSize = 64ull << 20,
+                             .nBufferSize = 1u << 20,
+                             .nLargestRequest = 4 * KiB,
+                             .nQueueDepth = 32,
+                             .bDirectIo = true}))
+        GTEST_SKIP() << "the temporary directory does not take direct I/O: " << file.Context().strLastMessage;
+    ASSERT_NE(pMeter, nullptr);
+    CRunContext& context = file.Context();
+    context.settings.nFileSize = 64ull << 20;
+    context.settings.nPhaseSeconds = 1;
+    context.dwTransferSize = 4 * KiB;
+    pMeter->Restart();
+    PhaseRates rates;
+    ASSERT_EQ(RunPhase(file, context, window, GetSystemClock(), true, rates), PhaseResult::Measured);
+    const double fMeasured = pMeter->RequestNs();
+    file.Close();
+    const LatencySummary& latency = rates.detail.latency;
+    const double fLatencies = static_cast<double>(latency.nMeanNs) * static_cast<double>(latency.nCount);
+    EXPECT_NEAR(fLatencies / fMeasured, 1.0, 0.02);
+    const double fInFlight = InFlightOnAverage(rates);
+    EXPECT_LE(fInFlight, 31 * 1.02);
+    EXPECT_GT(fInFlight, 4.0);
+}
 
 // Little's law on ext4 (or whatever takes direct I/O here): mean latency x
 // request rate is the requests in flight on average. At depth 1, where each
@@ -157,21 +253,24 @@ TEST(PhaseLatency, TheDrivesTemperatureIsReadAtStartOnceASecondAndAtEnd)
     EXPECT_EQ(detail.temperatures[0].nMilliC, 45500);
 }
 
-// A request the file system holds for 600 ms half a second into a 2-second
-// phase shows in the maximum, and in the interval where it completed.
+// A request the file system holds for 600 ms inside a 2-second phase shows
+// in the maximum, and in the interval where it completed.
 TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
 {
     SKIP_WITHOUT_FAULTFS();
     CRunScope scope;
     CFaultFs fs;
     ASSERT_TRUE(fs.Mounted()) << fs.Error();
-    // The phase starts at the next whole second of the system clock; the
-    // helper slows the file system half a second later, for 100 ms.
+    // The phase starts at the next whole second of the system clock, or the
+    // one after on a busy machine; 2.2 s from now lies inside the phase
+    // either way. The helper slows the file system then, for 100 ms.
     std::thread slower;
-    const auto startSlower = [&fs, &slower](CTestFile&) {
+    int64_t nSlowFromNs = 0;
+    const auto startSlower = [&fs, &slower, &nSlowFromNs](CTestFile&) {
         const ClockReading now = GetSystemClock().Now();
-        slower = std::thread([&fs, now] {
-            GetSystemClock().SleepUntil(now.seconds + 1, 500);
+        slower = std::thread([&fs, &nSlowFromNs, now] {
+            GetSystemClock().SleepUntil(now.seconds + 2, 200);
+            nSlowFromNs = IoClockNs();
             fs.Set("delay_ms", "600");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             fs.Clear();
@@ -188,9 +287,11 @@ TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
     for (size_t i = 0; i < detail.intervals.size(); ++i)
         if (detail.intervals[i].nLatencyMaxNs >= 550 * MS)
             nSlow = i;
-    // Issued at 0.5 s, done by about 1.1 s: the 100 ms intervals 10 to 12.
-    EXPECT_GE(nSlow, 9u);
-    EXPECT_LE(nSlow, 13u);
+    // Issued in the 100 ms the file system was slow, done 600 ms later.
+    ASSERT_GT(nSlowFromNs, run.nStartNs);
+    const auto nSlowFrom = static_cast<size_t>((nSlowFromNs - run.nStartNs) / static_cast<int64_t>(100 * MS));
+    EXPECT_GE(nSlow, nSlowFrom + 5);
+    EXPECT_LE(nSlow, nSlowFrom + 8);
     EXPECT_GE(detail.nLongestGapNs, static_cast<int64_t>(550 * MS));
     // FUSE has no device below it, and no drive sensor.
     EXPECT_EQ(detail.nDeviceInFlightHundredths, -1);
