@@ -62,6 +62,8 @@ void CBenchDoc::SetDefaults()
     ioruntime = "30";
     queuedepth = chosenqueuedepth = 4;
     phaseseconds = DEFAULT_PHASE_SECONDS;
+    access = AccessOrder::Sequential;
+    accessseed = DEFAULT_ACCESS_SEED;
     m_bTargetCompresses = false;
     context = SystemContext{};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AccessOrder.h"
 #include "document/BenchTables.h"
 #include "document/PhaseDetail.h"
 #include "document/PhaseLength.h"
@@ -133,6 +134,10 @@ public:
     // Seconds each timed phase lasts; a run takes at least the default (see
     // RunPhaseSeconds). Saved after the rates only when it is not the default.
     uint32_t phaseseconds = DEFAULT_PHASE_SECONDS;
+    // The order a run's phases walk the test file in, and the seed of a
+    // random order. Saved after the phase length, and only when random.
+    AccessOrder access = AccessOrder::Sequential;
+    uint32_t accessseed = DEFAULT_ACCESS_SEED;
     // Not saved: whether the file system of the target compresses new files,
     // which explains a low write share. Set by a run, and by the window for
     // a file opened from disk whose target is still there.

@@ -315,11 +315,27 @@ bool ReadPhaseSeconds(CBenchDoc& doc, XmlNode* pMain)
     return true;
 }
 
+// The access order and its seed, where the file has them. A word this
+// program does not know, or a seed that is no count, is dropped: the file
+// still opens, sequential or with the usual seed.
+void ReadAccess(CBenchDoc& doc, XmlNode* pMain)
+{
+    doc.access = AccessOrder::Sequential;
+    doc.accessseed = DEFAULT_ACCESS_SEED;
+    std::string strAccess;
+    if (XmlNode* pNode = XmlFindChild(pMain, "access"); pNode && GetTextOrEmpty(pNode, strAccess))
+        ParseAccessOrder(strAccess, doc.access);
+    uint64_t nSeed;
+    if (ReadCount(XmlFindChild(pMain, "accessseed"), UINT32_MAX, nSeed))
+        doc.accessseed = static_cast<uint32_t>(nSeed);
+}
+
 int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
 {
     XmlNode* pMain = XmlGetMainElement(pXml);   // its name is not checked
     if (!ReadSettings(doc, pMain) || !ReadPhaseSeconds(doc, pMain))
         return XML_READ_NOT_BENCH;
+    ReadAccess(doc, pMain);
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);
     if (nResult == XML_READ_OK)

@@ -158,6 +158,15 @@ bool AddPhaseSeconds(XmlNode* pMain, const CBenchDoc& doc)
 {
     return doc.phaseseconds == DEFAULT_PHASE_SECONDS || XmlAddUInt(pMain, "phaseseconds", doc.phaseseconds);
 }
+
+// After the phase length, and only for a random order: a sequential run's
+// file stays as it was.
+bool AddAccess(XmlNode* pMain, const CBenchDoc& doc)
+{
+    if (doc.access == AccessOrder::Sequential)
+        return true;
+    return AddText(pMain, "access", AccessOrderName(doc.access)) && XmlAddUInt(pMain, "accessseed", doc.accessseed);
+}
 }
 
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
@@ -167,7 +176,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
     bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
-               AddPhaseSeconds(pMain, doc);
+               AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

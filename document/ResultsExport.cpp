@@ -236,6 +236,9 @@ void WriteSettings(CJsonWriter& json, const CBenchDoc& doc)
         json.Number("minutes", nMinutes);
     else
         json.Null("minutes");
+    json.String("access", AccessOrderName(doc.access));
+    if (doc.access == AccessOrder::Random)
+        json.Number("access_seed", doc.accessseed);
     json.EndObject();
 }
 

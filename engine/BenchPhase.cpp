@@ -156,7 +156,9 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     nCount = 0;
     uint64_t nPhaseBytes = 0;
     const int64_t nEndSeconds = start.seconds + context.settings.nPhaseSeconds;
-    COffsetGenerator offsets(nFileSize, nSize);
+    // Both phases of a size walk the same order, so the n-th read lands
+    // where the n-th write did, and verification knows what it must find.
+    COffsetGenerator offsets(nFileSize, nSize, context.settings.access, context.settings.nAccessSeed);
     PhaseResult result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes)
                                : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes);
 

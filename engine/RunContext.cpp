@@ -18,6 +18,8 @@ RunSettings RunSettingsOf(const CBenchDoc& doc, const std::string& strMinutes)
         settings.nRunMinutes = ParseRunMinutes(strMinutes);
     settings.rows = MeasuredRows(doc);
     settings.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
+    settings.access = doc.access;
+    settings.nAccessSeed = doc.accessseed;
     for (int i = 0; i < NUM_TRANSFER_SIZES; ++i) {
         settings.aSizes[static_cast<size_t>(i)] = doc.rates[i].iosize;
         settings.aLabels[static_cast<size_t>(i)] = doc.rates[i].label;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AccessOrder.h"
 #include "document/BenchTables.h"
 #include "document/PhaseLength.h"
 #include "document/Rates.h"
@@ -33,6 +34,9 @@ struct RunSettings
     // Whether requests are timed (latency, the phase's course); off only
     // where the cost of timing itself is measured.
     bool bTimeRequests = true;
+    // The order the phases walk the test file in, and a random order's seed.
+    AccessOrder access = AccessOrder::Sequential;
+    uint32_t nAccessSeed = DEFAULT_ACCESS_SEED;
     // Per row of the table: the transfer size and its label.
     std::array<uint32_t, NUM_TRANSFER_SIZES> aSizes{};
     std::array<const char*, NUM_TRANSFER_SIZES> aLabels{};

@@ -183,7 +183,12 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
     for (const std::string& line : ContextLines(doc.context))
         text += line + "\n";
     // The file's name and target may hold anything; the report is printed.
-    text += "Results for " + TerminalField(doc.GetTitle()) + " (" + TerminalField(doc.TargetPath()) + "):\n";
+    text += "Results for " + TerminalField(doc.GetTitle()) + " (" + TerminalField(doc.TargetPath()) + ")";
+    // A random order is said where the numbers are: random rates are not
+    // comparable with sequential ones.
+    if (doc.access == AccessOrder::Random)
+        text += ", random access, seed " + std::to_string(doc.accessseed);
+    text += ":\n";
     const RowRange rows = reference.pDoc ? ComparedRows(doc, *reference.pDoc) : MeasuredRows(doc);
     const bool bLatency = AnyLatency(doc, rows, reference);
     std::string strHeadings =

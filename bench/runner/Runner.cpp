@@ -65,6 +65,8 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.pattern = options.nPattern;
     doc.continuousio = 0;
     doc.phaseseconds = options.nPhaseSeconds;
+    doc.access = options.access;
+    doc.accessseed = options.nSeed;
     doc.ChooseQueueDepth(options.nQueueDepth);
     doc.SetVerifyData(options.bVerify);
     doc.ResetRates();
@@ -100,13 +102,16 @@ bool ReadOptions(int argc, char** argv, RunnerOptions& options, int& nExit)
 // The line that says what is tested, above the table.
 void PrintRunLine(const CBenchDoc& doc, const std::string& strTestFile, const CIoQueue* pQueue)
 {
-    std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld\n", strTestFile.c_str(),
+    std::printf("%s, file %llu bytes, queue depth %u (%s)%s%s%s, pattern %lld", strTestFile.c_str(),
                 static_cast<unsigned long long>(doc.filesize), doc.queuedepth,
                 doc.queuedepth == 1 ? "synchronous"
                 : pQueue            ? pQueue->Name()
                                     : "no queue",
                 doc.directio ? ", direct" : "", doc.bypasswritecache ? ", write-through" : "",
                 doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
+    if (doc.access == AccessOrder::Random)
+        std::printf(", random order (seed %u)", doc.accessseed);
+    std::printf("\n");
 }
 
 // The run itself, on this thread: the window's events are printed as they

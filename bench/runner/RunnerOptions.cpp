@@ -96,6 +96,9 @@ const char* RunnerUsage()
            "  --pattern N           test pattern 0..12 (default 0)\n"
            "  --phase SECONDS       length of each write and read phase, 4..3600 (default 4)\n"
            "  --backend B           auto, io_uring or threads (default auto)\n"
+           "  --access A            sequential or random: every block of the transfer size\n"
+           "                        once a pass, in a shuffled order (default sequential)\n"
+           "  --seed N              the seed of a random order, 0..4294967295 (default 1)\n"
            "  --keep                keep the test file after the run\n"
            "  --untimed             time no request (no latency): what timing costs\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
@@ -179,6 +182,18 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
         options.nPhaseSeconds = static_cast<uint32_t>(nValue);
     } else if (strArg == "--backend") {
         return ParseBackend(pszValue, options, strError);
+    } else if (strArg == "--access") {
+        if (!ParseAccessOrder(pszValue, options.access)) {
+            strError = std::string("--access: \"") + pszValue + "\" is not sequential or random";
+            return false;
+        }
+    } else if (strArg == "--seed") {
+        long nSeed = 0;
+        if (!ParseInt(pszValue, 0, UINT32_MAX, nSeed)) {
+            strError = std::string("--seed: \"") + pszValue + "\" is not a seed from 0 to 4294967295";
+            return false;
+        }
+        options.nSeed = static_cast<uint32_t>(nSeed);
     } else {
         strError = "unknown option " + strArg;
         return false;
@@ -188,7 +203,8 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
 
 bool TakesValue(const std::string& strArg)
 {
-    for (const char* pszName : {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend"})
+    for (const char* pszName :
+         {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend", "--access", "--seed"})
         if (strArg == pszName)
             return true;
     return false;

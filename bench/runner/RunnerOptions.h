@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AccessOrder.h"
 #include "document/PhaseLength.h"
 #include "platform/io/IoQueue.h"
 
@@ -23,6 +24,8 @@ struct RunnerOptions
     bool bKeep = false;
     bool bMachine = false;   // one "rate" line per size, for scripts
     bool bTimed = true;      // requests timed (latency); off to measure what timing costs
+    AccessOrder access = AccessOrder::Sequential;
+    uint32_t nSeed = DEFAULT_ACCESS_SEED;
 };
 
 // A byte count: digits with an optional binary suffix (B, K, KB, KiB, M, ...,

@@ -29,7 +29,8 @@ TEST(RunnerOptions, OptionsReachTheirFields)
 
     ASSERT_TRUE(Parse({"--target", "/mnt/x",    "--sizes",         "8KiB-64KiB", "--file",    "1GiB", "--qd",
                        "32",       "--direct",  "--write-through", "--verify",   "--pattern", "7",    "--phase",
-                       "10",       "--backend", "threads",         "--keep",     "--machine"},
+                       "10",       "--backend", "threads",         "--keep",     "--machine", "--access", "random",
+                       "--seed",   "4294967295"},
                       options, strError))
         << strError;
     EXPECT_EQ(options.strTarget, "/mnt/x");
@@ -41,6 +42,8 @@ TEST(RunnerOptions, OptionsReachTheirFields)
     EXPECT_EQ(options.nPattern, 7);
     EXPECT_EQ(options.nPhaseSeconds, 10u);
     EXPECT_EQ(options.backend, IoBackend::Threads);
+    EXPECT_EQ(options.access, AccessOrder::Random);
+    EXPECT_EQ(options.nSeed, 4294967295u);
 }
 
 // What is refused, and the message that says why.
@@ -60,6 +63,9 @@ TEST(RunnerOptions, BadValuesAreRefusedWithTheirReason)
         {{"--file", "0"}, "--file: \"0\" is not a file size"},
         {{"--sizes", "3KiB"}, "--sizes: \"3KiB\" is not a range of transfer sizes (512B .. 64MiB, such as 4KiB-1MiB)"},
         {{"--backend", "aio"}, "--backend: \"aio\" is not auto, io_uring or threads"},
+        {{"--access", "zigzag"}, "--access: \"zigzag\" is not sequential or random"},
+        {{"--seed", "-1"}, "--seed: \"-1\" is not a seed from 0 to 4294967295"},
+        {{"--seed", "4294967296"}, "--seed: \"4294967296\" is not a seed from 0 to 4294967295"},
         {{"--target"}, "--target needs a value"},
         {{"--fast"}, "unknown option --fast"},
         {{"--fast", "1"}, "unknown option --fast"},

@@ -206,6 +206,8 @@ void FillSettingsContextAndRates(CBenchDoc& doc)
     doc.verifydata = 0;
     doc.continuousio = 1;
     doc.ioruntime = "45";
+    doc.access = AccessOrder::Random;
+    doc.accessseed = 7;
     FillRates(doc);
     doc.context.fsType = "ext4";
     doc.context.kernel = "6.1.0-18-amd64";
@@ -244,7 +246,9 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
     "bypass_write_cache": true,
     "verify_data": false,
     "continuous": true,
-    "minutes": 45
+    "minutes": 45,
+    "access": "random",
+    "access_seed": 7
   },
   "context": {
     "fs_type": "ext4",

@@ -2,6 +2,7 @@
 
 #include "BenchRunSupport.h"
 
+#include "engine/OffsetGenerator.h"
 #include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/base/MessageBox.h"
@@ -406,6 +407,63 @@ TEST(BenchmarkThread, DataErrorEndsAContinuousRun)
                                                    "command:save", "command:exit"}
                         : std::vector<std::string>{"box:Testing stopped due to error detection.", "showerrors", "done"};
         EXPECT_EQ(run.window.Notices(), expected);
+    }
+}
+
+// A verifying run in random order: the reads visit the blocks in the order
+// the writes did, so a sound file gives no error, though the write phase
+// ends before it has visited every block (the fill left other bytes in the
+// rest); a word damaged in one block between the phases is found, with the
+// value the pattern put there.
+TEST(BenchmarkThread, RandomOrderVerifiesEveryBlockAndFindsADamagedOne)
+{
+    for (const bool bDamage : {false, true}) {
+        SCOPED_TRACE(bDamage ? "one word damaged" : "sound");
+        CRunScope scope;
+        scope.options.bKeepTestFile = 1;   // so the test can reach the file by name
+        WorkerRun run(scope);
+        SmallTest(run.doc, 3, 3);   // 4 KiB requests
+        // 4096 blocks: the fake clock ends a phase after about 4000 requests.
+        run.doc.filesize = 16u << 20;
+        run.doc.verifydata = 1;
+        run.doc.pattern = 12;
+        run.doc.access = AccessOrder::Random;
+        run.doc.accessseed = 5;
+        constexpr uint32_t WORD = 3;
+        // The first block of the order: written, and read back.
+        COffsetGenerator order(run.doc.filesize, 4096, AccessOrder::Random, 5);
+        order.StartPass();
+        uint64_t nBlockOffset = 0;
+        ASSERT_TRUE(order.Next(nBlockOffset));
+        uint32_t nExpected = 0;
+        run.window.SetOnPost([&](const ShownMessage& msg) {
+            if (!bDamage || msg.kind != SHOWN_DRAWBAR || msg.direction != BAR_WRITE)
+                return;
+            const int fd = open(run.context.strTestFile.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            nExpected = reinterpret_cast<const uint32_t*>(run.file.WriteBuffer())[WORD];
+            const uint32_t nWord = ~nExpected;
+            ASSERT_EQ(pwrite(fd, &nWord, sizeof nWord, static_cast<off_t>(nBlockOffset + WORD * 4)),
+                      static_cast<ssize_t>(sizeof nWord));
+            close(fd);
+        });
+        CFakeClock clock(1000, 0);
+        run.Go(clock);
+        ASSERT_EQ(run.nResult, 0u);
+        EXPECT_EQ(run.doc.rates[3].flags, 15);
+        EXPECT_LT(run.file.m_nWriteCount, 4096u);
+        if (!bDamage) {
+            EXPECT_EQ(run.context.DataErrorCount(), 0);
+            continue;
+        }
+        // Found once for each pass of the read phase that reached the block.
+        ASSERT_GT(run.context.DataErrorCount(), 0);
+        for (const DataErrorRecord& error : run.context.DataErrors()) {
+            EXPECT_EQ(error.dwTransferSize, 4096u);
+            EXPECT_EQ(error.dwBufferIndex, WORD);
+            EXPECT_EQ(error.dwExpected, nExpected);
+            EXPECT_EQ(error.dwActual, ~nExpected);
+        }
     }
 }
 

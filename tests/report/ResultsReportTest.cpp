@@ -165,6 +165,13 @@ TEST(ResultsReport, ContextLinesComeAboveTheHeading)
     doc.context = FullContext();
     EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), FULL_CONTEXT_LINES + without);
 
+    // Random rates are not sequential ones: the heading says so, and how to repeat them.
+    doc.access = AccessOrder::Random;
+    doc.accessseed = 7;
+    EXPECT_NE(FormatResultsReport(doc, UNITS_DECIMAL).find("Results for t.bmk (/mnt/disk), random access, seed 7:\n"),
+              std::string::npos);
+    doc.access = AccessOrder::Sequential;
+
     // Only what was read; a control character from a file is no escape sequence.
     SystemContext few;
     few.fsType = "btrfs";
