@@ -117,6 +117,27 @@ void RecordCourse(CPhaseRecorder& recorder, int64_t nStartNs, int64_t nCpuBefore
         detail.nCpuPercent = static_cast<int32_t>(nCpuNs * 100 / (nEndNs - nStartNs));
 }
 
+// A window following the run sees the phase begin, and end however it ends.
+class CLivePhaseScope
+{
+public:
+    CLivePhaseScope(CLiveCourse* pLive, uint32_t nSize, bool bRead, const CPhaseRecorder& recorder) : m_pLive(pLive)
+    {
+        if (m_pLive)
+            m_pLive->BeginPhase(nSize, bRead, recorder.IntervalMs(), recorder.Intervals().size());
+    }
+    ~CLivePhaseScope()
+    {
+        if (m_pLive)
+            m_pLive->EndPhase();
+    }
+    CLivePhaseScope(const CLivePhaseScope&) = delete;
+    CLivePhaseScope& operator=(const CLivePhaseScope&) = delete;
+
+private:
+    CLiveCourse* m_pLive;
+};
+
 void ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
 {
     char szText[96];
@@ -147,7 +168,9 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
     const int64_t nCpuBeforeNs = ThreadCpuNs();
     const int64_t nStartNs = IoClockNs();
+    context.recorder.SetLive(context.pLiveCourse);
     context.recorder.Start(nStartNs, static_cast<uint32_t>(context.settings.nPhaseSeconds));
+    const CLivePhaseScope live(context.pLiveCourse, nSize, bRead, context.recorder);
     CTemperatureSampler temperatures;
     temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
     file.StartRecording();

@@ -53,6 +53,10 @@ void CPhaseRecorder::FindInterval(int64_t nAt)
     m_nCurrent = static_cast<size_t>(nIndex);
     m_nCurrentFromNs = nIndex == 0 ? INT64_MIN : m_nStartNs + static_cast<int64_t>(nIndex) * nIntervalNs;
     m_nCurrentToNs = nIndex == nLast ? INT64_MAX : m_nStartNs + static_cast<int64_t>(nIndex + 1) * nIntervalNs;
+    // Those before the current one are done (but for a completion timed out
+    // of order now and then, which the phase's final course has).
+    if (m_pLive)
+        m_pLive->Publish(m_intervals.data(), m_nCurrent);
 }
 
 void CPhaseRecorder::FlushPending()

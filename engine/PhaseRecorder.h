@@ -2,6 +2,7 @@
 
 #include "document/PhaseDetail.h"
 #include "engine/LatencyHistogram.h"
+#include "engine/LiveCourse.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     // From nStartNs on (the clock of the requests' times) for a phase of
     // nPhaseSeconds.
     void Start(int64_t nStartNs, uint32_t nPhaseSeconds);
+    // Complete intervals are handed to live as the phase goes on (null: to
+    // nobody).
+    void SetLive(CLiveCourse* pLive) { m_pLive = pLive; }
     // A request that was not timed (0 for both times) counts in the
     // interval of the last time known.
     void Record(int64_t nIssueNs, int64_t nCompleteNs, uint64_t nBytes)
@@ -87,4 +91,5 @@ private:
     int64_t m_nCurrentToNs = 0;
     uint64_t m_nPendingBytes = 0;
     uint32_t m_nPendingCount = 0;
+    CLiveCourse* m_pLive = nullptr;
 };

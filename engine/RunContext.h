@@ -61,6 +61,9 @@ public:
     std::string strLastMessage;
     // What the requests of the phase under way did.
     CPhaseRecorder recorder;
+    // Where a window follows the phase under way; null: nowhere. Owned by
+    // the window, which outlives the run.
+    CLiveCourse* pLiveCourse = nullptr;
 
     // Data-integrity errors found so far, at most MAX_DATA_ERRORS.
     const std::vector<DataErrorRecord>& DataErrors() const { return m_dataErrors; }

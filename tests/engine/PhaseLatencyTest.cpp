@@ -6,12 +6,14 @@
 #include "BenchRunSupport.h"
 #include "TestFileSupport.h"
 
+#include "engine/LiveCourse.h"
 #include "engine/TestFile.h"
 #include "tests/support/FaultFs.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -296,4 +298,42 @@ TEST(PhaseLatency, ASlowRequestShowsInTheMaximumAndItsInterval)
     // FUSE has no device below it, and no drive sensor.
     EXPECT_EQ(detail.nDeviceInFlightHundredths, -1);
     EXPECT_FALSE(detail.HasTemperature());
+}
+
+// A window following the run sees the phase under way grow interval by
+// interval while the worker goes on, and what it saw is what the phase kept.
+TEST(PhaseLatency, AFollowingWindowSeesTheCourseGrowWhileThePhaseRuns)
+{
+    CRunScope scope;
+    CLiveCourse live;
+    std::atomic<bool> bDone{false};
+    std::vector<size_t> seen;
+    std::thread window([&live, &bDone, &seen] {
+        CLiveCourse::Phase phase;
+        while (!bDone.load()) {
+            if (live.Copy(phase) && phase.bUnderWay)
+                seen.push_back(phase.intervals.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const PhaseRun run = RunOnePhase(scope.Dir().string(), 1u << 20, 4 * KiB, 1, false, false, 1,
+                                     [&live](CTestFile& file) { file.Context().pLiveCourse = &live; });
+    bDone = true;
+    window.join();
+    ASSERT_EQ(run.result, PhaseResult::Measured) << run.strMessage;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back(), seen.front()) << "the course grew while it was watched";
+    CLiveCourse::Phase phase;
+    ASSERT_TRUE(live.Copy(phase));
+    EXPECT_FALSE(phase.bUnderWay);
+    EXPECT_EQ(phase.nSerial, 1u);
+    EXPECT_EQ(phase.nTransferSize, 4 * KiB);
+    EXPECT_TRUE(phase.bRead == false);
+    EXPECT_EQ(phase.nIntervalMs, 100u);
+    // All but the last few, which completed as the phase ended, and the same.
+    const std::vector<PhaseInterval>& kept = run.rates.detail.intervals;
+    ASSERT_GE(phase.intervals.size(), 8u);
+    ASSERT_LE(phase.intervals.size(), kept.size());
+    for (size_t i = 0; i + 1 < phase.intervals.size(); ++i)
+        EXPECT_EQ(phase.intervals[i], kept[i]) << i;
 }
