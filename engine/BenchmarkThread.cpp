@@ -118,7 +118,8 @@ uint32_t BenchmarkThread(const BenchRun& run)
     }
 
     if (settings.bVerify && file.GetError() == 0)
-        events.Emit(DataErrors{context.DataErrors()});
+        events.Emit(DataErrors{context.DataErrors(), context.DataErrorOffsets(), context.DataErrorsCounted(),
+                               context.ReadsWithErrors()});
     events.Emit(RunEnded{OutcomeOf(context, file)});
     return 0;
 }
