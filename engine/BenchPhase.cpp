@@ -151,7 +151,6 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     CTemperatureSampler temperatures;
     temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
     file.StartRecording();
-    const bool bChecked = bRead && context.settings.bVerify;
     context.StartPhaseCheck();
 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
@@ -182,8 +181,6 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
         RecordDevices(file, devicesBefore, bRead, nElapsed, nPhaseBytes, rates);
     rates.nBytes = nPhaseBytes;
     rates.nCount = nCount;
-    if (bChecked)
-        rates.check = context.PhaseCheck();
     if (nElapsed <= 0)
         return PhaseResult::NoTime;   // a clock that went back: no rate to divide out
     rates.nElapsedHundredths = static_cast<uint64_t>(nElapsed);

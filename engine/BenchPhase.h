@@ -33,7 +33,8 @@ struct PhaseRates
     int32_t nDeviceShare = -1;
     // Latency, course, the devices' queue and the worker's CPU.
     PhaseDetail detail;
-    // What comparing a verifying read phase's data found; not checked otherwise.
+    // What comparing a verifying read phase's data found (set by the run
+    // from its context); not checked otherwise.
     DataCheck check;
 };
 
