@@ -84,6 +84,7 @@ void CBenchDoc::ResetRates()
         row.flags = 0;
         row.writedevice = row.readdevice = SHARE_NOT_MEASURED;
         row.writephase = row.readphase = PhaseDetail{};
+        row.readcheck = DataCheck{};
     }
 }
 

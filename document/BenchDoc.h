@@ -2,6 +2,7 @@
 
 #include "document/AccessOrder.h"
 #include "document/BenchTables.h"
+#include "document/DataCheck.h"
 #include "document/PhaseDetail.h"
 #include "document/PhaseLength.h"
 #include "platform/base/DocumentBase.h"
@@ -49,6 +50,8 @@ struct RateEntry
     // queue, the worker's CPU); saved after the device shares.
     PhaseDetail writephase{};
     PhaseDetail readphase{};
+    // What comparing the read phase's data found; saved after the phases.
+    DataCheck readcheck{};
 };
 
 // The settings and results of one benchmark, named after the result file's

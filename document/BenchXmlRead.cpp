@@ -2,6 +2,7 @@
 // once; the first one missing or unreadable ends the reading.
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/DataCheck.h"
 #include "document/PhaseDetailXml.h"
 #include "document/Rates.h"
 #include "platform/files/ReadOnlyFile.h"
@@ -190,8 +191,10 @@ int ReadRates(CBenchDoc& doc, XmlNode* pMain)
         pRow->readdevice = ReadShare(pRate, "readdevice");
         if (pRow->flags & RATE_WRITEBPS)
             pRow->writephase = ReadPhaseDetail(pRate, "writephase");
-        if (pRow->flags & RATE_READBPS)
+        if (pRow->flags & RATE_READBPS) {
             pRow->readphase = ReadPhaseDetail(pRate, "readphase");
+            pRow->readcheck = ReadDataCheck(pRate, "readerrors");
+        }
     }
     return XML_READ_OK;
 }

@@ -3,6 +3,7 @@
 #include "document/ArchiveReader.h"
 #include "document/BenchDoc.h"
 #include "document/BenchFileForms.h"
+#include "document/DataCheck.h"
 #include "document/PhaseDetailXml.h"
 #include "document/Rates.h"
 #include "platform/files/ReplaceFile.h"
@@ -85,6 +86,8 @@ bool AddRates(XmlNode* pMain, const CBenchDoc& doc)
             return false;
         if (((row.flags & RATE_WRITEBPS) && !AddPhaseDetail(pRate, "writephase", row.writephase)) ||
             ((row.flags & RATE_READBPS) && !AddPhaseDetail(pRate, "readphase", row.readphase)))
+            return false;
+        if ((row.flags & RATE_READBPS) && !AddDataCheck(pRate, "readerrors", row.readcheck))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "document/Evidence.h"
 
 #include "document/BenchDoc.h"
+#include "document/DataCheck.h"
 #include "document/PhaseEvidence.h"
 
 #include <cinttypes>
@@ -91,6 +92,14 @@ std::string EvidenceToolTip(int64_t nShare, BarDirection direction, DeviceEviden
 }
 
 std::string EvidenceSentence(const CBenchDoc& doc)
+{
+    // Data that came back wrong outweighs anything said about the speed.
+    if (std::string strErrors = DataErrorSentence(doc); !strErrors.empty())
+        return strErrors;
+    return SpeedEvidenceSentence(doc);
+}
+
+std::string SpeedEvidenceSentence(const CBenchDoc& doc)
 {
     const EvidenceContext context = EvidenceContextOf(doc);
     bool bSeen[7] = {};

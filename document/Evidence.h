@@ -68,9 +68,12 @@ const char* EvidenceWords(DeviceEvidence evidence);
 std::string EvidenceToolTip(int64_t nShare, BarDirection direction, DeviceEvidence evidence);
 
 // The one sentence a run with marked rows ends with: what happened and what
-// to do, the device share's first and then the phases' (PhaseEvidence.h);
-// empty when no measured row is marked.
+// to do, data errors first (DataCheck.h), then the device share's and then
+// the phases' (PhaseEvidence.h); empty when no measured row is marked.
 std::string EvidenceSentence(const CBenchDoc& doc);
+// The same without the data errors: what the device share and the phases
+// say about the speed alone.
+std::string SpeedEvidenceSentence(const CBenchDoc& doc);
 
 // Said before a run whose compressible data goes to a file system that
 // compresses it (strWhat says how, e.g. "btrfs compress-force=zstd:3").

@@ -1,6 +1,7 @@
 #include "document/PhaseEvidence.h"
 
 #include "document/BenchDoc.h"
+#include "document/DataCheck.h"
 #include "platform/base/ByteSizeText.h"
 
 #include <cstdio>
@@ -58,7 +59,8 @@ std::string PhaseMarksToolTip(const PhaseDetail& detail, uint32_t nMarks, uint32
 
 bool IsRateMarked(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
 {
-    return IsMarked(EvidenceOf(row, direction, context)) || PhaseMarksOf(row, direction, context) != 0;
+    return IsMarked(EvidenceOf(row, direction, context)) || PhaseMarksOf(row, direction, context) != 0 ||
+           (direction == BAR_READ && ReadCheckOf(row).HasErrors());
 }
 
 std::string RateToolTip(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
@@ -71,6 +73,10 @@ std::string RateToolTip(const RateEntry& row, BarDirection direction, const Evid
         const std::string strPhase = PhaseMarksToolTip(detail, nMarks, row.iosize);
         strTip = strTip.empty() ? strPhase : strTip + "\n" + strPhase;
     }
+    // What the data said comes first: it outweighs anything about speed.
+    if (direction == BAR_READ)
+        if (const std::string strErrors = DataCheckToolTip(ReadCheckOf(row)); !strErrors.empty())
+            strTip = strTip.empty() ? strErrors : strErrors + "\n" + strTip;
     return strTip;
 }
 

@@ -1,6 +1,7 @@
 #include "document/ResultsExport.h"
 
 #include "document/BenchDoc.h"
+#include "document/DataCheck.h"
 #include "document/Rates.h"
 #include "document/WriteReasons.h"
 #include "platform/files/ReplaceFile.h"
@@ -369,6 +370,12 @@ void WriteRow(CJsonWriter& json, int nRow, const RateEntry& row)
                       static_cast<uint64_t>(IsDeviceShare(row.readdevice) ? row.readdevice : 0));
     WritePhase(json, "write_phase", HasRate(row, UNITS_DECIMAL, BAR_WRITE), row.writephase);
     WritePhase(json, "read_phase", HasRate(row, UNITS_DECIMAL, BAR_READ), row.readphase);
+    // Only where the reads were compared with what was written, so the
+    // results of a run that did not verify read as before.
+    if (const DataCheck check = ReadCheckOf(row); check.IsChecked()) {
+        json.Number("read_data_errors", static_cast<uint64_t>(check.nErrors));
+        json.NumberOrNull("read_first_error_offset", check.HasErrors(), check.nFirstOffset);
+    }
     json.EndObject();
 }
 
@@ -509,7 +516,7 @@ std::string ResultsCsv(const CBenchDoc& doc)
     for (const char* pszDirection : {"write_", "read_"})
         for (const char* pszColumn : CSV_PHASE_COLUMNS)
             csv += std::string(",") + pszDirection + pszColumn;
-    csv += "\r\n";
+    csv += ",read_data_errors,read_first_error_offset\r\n";
     for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
         const RateEntry& row = doc.rates[nRow];
         if (!HasAnyRate(row))
@@ -528,6 +535,9 @@ std::string ResultsCsv(const CBenchDoc& doc)
                                                  std::pair{HasRate(row, UNITS_DECIMAL, BAR_READ), &row.readphase}})
             for (std::string& field : CsvPhaseFields(bMeasured, *pDetail))
                 fields.push_back(std::move(field));
+        const DataCheck check = ReadCheckOf(row);
+        fields.push_back(CsvNumber(check.IsChecked(), static_cast<uint64_t>(check.IsChecked() ? check.nErrors : 0)));
+        fields.push_back(CsvNumber(check.HasErrors(), check.nFirstOffset));
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 csv += ',';

@@ -174,6 +174,7 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     CTemperatureSampler temperatures;
     temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
     file.StartRecording();
+    context.StartPhaseCheck();
 
     uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
     nCount = 0;

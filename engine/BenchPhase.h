@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DataCheck.h"
 #include "document/PhaseDetail.h"
 #include "document/PhaseLength.h"
 
@@ -32,6 +33,9 @@ struct PhaseRates
     int32_t nDeviceShare = -1;
     // Latency, course, the devices' queue and the worker's CPU.
     PhaseDetail detail;
+    // What comparing a verifying read phase's data found (set by the run
+    // from its context); not checked otherwise.
+    DataCheck check;
 };
 
 // How often the clock is read: once per this many requests.

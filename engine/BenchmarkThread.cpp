@@ -22,6 +22,9 @@ bool MeasureAndReport(const BenchRun& run, CClock& clock, int32_t i, int32_t k, 
     if (result == PhaseResult::IoError || g_bStopTest.load())
         return false;
     const BarDirection direction = bRead ? BAR_READ : BAR_WRITE;
+    // What comparing a verifying read phase's data found goes with its rates.
+    if (bRead && run.pContext->settings.bVerify)
+        rates.check = run.pContext->PhaseCheck();
     if (result == PhaseResult::Measured)
         run.pEvents->Emit(PhaseMeasured{i, k, direction, rates});
     else
@@ -118,7 +121,8 @@ uint32_t BenchmarkThread(const BenchRun& run)
     }
 
     if (settings.bVerify && file.GetError() == 0)
-        events.Emit(DataErrors{context.DataErrors()});
+        events.Emit(DataErrors{context.DataErrors(), context.DataErrorOffsets(), context.DataErrorsCounted(),
+                               context.ReadsWithErrors()});
     events.Emit(RunEnded{OutcomeOf(context, file)});
     return 0;
 }

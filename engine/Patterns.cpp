@@ -60,18 +60,27 @@ bool FillPattern(int32_t nPattern, uint8_t* pBuffer, uint32_t nSize)
 }
 
 void RecordDataErrors(CRunContext& context, const uint8_t* pExpected, const uint8_t* pActual, uint32_t nBytes,
-                      uint32_t nTransferSize)
+                      uint32_t nTransferSize, uint64_t nFileOffset)
 {
     const uint32_t nWords = nBytes / 4;
     // A sound block is the common case: one fast comparison decides it.
     if (std::memcmp(pExpected, pActual, static_cast<size_t>(nWords) * 4) == 0)
         return;
-    for (uint32_t j = 0; j < nWords && !context.DataErrorsFull(); ++j) {
+    // Past a full list the words are still counted: the count is what the
+    // results keep.
+    uint64_t nErrors = 0;
+    uint64_t nFirstOffset = 0;
+    for (uint32_t j = 0; j < nWords; ++j) {
         const uint32_t expected = Load32(pExpected + 4 * j);
         const uint32_t actual = Load32(pActual + 4 * j);
-        if (expected != actual)
-            context.RecordDataError({nTransferSize, j, expected, actual});
+        if (expected == actual)
+            continue;
+        const uint64_t nWordOffset = nFileOffset + uint64_t{4} * j;
+        if (nErrors++ == 0)
+            nFirstOffset = nWordOffset;
+        context.RecordDataError({nTransferSize, j, expected, actual}, nWordOffset);
     }
+    context.CountDataErrors(nErrors, nFirstOffset);
 }
 
 bool CTestFile::LoadPattern(int64_t nPattern, uint32_t nSize)
@@ -90,12 +99,12 @@ bool CTestFile::LoadPattern(int64_t nPattern, uint32_t nSize)
     return FillPattern(static_cast<int32_t>(nPattern), m_pWriteBuffer, nSize < m_nBufferSize ? nSize : m_nBufferSize);
 }
 
-void CTestFile::CompareBuffers()
+void CTestFile::CompareBuffers(uint64_t nFileOffset)
 {
     if (!m_pWriteBuffer || !m_pReadBuffer)
         return;
     // The transfer size is the run's; the buffers bound what may be read.
     const uint32_t nTransferSize = m_pContext->dwTransferSize;
     const uint32_t nBytes = nTransferSize < m_nBufferSize ? nTransferSize : m_nBufferSize;
-    RecordDataErrors(*m_pContext, m_pWriteBuffer, m_pReadBuffer, nBytes, nTransferSize);
+    RecordDataErrors(*m_pContext, m_pWriteBuffer, m_pReadBuffer, nBytes, nTransferSize, nFileOffset);
 }

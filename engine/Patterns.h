@@ -15,6 +15,7 @@ bool FillPattern(int32_t nPattern, uint8_t* pBuffer, uint32_t nSize);
 
 // Appends a record to the context's data errors for every 32-bit word of the
 // first nBytes that differs, while the list has room; differences beyond it
-// are dropped.
+// are counted but not kept. nFileOffset: where in the test file the read
+// that brought pActual began, so each record knows where its word lay.
 void RecordDataErrors(CRunContext& context, const uint8_t* pExpected, const uint8_t* pActual, uint32_t nBytes,
-                      uint32_t nTransferSize);
+                      uint32_t nTransferSize, uint64_t nFileOffset = 0);

@@ -34,10 +34,32 @@ long ParseRunMinutes(const std::string& strMinutes)
     return std::strtol(strMinutes.c_str(), nullptr, 10);
 }
 
-bool CRunContext::RecordDataError(const DataErrorRecord& record)
+bool CRunContext::RecordDataError(const DataErrorRecord& record, uint64_t nFileOffset)
 {
     if (DataErrorsFull())
         return false;
     m_dataErrors.push_back(record);
+    m_dataErrorOffsets.push_back(nFileOffset);
     return true;
+}
+
+void CRunContext::CountDataErrors(uint64_t nErrors, uint64_t nFirstOffset)
+{
+    if (nErrors == 0)
+        return;
+    m_nErrorsCounted += nErrors;
+    ++m_nReadsWithErrors;
+    if (!m_phaseCheck.IsChecked())
+        return;   // a comparison outside a timed phase (tests) belongs to none
+    if (m_phaseCheck.nErrors == 0)
+        m_phaseCheck.nFirstOffset = nFirstOffset;
+    m_phaseCheck.nErrors += static_cast<int64_t>(nErrors);
+}
+
+void CRunContext::ClearDataErrors()
+{
+    m_dataErrors.clear();
+    m_dataErrorOffsets.clear();
+    m_nErrorsCounted = 0;
+    m_nReadsWithErrors = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "document/AccessOrder.h"
 #include "document/BenchTables.h"
+#include "document/DataCheck.h"
 #include "document/PhaseLength.h"
 #include "document/Rates.h"
 #include "engine/EngineGlobals.h"
@@ -67,12 +68,28 @@ public:
 
     // Data-integrity errors found so far, at most MAX_DATA_ERRORS.
     const std::vector<DataErrorRecord>& DataErrors() const { return m_dataErrors; }
+    // Beside each record: the byte of the test file at which its word lay.
+    const std::vector<uint64_t>& DataErrorOffsets() const { return m_dataErrorOffsets; }
     int32_t DataErrorCount() const { return static_cast<int32_t>(m_dataErrors.size()); }
     bool DataErrorsFull() const { return m_dataErrors.size() >= MAX_DATA_ERRORS; }
     // False, and nothing kept, once the list is full.
-    bool RecordDataError(const DataErrorRecord& record);
-    void ClearDataErrors() { m_dataErrors.clear(); }
+    bool RecordDataError(const DataErrorRecord& record, uint64_t nFileOffset = 0);
+    // Every differing word of the sweep, kept in the list or not, and the
+    // reads that brought them.
+    uint64_t DataErrorsCounted() const { return m_nErrorsCounted; }
+    uint64_t ReadsWithErrors() const { return m_nReadsWithErrors; }
+    // One compared read found nErrors differing words, the first at
+    // nFirstOffset: counted for the sweep and the phase under way.
+    void CountDataErrors(uint64_t nErrors, uint64_t nFirstOffset);
+    // The phase under way starts comparing; what it found so far.
+    void StartPhaseCheck() { m_phaseCheck = DataCheck{0, 0}; }
+    const DataCheck& PhaseCheck() const { return m_phaseCheck; }
+    void ClearDataErrors();
 
 private:
     std::vector<DataErrorRecord> m_dataErrors;
+    std::vector<uint64_t> m_dataErrorOffsets;
+    uint64_t m_nErrorsCounted = 0;
+    uint64_t m_nReadsWithErrors = 0;
+    DataCheck m_phaseCheck;
 };

@@ -52,6 +52,12 @@ struct PhaseUnmeasured
 struct DataErrors
 {
     std::vector<DataErrorRecord> records;
+    // Beside each record, the byte of the test file at which its word lay.
+    std::vector<uint64_t> offsets;
+    // Every differing word, including those past the list's end, and the
+    // reads that brought them.
+    uint64_t nCounted = 0;
+    uint64_t nReads = 0;
 };
 
 enum class NoticeSeverity

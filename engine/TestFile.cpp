@@ -499,9 +499,9 @@ void CTestFile::CompareRegion(const IoRequest& request)
         pRead[i] = static_cast<uint8_t>(~pExpected[i]);
     // At depth 1 the region is the buffer, compared as the run's transfer size.
     if (!m_bOverlapped)
-        CompareBuffers();
+        CompareBuffers(request.nOffset);
     else
-        RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize);
+        RecordDataErrors(*m_pContext, pExpected, pRead, nSize, m_pContext->dwTransferSize, request.nOffset);
 }
 
 bool CTestFile::Judge(const IoRequest& request)

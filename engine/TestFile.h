@@ -107,8 +107,9 @@ public:
     // Fills the write buffer with pattern nPattern (0..12); false for any other index.
     bool LoadPattern(int64_t nPattern, uint32_t nSize);
     // Compares the first bytes of the read buffer, as many as the context's
-    // transfer size, with the write buffer.
-    void CompareBuffers();
+    // transfer size, with the write buffer; nFileOffset is where in the test
+    // file the read began.
+    void CompareBuffers(uint64_t nFileOffset = 0);
 
     // Lays the regions out for requests of up to nSize bytes, before a phase
     // rather than per request: as many as the buffers hold and the depth

@@ -1,6 +1,7 @@
 #include "report/ResultsReport.h"
 
 #include "document/BenchDoc.h"
+#include "document/DataCheck.h"
 #include "document/Comparison.h"
 #include "document/Evidence.h"
 #include "document/PhaseEvidence.h"
@@ -212,7 +213,14 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
         text += "No transfer size was measured.\n";
     // The device columns: the share of each phase's bytes the storage below
     // the file system transferred; what a "*" means is said once.
-    if (const std::string strSentence = EvidenceSentence(doc); !strSentence.empty())
+    // Data errors a size at a time, each with its count and first place.
+    const std::string strNotes = DataErrorNotes(doc);
+    for (size_t pos = 0; pos < strNotes.size();) {
+        const size_t end = strNotes.find('\n', pos);
+        text += "* " + strNotes.substr(pos, end - pos) + "\n";
+        pos = end + 1;
+    }
+    if (const std::string strSentence = SpeedEvidenceSentence(doc); !strSentence.empty())
         text += "* " + strSentence + "\n";
     if (reference.pDoc)
         text += ReferenceSummary(*reference.pDoc, reference.strName);

@@ -50,6 +50,60 @@ std::string LogFileName(const CBenchDoc& doc)
     return path.substr(0, path.size() - 3) + "log";
 }
 
+namespace {
+
+// The folder a file name lies in ("." for a bare name).
+std::string FolderOf(const std::string& strFile)
+{
+    const size_t nSlash = strFile.rfind('/');
+    if (nSlash == std::string::npos)
+        return ".";
+    return nSlash == 0 ? "/" : strFile.substr(0, nSlash);
+}
+
+// Whether the folder of strFile lies on the file system of strTarget; false
+// where either cannot be looked at.
+bool OnFileSystemOf(const std::string& strFile, const std::string& strTarget)
+{
+    struct stat file = {};
+    struct stat target = {};
+    return ::stat(FolderOf(strFile).c_str(), &file) == 0 && ::stat(strTarget.c_str(), &target) == 0 &&
+           file.st_dev == target.st_dev;
+}
+
+}
+
+std::string ErrorLogFileName(const CBenchDoc& doc)
+{
+    const std::string strLog = LogFileName(doc);
+    const std::string strTarget = doc.TargetPath();
+    if (!OnFileSystemOf(strLog, strTarget))
+        return strLog;
+    const std::string& path = doc.GetPathName();
+    std::string strOther;
+    if (path.empty())
+        strOther = CBenchDoc::DefaultDrive() + "/DataError.log";
+    else
+        strOther = path.size() < 3 ? path + ".log" : path.substr(0, path.size() - 3) + "log";
+    // Where the other place is on the target too there is nothing safer:
+    // the log stays where it has always gone.
+    if (strOther == strLog || OnFileSystemOf(strOther, strTarget))
+        return strLog;
+    return strOther;
+}
+
+std::string ErrorCountText(uint64_t nCounted, uint64_t nReads, size_t nListed)
+{
+    if (nCounted == 0)
+        return "";
+    std::string strText = std::to_string(nCounted) + (nCounted == 1 ? " error" : " errors");
+    if (nReads > 0)
+        strText += " in " + std::to_string(nReads) + (nReads == 1 ? " read" : " reads");
+    if (nListed < nCounted)
+        strText += "; the first " + std::to_string(nListed) + " are listed";
+    return strText + ".";
+}
+
 bool FormatSize(char* pszBuffer, size_t nBufferSize, uint64_t nBytes)
 {
     if (!pszBuffer || nBufferSize == 0)
@@ -195,9 +249,8 @@ void PrintEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
     std::fflush(stdout);
 }
 
-bool AppendEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
+bool AppendEntry(const CBenchDoc& doc, const std::string& name, const LogEntry& entry, std::time_t now)
 {
-    const std::string name = LogFileName(doc);
     const int fd = OpenLogFile(name);
     const bool bOpened = fd >= 0;
     if (!bOpened)
@@ -223,10 +276,10 @@ bool AppendEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
 
 bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)
 {
-    return AppendEntry(doc, {pszText, nullptr}, now);
+    return AppendEntry(doc, LogFileName(doc), {pszText, nullptr}, now);
 }
 
 bool WriteErrorLog(const CBenchDoc& doc, const std::vector<DataErrorRecord>& errors, std::time_t now)
 {
-    return AppendEntry(doc, {nullptr, &errors}, now);
+    return AppendEntry(doc, ErrorLogFileName(doc), {nullptr, &errors}, now);
 }

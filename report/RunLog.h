@@ -17,6 +17,16 @@ class CBenchDoc;
 // in the target), -g names it for saved ones, otherwise the result file's
 // name ending in "log".
 std::string LogFileName(const CBenchDoc& doc);
+// Where a run's error list goes: LogFileName, unless that file would lie on
+// the file system the errors came from (the target) while the other place
+// does not; then beside the result file, or for an untitled document in the
+// home folder, as "DataError.log". A faulty disk never holds the only
+// record of its faults.
+std::string ErrorLogFileName(const CBenchDoc& doc);
+
+// The line below the dialog's list: "1125 errors in 12 reads." and, when the
+// list holds fewer than were counted, how many it shows. Empty without errors.
+std::string ErrorCountText(uint64_t nCounted, uint64_t nReads, size_t nListed);
 
 // A short size text ("512  B", "4 KB", "12.50 KB"); false when it does not fit.
 bool FormatSize(char* pszBuffer, size_t nBufferSize, uint64_t nBytes);

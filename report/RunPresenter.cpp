@@ -67,6 +67,7 @@ void StorePhaseRates(RateEntry& row, BarDirection direction, const PhaseRates& r
         row.readiops = rates.nIoPerSecond;
         row.readdevice = static_cast<int16_t>(rates.nDeviceShare);
         row.readphase = rates.detail;
+        row.readcheck = rates.check;
         row.flags |= RATE_READBPS | RATE_READIOPS;
     } else {
         row.writebps = rates.nBytesPerSecond;
@@ -99,7 +100,7 @@ void CRunPresenter::OnDataErrors(const DataErrors& errors)
 {
     if (m_bUnattended) {
         if (!errors.records.empty())
-            m_shell.LogErrors(errors.records);   // the error list goes to the log
+            m_shell.LogErrors(errors);   // the error list goes to the log
         return;
     }
     if (errors.records.empty()) {
@@ -108,7 +109,7 @@ void CRunPresenter::OnDataErrors(const DataErrors& errors)
     }
     if (m_pDoc->continuousio)
         m_shell.ShowBox("Testing stopped due to error detection.", NoticeSeverity::Information);
-    m_shell.ShowErrors(errors.records);
+    m_shell.ShowErrors(errors);
 }
 
 void CRunPresenter::OnNotice(const Notice& notice)
@@ -145,8 +146,9 @@ void CRunPresenter::OnRunEnded(const RunEnded& ended)
 
 void CRunPresenter::LogVerdict(RunOutcome outcome)
 {
-    // What the device counters say about the rates, before the verdict.
-    if (const std::string strEvidence = EvidenceSentence(*m_pDoc); !strEvidence.empty())
+    // What the device counters say about the rates, before the verdict. The
+    // data errors are in the log already, as their list.
+    if (const std::string strEvidence = SpeedEvidenceSentence(*m_pDoc); !strEvidence.empty())
         m_shell.LogLine(strEvidence);
     if (outcome == RunOutcome::StoppedByUser)
         m_shell.LogLine("Testing stopped by user.");

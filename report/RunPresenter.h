@@ -42,9 +42,9 @@ public:
     virtual void DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row) = 0;
     virtual void ShowBox(const std::string& strText, NoticeSeverity severity) = 0;
     virtual void LogLine(const std::string& strText) = 0;
-    virtual void LogErrors(const std::vector<DataErrorRecord>& errors) = 0;
+    virtual void LogErrors(const DataErrors& errors) = 0;
     // "Data Integrity Errors", with the run's errors.
-    virtual void ShowErrors(const std::vector<DataErrorRecord>& errors) = 0;
+    virtual void ShowErrors(const DataErrors& errors) = 0;
     // A run in the window is over (bMeasured: it got to its phases).
     virtual void RunOver(bool bMeasured) = 0;
     // An unattended run is over: the program saves what it measured when

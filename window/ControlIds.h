@@ -52,6 +52,7 @@ enum : int
     IDC_SCALE_LIST = 1066,
     IDC_ERROR_LIST = 1067,
     IDC_LOG_TO_FILE = 1068,
+    IDC_ERROR_COUNT = 1069,   // below the list: how many errors, in how many reads
     IDC_ABOUT_VERSION = 1075,
     IDC_ABOUT_NOTICE = 1076,
 

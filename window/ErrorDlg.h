@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/EngineGlobals.h"
+#include "engine/RunEvents.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 
 // "Data Integrity Errors": lists the error records of the last run and offers
@@ -27,17 +29,23 @@ public:
 
     // The run's error records, listed at once.
     void SetErrors(std::vector<DataErrorRecord> errors);
+    // The same with where each word lay in the test file and how many
+    // errors the run counted, listed or not.
+    void SetErrors(DataErrors errors);
 
     // Fills the list from the error records; done when the dialog is made
     // and when it is given its records.
     void OnInitDialog();
 
     QListWidget* List() const { return m_pList; }
+    // The line below the list: "1125 errors in 3 reads ...".
+    QString CountText() const;
 
 private:
     void OnLogToFile();
 
     QListWidget* m_pList;
+    QLabel* m_pCount;
     std::function<void()> m_fnLogRequest;
-    std::vector<DataErrorRecord> m_errors;
+    DataErrors m_errors;
 };

@@ -398,14 +398,14 @@ void CRunController::LogLine(const std::string& strText)
     WriteLog(strText.c_str());
 }
 
-void CRunController::LogErrors(const std::vector<DataErrorRecord>& errors)
+void CRunController::LogErrors(const DataErrors& errors)
 {
-    m_dataErrors = errors;
+    m_dataErrors = errors.records;
     if (m_pDoc)
         WriteErrorLog(*m_pDoc, m_dataErrors);
 }
 
-void CRunController::ShowErrors(const std::vector<DataErrorRecord>& errors)
+void CRunController::ShowErrors(const DataErrors& errors)
 {
     ShowErrorDialog(errors);
 }
@@ -417,9 +417,17 @@ void CRunController::RunOver(bool)
 
 int CRunController::ShowErrorDialog(const std::vector<DataErrorRecord>& errors)
 {
-    m_dataErrors = errors;
+    DataErrors all;
+    all.records = errors;
+    all.nCounted = errors.size();
+    return ShowErrorDialog(all);
+}
+
+int CRunController::ShowErrorDialog(const DataErrors& errors)
+{
+    m_dataErrors = errors.records;
     CErrorDlg dlg(m_form.DialogParent());
-    dlg.SetErrors(m_dataErrors);
+    dlg.SetErrors(errors);
     CBenchPoster* pPoster = m_pPoster.get();
     // "&Log to File" posts the request: the log is written once the dialog has closed.
     dlg.SetLogRequest([pPoster] { pPoster->Post(ErrorLogRequested{}); });

@@ -134,6 +134,8 @@ public:
     // "Data Integrity Errors" with errors, modal; its result. "&Log to File"
     // logs these errors once the dialog has closed.
     int ShowErrorDialog(const std::vector<DataErrorRecord>& errors);
+    // The same with the run's count and each word's place in the file.
+    int ShowErrorDialog(const DataErrors& errors);
     // Appends one entry to the run log.
     void WriteLog(const char* pszText);
     // The chart's scale fitted as a run's result fits it.
@@ -167,8 +169,8 @@ private:
     void DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row) override;
     void ShowBox(const std::string& strText, NoticeSeverity severity) override;
     void LogLine(const std::string& strText) override;
-    void LogErrors(const std::vector<DataErrorRecord>& errors) override;
-    void ShowErrors(const std::vector<DataErrorRecord>& errors) override;
+    void LogErrors(const DataErrors& errors) override;
+    void ShowErrors(const DataErrors& errors) override;
     void RunOver(bool bMeasured) override;
     void UnattendedRunOver(bool bSave) override;
     // An unattended run's line for a size whose read phase has ended.

@@ -78,6 +78,22 @@ TEST_F(CopyResultsTest, KeysAndMenuCopyTheReportInTheFormsUnit)
     EXPECT_EQ(m_pView->m_routed, std::vector<uint32_t>(10, ID_EDIT_COPY_RESULTS));
 }
 
+// A verifying run's errors go with the copied results: the read rate's "*"
+// and a line with the count and the first place below the rows.
+TEST_F(CopyResultsTest, DataErrorsAreCopiedWithTheResults)
+{
+    m_doc.SetVerifyData(true);
+    m_doc.rates[3].readcheck = {1125, 40960};
+    m_pView->OnUpdate();
+    ClearClipboard();
+    m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->trigger();
+    const std::string copied = Clipboard().toStdString();
+    EXPECT_NE(copied.find("61035             -              - *\n"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\n* Data errors in the 4 KiB reads: 1125, the first at byte 40960 of the test file.\n"),
+              std::string::npos)
+        << copied;
+}
+
 TEST_F(CopyResultsTest, CtrlCInTheDescriptionCopiesItsSelection)
 {
     auto* pDescription = qobject_cast<QPlainTextEdit*>(m_pView->GetDlgItem(IDC_DESCRIPTION));

@@ -350,7 +350,8 @@ const char CSV_HEADER[] =
     "write_device_request_bytes,write_temperature_start_mc,write_temperature_end_mc,"
     "read_latency_mean_ns,read_latency_p50_ns,read_latency_p90_ns,read_latency_p99_ns,read_latency_p99_9_ns,"
     "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
-    "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc\r\n";
+    "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc,"
+    "read_data_errors,read_first_error_offset\r\n";
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
@@ -359,10 +360,10 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
     EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
                                    "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
                                    "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,41850,43000,"
-                                   ",,,,,,,,,,,,\r\n"
+                                   ",,,,,,,,,,,,,,\r\n"
                                    "1048576,1 MiB,,18446744073709551615,,17,,,"
                                    ",,,,,,,,,,,,,"
-                                   ",,,,,,,,,,,,\r\n");
+                                   ",,,,,,,,,,,,,,\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }
@@ -439,6 +440,34 @@ TEST_F(ResultsExportSchema, JsonWithEverythingValidatesAgainstTheSchema)
                                "start_time",
                                "end_time"})
         EXPECT_NE(json.find(std::string("\"") + pszKey + "\": "), std::string::npos) << pszKey;
+    EXPECT_VALID(json);
+}
+
+// A verifying run's reads: the count of words that differed and the place of
+// the first, in JSON only where the reads were compared and in the CSV's
+// last two columns; the JSON still validates.
+TEST_F(ResultsExportSchema, DataErrorsAreExportedWhereTheReadsWereCompared)
+{
+    CBenchDoc doc;
+    FillRates(doc);
+    doc.rates[11].readbps = MAX_BYTES_PER_SECOND;   // the most the schema allows
+    doc.rates[3].readcheck = {1125, 40960};
+    doc.rates[11].readcheck = {0, 0};
+    const std::string json = ResultsJson(doc);
+    EXPECT_NE(json.find("\"read_data_errors\": 1125,\n      \"read_first_error_offset\": 40960\n"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"read_data_errors\": 0,\n      \"read_first_error_offset\": null\n"), std::string::npos)
+        << json;
+    const std::string csv = ResultsCsv(doc);
+    const size_t nSmall = csv.find("\r\n4096,");
+    ASSERT_NE(nSmall, std::string::npos) << csv;
+    EXPECT_EQ(csv.substr(csv.find("\r\n", nSmall + 2) - 11, 11), ",1125,40960") << csv;
+    EXPECT_NE(csv.find(",0,\r\n"), std::string::npos) << csv;
+    // A row whose reads were not compared exports nothing of them.
+    doc.rates[3].readcheck = DataCheck{};
+    EXPECT_EQ(ResultsJson(doc).find("\"read_data_errors\": 1125"), std::string::npos);
+    if (!m_strNoPython.empty())
+        GTEST_SKIP() << m_strNoPython;
     EXPECT_VALID(json);
 }
 

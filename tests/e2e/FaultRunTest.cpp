@@ -205,3 +205,51 @@ TEST(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
     EXPECT_NE(row.find("<writebps>"), std::string::npos) << out.saved;
     EXPECT_NE(row.find("<readbps>"), std::string::npos) << out.saved;
 }
+
+// A verifying unattended run on a target that turns a byte in every 50th
+// read: the saved file keeps, after the 4 KiB rate's values, how many words
+// came back wrong and where the first lay; the JSON export carries the same
+// count, the printed table says it under the rows, and the error list goes
+// to the log beside the result file, not onto the faulty target.
+TEST(FaultRun, DataErrorsAreSavedExportedAndPrinted)
+{
+    SKIP_WITHOUT_FAULTFS();
+    CFaultFs fs;
+    ASSERT_TRUE(fs.Mounted()) << fs.Error();
+    fs.Set("corrupt_every", "50");
+    fs.Set("match", "benchtst");
+    CTempDir dir;
+    BmkSettings settings;
+    settings.drive = fs.MountDir().string();
+    settings.verifydata = true;
+    WriteFile(dir.Path() / "t.bmk", BmkText(settings));
+    const ProgramResult run = RunProgram(
+        {"-f", (dir.Path() / "t.bmk").string(), "-x", "-o", (dir.Path() / "r.json").string()}, dir.Path(),
+        RUN_TIMEOUT_SECONDS);
+    ASSERT_TRUE(run.bEnded) << "the run did not end within " << RUN_TIMEOUT_SECONDS << " s";
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+
+    const std::string row = SavedRow(ReadFile(dir.Path() / "t.bmk"), 4096);
+    const size_t nCheck = row.find("<readerrors>");
+    ASSERT_NE(nCheck, std::string::npos) << row;
+    EXPECT_GT(nCheck, row.find("<readiops>")) << row;
+    const size_t nCount = row.find("<count>", nCheck);
+    ASSERT_NE(nCount, std::string::npos) << row;
+    const long long nErrors = std::atoll(row.c_str() + nCount + 7);
+    EXPECT_GT(nErrors, 0) << row;
+    EXPECT_NE(row.find("<firstoffset>", nCheck), std::string::npos) << row;
+
+    const std::string json = ReadFile(dir.Path() / "r.json");
+    EXPECT_NE(json.find("\"read_data_errors\": " + std::to_string(nErrors) + ","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"read_first_error_offset\": "), std::string::npos) << json;
+    EXPECT_NE(run.out.find("* Data errors in the 4 KiB reads: " + std::to_string(nErrors) + ", the first at byte "),
+              std::string::npos)
+        << run.out;
+
+    const std::string log = ReadFile(dir.Path() / "t.log");
+    EXPECT_NE(log.find("Tarnwick logged " + std::to_string(std::min<long long>(nErrors, 5000)) + " errors"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(fs.BackingDir() / "DataError.log"));
+    EXPECT_FALSE(std::filesystem::exists(fs.BackingDir() / "t.log"));
+}

@@ -212,14 +212,14 @@ private:
         msg.text = strText;
         Done();
     }
-    void LogErrors(const std::vector<DataErrorRecord>& errors) override
+    void LogErrors(const DataErrors& errors) override
     {
-        Add(SHOWN_LOG).errors = errors;
+        Add(SHOWN_LOG).errors = errors.records;
         Done();
     }
-    void ShowErrors(const std::vector<DataErrorRecord>& errors) override
+    void ShowErrors(const DataErrors& errors) override
     {
-        Add(SHOWN_SHOWERRORS).errors = errors;
+        Add(SHOWN_SHOWERRORS).errors = errors.records;
         Done();
     }
     void RunOver(bool bMeasured) override

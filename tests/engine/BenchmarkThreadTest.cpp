@@ -361,6 +361,8 @@ TEST(BenchmarkThread, ContinuousRunRepeatsForTheTypedMinutes)
         EXPECT_EQ(run.window.OfKind(SHOWN_DRAWBAR).size(), 2 * c.sweeps);
         EXPECT_EQ(run.doc.ioruntime, c.ioruntime);
         EXPECT_EQ(run.context.DataErrorCount(), 0);
+        // A verified read rate says none were found; an unverified one says nothing.
+        EXPECT_EQ(run.doc.rates[3].readcheck.nErrors, c.verify ? 0 : DATA_NOT_CHECKED);
         const std::vector<std::string> expected =
             c.verify ? std::vector<std::string>{"box:No errors detected.", "done"} : std::vector<std::string>{"done"};
         EXPECT_EQ(run.window.Notices(), expected);

@@ -64,6 +64,10 @@ struct FaultOutcome
     bool bModified = false;
     std::vector<FaultFsRequest> requests;   // served to the test file during the run
     std::vector<std::string> leftOver;      // names left in the target
+    DataCheck check4k;                      // what the document keeps of the 4 KiB reads
+    std::vector<DataErrorRecord> records;   // the run's error list, and where each word lay
+    std::vector<uint64_t> offsets;
+    uint64_t nCounted = 0;
 };
 
 std::string Describe(const FaultCase& c)
@@ -193,6 +197,10 @@ FaultOutcome FaultMatrix::Run(const FaultCase& c)
     for (size_t i = 0; i < out.flags.size(); ++i)
         out.flags[i] = doc.rates[i].flags;
     out.bModified = doc.IsModified();
+    out.check4k = doc.rates[ROW_4K].readcheck;
+    out.records = context.DataErrors();
+    out.offsets = context.DataErrorOffsets();
+    out.nCounted = context.DataErrorsCounted();
     const std::vector<FaultFsRequest> requests = fs.Requests();
     out.requests.assign(requests.begin() + static_cast<std::ptrdiff_t>(std::min(nRequestsBefore, requests.size())),
                         requests.end());
@@ -339,6 +347,28 @@ TEST_F(FaultMatrix, EndlessRetriesEndWithTheErrorText)
         }
 }
 
+namespace {
+
+// The document keeps every differing word of the read phase with the place
+// of the first, and each record lies where the file system turned a byte:
+// the first byte of a read it served, so a word at a page boundary whose
+// index within its transfer is the one the record names.
+void ExpectErrorsKeptWithTheirPlaces(const FaultOutcome& out)
+{
+    ASSERT_FALSE(out.records.empty());
+    ASSERT_EQ(out.offsets.size(), out.records.size());
+    EXPECT_EQ(out.check4k.nErrors, static_cast<int64_t>(out.nCounted));
+    EXPECT_GE(out.nCounted, out.records.size());
+    EXPECT_EQ(out.check4k.nFirstOffset, out.offsets.front());
+    for (size_t i = 0; i < out.records.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(out.offsets[i] % 4096, 0u);
+        EXPECT_EQ(out.records[i].dwBufferIndex, (out.offsets[i] % out.records[i].dwTransferSize) / 4);
+    }
+}
+
+}
+
 // A byte turned in every 50th read, with Verify Data on, at every depth
 // and with and without direct I/O: the run completes, the log lists the
 // mismatches under its header with the transfer size, and the results are
@@ -364,6 +394,7 @@ TEST_F(FaultMatrix, CorruptedReadsAreLoggedAsDataErrors)
             << out.log;
         EXPECT_EQ(RowsWithRates(out), (Rows{{ROW_4K, ALL_RATES}}));
         EXPECT_TRUE(out.bModified);
+        ExpectErrorsKeptWithTheirPlaces(out);
     }
 }
 

@@ -174,6 +174,47 @@ TEST(Verification, ACorruptedWordIsRecordedWithItsPlace)
     EXPECT_EQ(r.dwActual, 0xDEADBEEFu);
 }
 
+// Each record knows where in the test file its word lay (the read's offset
+// plus four bytes a word), and the phase under way counts every differing
+// word with the place of its first.
+TEST(Verification, EachErrorKnowsItsPlaceInTheFileAndThePhaseCountsThem)
+{
+    VerifyRun run;
+    run.WritePhase(2);
+    run.Corrupt(40, 1);
+    run.Corrupt(VerifyRun::SIZE + 20, 2);
+    run.file.Context().StartPhaseCheck();
+    run.ReadPhase(2);
+    const CRunContext& context = run.file.Context();
+    ASSERT_EQ(context.DataErrorCount(), 3);
+    EXPECT_EQ(context.DataErrorOffsets(), (std::vector<uint64_t>{40, VerifyRun::SIZE + 20, VerifyRun::SIZE + 24}));
+    EXPECT_EQ(context.DataErrors()[1].dwBufferIndex, 5u);   // the described record is unchanged
+    EXPECT_EQ(context.DataErrorsCounted(), 3u);
+    EXPECT_EQ(context.ReadsWithErrors(), 2u);
+    EXPECT_EQ(context.PhaseCheck().nErrors, 3);
+    EXPECT_EQ(context.PhaseCheck().nFirstOffset, 40u);
+}
+
+// The list stops at 5000 records, the count does not: what the results keep
+// is every differing word.
+TEST(Verification, TheCountGoesOnPastTheFullList)
+{
+    VerifyRun run;
+    run.WritePhase(2);
+    run.Corrupt(0, 8192);
+    run.Corrupt(VerifyRun::SIZE, 100);
+    run.file.Context().StartPhaseCheck();
+    run.ReadPhase(2);
+    const CRunContext& context = run.file.Context();
+    EXPECT_EQ(context.DataErrorCount(), MAX_DATA_ERRORS);
+    EXPECT_EQ(context.DataErrorOffsets().size(), size_t(MAX_DATA_ERRORS));
+    EXPECT_EQ(context.DataErrorOffsets().back(), uint64_t(MAX_DATA_ERRORS - 1) * 4);
+    EXPECT_EQ(context.DataErrorsCounted(), 8292u);
+    EXPECT_EQ(context.ReadsWithErrors(), 2u);
+    EXPECT_EQ(context.PhaseCheck().nErrors, 8292);
+    EXPECT_EQ(context.PhaseCheck().nFirstOffset, 0u);
+}
+
 TEST(Verification, ReadsBeyondTheWriteCountAreNotCompared)
 {
     VerifyRun run;

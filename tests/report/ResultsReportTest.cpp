@@ -97,6 +97,50 @@ TEST(ResultsReport, MarkedSharesAreFlaggedAndExplainedOnce)
         << text;
 }
 
+// A read rate whose data came back wrong carries the "*" too, and below the
+// rows each size with errors gets a line with its count and the first
+// place in the file, before what the device counters say.
+TEST(ResultsReport, DataErrorsArePrintedBelowTheRows)
+{
+    CBenchDoc doc;
+    doc.OnNewDocument();
+    doc.drive = "/mnt/disk";
+    doc.SetPathName("/tests/t.bmk");
+    doc.directio = 0;
+    doc.SetVerifyData(true);
+    doc.iosize1 = 3;
+    doc.iosize2 = 4;
+    for (int i : {3, 4}) {
+        doc.rates[i].writebps = doc.rates[i].readbps = 1000000;
+        doc.rates[i].writeiops = doc.rates[i].readiops = 10;
+        doc.rates[i].writedevice = 100;
+        doc.rates[i].readdevice = 100;
+        doc.rates[i].flags = 15;
+        doc.rates[i].readcheck = {0, 0};
+    }
+    doc.rates[4].readcheck = {7, 12288};
+    std::string text = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_NE(
+        text.find(
+            "        8 KiB           1 MB/s           1 MB/s           10           10         100 %          100 % *\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        4 KiB           1 MB/s           1 MB/s           10           10         100 %          100 %\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n* Data errors in the 8 KiB reads: 7, the first at byte 12288 of the test file.\n"),
+              std::string::npos)
+        << text;
+
+    // Both say their part: the errors first, then the device's sentence.
+    doc.rates[3].readdevice = doc.rates[4].readdevice = 2;
+    text = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_NE(text.find("\n* Data errors in the 8 KiB reads: 7, the first at byte 12288 of the test file.\n"
+                        "* Reads came from the page cache: turn on Direct I/O or choose a file larger than memory.\n"),
+              std::string::npos)
+        << text;
+}
+
 namespace {
 
 // Every item of what was tested, as a run on a device-mapper target over

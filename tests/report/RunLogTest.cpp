@@ -382,3 +382,138 @@ TEST(RunLog, ALogThatCannotBeWrittenStillLeavesTheLinesOnTheConsole)
     EXPECT_TRUE(boxes.empty()) << "the file opened";
     EXPECT_NE(out.find(CONSOLE_LINES), std::string::npos) << out;
 }
+
+namespace {
+
+// A target on a file system of its own (a tmpfs), beside a home folder and
+// a folder for result files on the temporary directory's; HOME points at
+// the home folder for the test's length.
+class ErrorLogPlace
+{
+public:
+    ErrorLogPlace()
+    {
+        fs::create_directories(m_home);
+        fs::create_directories(m_results);
+        fs::create_directories(m_target);
+        if (const char* pszHome = std::getenv("HOME"))
+            m_oldHome = pszHome;
+        setenv("HOME", m_home.c_str(), 1);
+        m_bMounted = geteuid() == 0 && mount("tarnwick", m_target.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~ErrorLogPlace()
+    {
+        if (m_bMounted)
+            umount2(m_target.c_str(), MNT_DETACH);
+        if (m_oldHome)
+            setenv("HOME", m_oldHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ErrorLogPlace(const ErrorLogPlace&) = delete;
+    ErrorLogPlace& operator=(const ErrorLogPlace&) = delete;
+
+    bool Mounted() const { return m_bMounted; }
+    CTempDir m_dir;
+    const fs::path m_home = m_dir.Path() / "home";
+    const fs::path m_results = m_dir.Path() / "results";
+    const fs::path m_target = m_dir.Path() / "target";
+
+private:
+    std::optional<std::string> m_oldHome;
+    bool m_bMounted = false;
+};
+
+}
+
+// Where a run's error list goes: where the log always went, unless that
+// lies on the file system the errors came from and another place does not;
+// then beside the result file, or in the home folder for an untitled
+// document. Notices keep their place whatever the target.
+TEST(RunLog, ErrorListIsNeverLeftOnlyOnTheTargetThatGaveTheErrors)
+{
+    ErrorLogPlace place;
+    if (!place.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root and the right to mount";
+    OptionsScope scope;
+    const std::string onTarget = (place.m_target / "other.log").string();
+    const std::string besideResults = (place.m_results / "notes.log").string();
+    const struct
+    {
+        const char* pszName;
+        fs::path drive;
+        const char* pszResult;   // in the results folder; null: untitled
+        const char* pszLogOption;
+        fs::path expected;
+    } cases[] = {
+        {"untitled, tested on the faulty target", place.m_target, nullptr, nullptr, place.m_home / "DataError.log"},
+        {"untitled, tested beside the home folder", place.m_results, nullptr, nullptr,
+         place.m_results / "DataError.log"},
+        {"saved, -g on the target", place.m_target, "run1.bmk", onTarget.c_str(), place.m_results / "run1.log"},
+        {"saved, -g elsewhere", place.m_target, "run1.bmk", besideResults.c_str(), besideResults},
+        {"saved, no -g", place.m_target, "run1.bmk", nullptr, place.m_results / "run1.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CBenchDoc doc;
+        doc.drive = c.drive.string();
+        if (c.pszResult)
+            doc.SetPathName((place.m_results / c.pszResult).string());
+        scope.options.pszLogFile = c.pszLogOption;
+        EXPECT_EQ(ErrorLogFileName(doc), c.expected.string());
+    }
+
+    // A result file saved on the target itself: nowhere safer, the
+    // described name; and notices always go to the described name.
+    CBenchDoc saved;
+    saved.drive = place.m_target.string();
+    saved.SetPathName((place.m_target / "run1.bmk").string());
+    scope.options.pszLogFile = nullptr;
+    EXPECT_EQ(ErrorLogFileName(saved), (place.m_target / "run1.log").string());
+    CBenchDoc untitled;
+    untitled.drive = place.m_target.string();
+    EXPECT_EQ(LogFileName(untitled), (place.m_target / "DataError.log").string());
+
+    // Written there, and the box names the file written.
+    CMessageBoxRecorder boxes;
+    const std::vector<DataErrorRecord> errors = {{4096, 3, 0xAA55AA55, 0xAA55AA54}};
+    ASSERT_TRUE(WriteErrorLog(untitled, errors, 1772701620));
+    EXPECT_FALSE(fs::exists(place.m_target / "DataError.log"));
+    EXPECT_NE(ReadFile(place.m_home / "DataError.log").find("Tarnwick logged 1 errors for drive ("), std::string::npos);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Errors have been logged to\r\n" + (place.m_home / "DataError.log").string());
+}
+
+// A home folder on the target itself leaves nothing safer: the described name.
+TEST(RunLog, ErrorListStaysWhereItWentWhenTheHomeIsOnTheTargetToo)
+{
+    ErrorLogPlace place;
+    if (!place.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root and the right to mount";
+    OptionsScope scope;
+    const fs::path home = place.m_target / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    CBenchDoc doc;
+    doc.drive = place.m_target.string();
+    EXPECT_EQ(ErrorLogFileName(doc), (place.m_target / "DataError.log").string());
+}
+
+// The line below the dialog's list.
+TEST(RunLog, ErrorCountTexts)
+{
+    const struct
+    {
+        uint64_t nCounted, nReads;
+        size_t nListed;
+        const char* pszText;
+    } cases[] = {
+        {0, 0, 0, ""},
+        {1, 1, 1, "1 error in 1 read."},
+        {1125, 23, 1125, "1125 errors in 23 reads."},
+        {2, 0, 2, "2 errors."},
+        {12000, 30, 5000, "12000 errors in 30 reads; the first 5000 are listed."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorCountText(c.nCounted, c.nReads, c.nListed), c.pszText);
+}

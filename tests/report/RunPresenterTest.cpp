@@ -74,8 +74,8 @@ TEST(RunPresenter, NoticesAndVerdictsAreBoxesOrLogLines)
         {"error", false, Notice{NoticeSeverity::Error, "Cannot open file benchtst.$$$."},
          {"box:Cannot open file benchtst.$$$."}, {"log:Cannot open file benchtst.$$$."}},
         {"no errors", false, DataErrors{}, {"box:No errors detected."}, {}},
-        {"errors", false, DataErrors{{record}}, {"showerrors"}, {"log:<error list>"}},
-        {"errors, continuous", true, DataErrors{{record}},
+        {"errors", false, DataErrors{{record}, {0}, 1, 1}, {"showerrors"}, {"log:<error list>"}},
+        {"errors, continuous", true, DataErrors{{record}, {0}, 1, 1},
          {"box:Testing stopped due to error detection.", "showerrors"}, {"log:<error list>"}},
     };
     for (const Case& c : cases) {

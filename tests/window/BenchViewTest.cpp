@@ -585,6 +585,59 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     EXPECT_EQ(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
 }
 
+// A verifying run whose 4 KiB reads came back wrong: the read rate keeps its
+// number, is marked as doubtful rates are (colour, hatched bar), its
+// tooltip starts with the count and the first place in the file, and the
+// sentence beside Start says so in full; the write rate is left alone.
+TEST_F(BenchViewTest, DataErrorsMarkTheReadRateAndTheSentenceBesideStart)
+{
+    FillCachedReads(m_doc);
+    m_doc.directio = 1;
+    m_doc.SetVerifyData(true);
+    for (int r = 3; r <= 4; ++r) {
+        m_doc.rates[r].writedevice = m_doc.rates[r].readdevice = 100;
+        m_doc.rates[r].readcheck = {0, 0};
+    }
+    m_doc.rates[3].readcheck = {1125, 40960};
+    m_view.OnInitialUpdate();
+
+    EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
+    const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
+    EXPECT_EQ(readTip.rfind("Data errors: 1125 words read back differed from what was written, the first at byte "
+                            "40960 of the test file.",
+                            0),
+              0u)
+        << readTip;
+    const QColor normal = m_view.palette().color(QPalette::WindowText);
+    EXPECT_NE(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
+    EXPECT_EQ(Item(IDC_TABLE_WRITE + 0)->palette().color(QPalette::WindowText), normal);
+    EXPECT_EQ(Item(IDC_TABLE_READ + 1)->palette().color(QPalette::WindowText), normal);
+    EXPECT_EQ(Item(IDC_TABLE_READ + 1)->toolTip().toStdString().find("Data errors"), std::string::npos);
+
+    const QImage image = m_view.grab().toImage();
+    const ChartRect readBar = SlotBar(m_view, 100000000, BAR_READ, 0);
+    ASSERT_FALSE(readBar.IsEmpty());
+    int nSolid = 0;
+    int nPale = 0;
+    for (int x = readBar.left + 2; x < readBar.right - 2; ++x)
+        for (int y = readBar.top; y < readBar.bottom; ++y)
+            (Pixel(image, x, y) == READ_COLOUR ? nSolid : nPale) += 1;
+    EXPECT_GT(nPale, nSolid);
+
+    auto* pNote = qobject_cast<QLabel*>(Item(IDC_EVIDENCE));
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_TRUE(pNote->isVisibleTo(&m_view));
+    EXPECT_EQ(pNote->text().toStdString(), "Data errors were found: 1125 words read back differed, the first at byte "
+                                           "40960 of the test file (4 KiB reads).");
+    EXPECT_LE(pNote->heightForWidth(pNote->width()), pNote->height());
+
+    // The mark goes with the errors.
+    m_doc.rates[3].readcheck = {0, 0};
+    m_view.OnUpdate();
+    EXPECT_FALSE(pNote->isVisibleTo(&m_view));
+    EXPECT_EQ(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
+}
+
 // A result file does not say whether its target compressed what was
 // written; where the target is there, the form asks it, so that low write
 // shares of an opened file are called what they are.

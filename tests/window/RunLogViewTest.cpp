@@ -5,6 +5,7 @@
 #include "window/ErrorDlg.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QListWidget>
 
 #include <cstdio>
@@ -23,8 +24,14 @@ namespace {
 struct DialogScript
 {
     QStringList lines;
+    QStringList offsets;   // the fifth column, each row's place in the file
     QString caption;
+    QString count;         // the line below the list
+    QStringList headings;
+    QSize size;
     bool bSeen = false;
+
+    QString strScreenshot;   // where to save a picture of the dialog, if anywhere
 
     void Arm(const char* pszButton)
     {
@@ -36,8 +43,18 @@ struct DialogScript
             bSeen = true;
             caption = pDlg->windowTitle();
             auto* pList = pDlg->findChild<QListWidget*>(QStringLiteral("1067"));
-            for (int i = 0; pList && i < pList->count(); ++i)
+            for (int i = 0; pList && i < pList->count(); ++i) {
                 lines << pList->item(i)->text();
+                offsets << pList->item(i)->data(Qt::UserRole + 1).toString();
+            }
+            if (auto* pCount = pDlg->findChild<QLabel*>(QStringLiteral("1069")))
+                count = pCount->text();
+            for (QLabel* pLabel : pDlg->findChildren<QLabel*>())
+                if (pLabel->text().endsWith(QLatin1Char(':')))
+                    headings << pLabel->text();
+            size = pDlg->size();
+            if (!strScreenshot.isEmpty())
+                pDlg->grab().save(strScreenshot);
             pDlg->findChild<QAbstractButton*>(QString::fromLatin1(pszButton))->click();
         });
         m_timer.start();
@@ -112,6 +129,15 @@ TEST_F(RunControlTest, DataErrorShowsTheDialogAndLogToFileWritesTheLog)
     const std::string expectedLine = "4 KB\t0\t" + Hex8(nWritten) + "\t" + Hex8(~nWritten);
     for (const QString& line : script.lines)
         EXPECT_EQ(line.toStdString(), expectedLine);
+    // The damaged word is the file's first, whichever pass read it; the
+    // document keeps the count with the 4 KiB read rate.
+    for (const QString& offset : script.offsets)
+        EXPECT_EQ(offset, "0");
+    const int nListed = m_view.Run().Context().DataErrorCount();
+    EXPECT_EQ(script.count.toStdString(), std::to_string(nListed) + (nListed == 1 ? " error in " : " errors in ") +
+                                              std::to_string(nListed) + (nListed == 1 ? " read." : " reads."));
+    EXPECT_EQ(m_doc.rates[3].readcheck.nErrors, nListed);
+    EXPECT_EQ(m_doc.rates[3].readcheck.nFirstOffset, 0u);
 
     // Not continuous: no box before the dialog; after the log, the one naming it.
     EXPECT_EQ(m_boxes[0].text, "Errors have been logged to\r\n" + log.string());
@@ -179,6 +205,31 @@ TEST_F(RunControlTest, ErrorDialogListsTheRecordsExactly)
     QCoreApplication::processEvents();
     EXPECT_FALSE(std::filesystem::exists(m_scope.Dir() / "DataError.log"));
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// With the run's count and each word's place: the line below the list says
+// how many errors in how many reads and how many are listed; each row keeps
+// its described text and shows the byte of the test file beside it, under
+// "File Offset:" after the four described headings.
+TEST_F(RunControlTest, ErrorDialogShowsTheCountAndEachWordsPlaceInTheFile)
+{
+    m_view.OnInitialUpdate();
+    DialogScript script;
+    script.strScreenshot = QString::fromLocal8Bit(qgetenv("TARNWICK_ERROR_DIALOG_PNG"));
+    script.Arm("1");
+    DataErrors errors;
+    errors.records = {{4096, 3, 0xAA55AA55, 0xAA55AA54}, {4096, 0, 0x00000001, 0xFFFFFFFF}};
+    errors.offsets = {40972, 81920};
+    errors.nCounted = 12000;
+    errors.nReads = 30;
+    EXPECT_EQ(m_view.Run().ShowErrorDialog(errors), 1);
+    ASSERT_TRUE(script.bSeen);
+    EXPECT_EQ(script.lines, (QStringList{"4 KB\t3\tAA55AA55\tAA55AA54", "4 KB\t0\t00000001\tFFFFFFFF"}));
+    EXPECT_EQ(script.offsets, (QStringList{"40972", "81920"}));
+    EXPECT_EQ(script.count, "12000 errors in 30 reads; the first 2 are listed.");
+    EXPECT_EQ(script.headings, (QStringList{"The following errors occurred during testing:", "I/O Size:", "Buffer Index:",
+                                            "Expected Value:", "Actual Value:", "File Offset:"}));
+    EXPECT_GT(script.size.width(), script.size.height());
 }
 
 // Where the log goes: an untitled document logs in its test directory
