@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/ContextLines.h"
+#include "document/RunSettingsText.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
@@ -189,7 +190,9 @@ std::string CBenchView::ResultsText() const
 {
     if (!m_pDocument)
         return {};
-    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName});
+    // The settings last, so the table above stays as an unattended run prints it.
+    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName}) +
+           RunSettingsLine(*m_pDocument) + "\n";
 }
 
 bool CBenchView::CopyResults()

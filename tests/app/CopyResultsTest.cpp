@@ -6,6 +6,7 @@
 #include "FrameTestSupport.h"
 
 #include "window/FormTemplate.h"
+#include "document/RunSettingsText.h"
 #include "report/ResultsReport.h"
 
 #include <QApplication>
@@ -59,7 +60,12 @@ TEST_F(CopyResultsTest, KeysAndMenuCopyTheReportInTheFormsUnit)
         auto* pUnits = qobject_cast<QComboBox*>(m_pView->GetDlgItem(IDC_UNITS));
         pUnits->setCurrentIndex(unit.nUnit);
         emit pUnits->activated(unit.nUnit);
-        const QString report = QString::fromStdString(FormatResultsReport(m_doc, m_pView->GetUnits()));
+        // The report as an unattended run prints it, then how it was measured.
+        const QString report = QString::fromStdString(FormatResultsReport(m_doc, m_pView->GetUnits()) +
+                                                      RunSettingsLine(m_doc) + "\n");
+        ASSERT_TRUE(report.endsWith(QLatin1String("\nSettings: Direct I/O on, Bypass Write Cache off, Queue Depth 4, "
+                                                  "File Size 256 MiB, Test Pattern 00000000, Verify Data off\n")))
+            << report.toStdString();
         ASSERT_NE(report.indexOf(QLatin1String(unit.pszRate)), -1) << report.toStdString();
         ASSERT_NE(report.indexOf(QLatin1String("Results for Untitled (/mnt/disk):\nTransfer Size")), -1);
 

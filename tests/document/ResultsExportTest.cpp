@@ -240,11 +240,13 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
     "queue_depth": 32,
     "pattern_index": 12,
     "pattern_name": "Random",
+    "written_pattern": "00000000",
     "direct_io": true,
     "bypass_write_cache": true,
     "verify_data": false,
     "continuous": true,
-    "minutes": 45
+    "minutes": 45,
+    "phase_seconds": 4
   },
   "context": {
     "fs_type": "ext4",
@@ -346,7 +348,8 @@ const char CSV_HEADER[] =
     "write_device_request_bytes,write_temperature_start_mc,write_temperature_end_mc,"
     "read_latency_mean_ns,read_latency_p50_ns,read_latency_p90_ns,read_latency_p99_ns,read_latency_p99_9_ns,"
     "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
-    "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc\r\n";
+    "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc,"
+    "direct_io,bypass_write_cache,queue_depth,file_size_bytes,written_pattern,verify_data,phase_seconds\r\n";
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
@@ -355,10 +358,10 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
     EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
                                    "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
                                    "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,41850,43000,"
-                                   ",,,,,,,,,,,,\r\n"
+                                   ",,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4\r\n"
                                    "1048576,1 MiB,,18446744073709551615,,17,,,"
                                    ",,,,,,,,,,,,,"
-                                   ",,,,,,,,,,,,\r\n");
+                                   ",,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }
