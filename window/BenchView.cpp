@@ -15,6 +15,7 @@
 #include "report/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
+#include "window/ToolTipText.h"
 #include "window/TargetRules.h"
 
 #include <QCheckBox>
@@ -175,7 +176,7 @@ void CBenchView::AddHelpAndKeys()
     for (const SettingTip& tip : SettingTips())
         for (int nId : {tip.nId, tip.nLabelId})
             if (QWidget* p = nId != 0 ? GetDlgItem(nId) : nullptr)
-                p->setToolTip(QString::fromUtf8(tip.pszText));
+                p->setToolTip(ToolTipText(tip.pszText));
     // Escape does what Cancel does: only while the button reads Cancel (the
     // fill and the phases); at any other time it starts or stops nothing.
     auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -515,7 +516,7 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
     QWidget* p = GetDlgItem(nId);
     if (!p)
         return;
-    p->setToolTip(QString::fromStdString(strToolTip));
+    p->setToolTip(ToolTipText(strToolTip));
     // The text stays as it is; only its colour tells it from a sound rate.
     // A palette rather than a style sheet, which the tooltip would inherit.
     QPalette colours = palette();
@@ -548,10 +549,9 @@ void CBenchView::ShowContext()
     if (m_pDocument)
         for (const std::string& line : ContextLines(m_pDocument->context))
             strLines += (strLines.empty() ? "" : "\n") + line;
-    // As plain text, escaped: a model name or mount option that looks like
-    // markup is shown as it is, never rendered.
-    p->setToolTip(strLines.empty() ? QString()
-                                   : Qt::convertFromPlainText(QString::fromStdString(strLines), Qt::WhiteSpaceNoWrap));
+    // Escaped: a model name or mount option that looks like markup is shown
+    // as it is, never rendered. Long lines break between their parts only.
+    p->setToolTip(ToolTipText(strLines, ToolTipBreaks::Phrases));
 }
 
 void CBenchView::FillResultsTable()

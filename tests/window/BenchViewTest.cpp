@@ -6,6 +6,7 @@
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
+#include "tests/window/ToolTipTestSupport.h"
 #include "window/FormTemplate.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
@@ -537,12 +538,12 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     m_view.OnInitialUpdate();
 
     EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
-    const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
+    const std::string readTip = ShownToolTip(Item(IDC_TABLE_READ + 0));
     EXPECT_NE(readTip.find("Read: 2 % of the requested bytes"), std::string::npos) << readTip;
     EXPECT_NE(readTip.find("served from cache"), std::string::npos) << readTip;
     const QColor normal = m_view.palette().color(QPalette::WindowText);
     EXPECT_NE(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
-    EXPECT_NE(Item(IDC_TABLE_WRITE + 0)->toolTip().toStdString().find("Write: 100 %"), std::string::npos);
+    EXPECT_NE(ShownToolTip(Item(IDC_TABLE_WRITE + 0)).find("Write: 100 %"), std::string::npos);
     EXPECT_EQ(Item(IDC_TABLE_WRITE + 0)->palette().color(QPalette::WindowText), normal);
 
     // The read bar: pale with lines of its colour; the write bar solid.
