@@ -271,9 +271,16 @@ void CMainFrame::OnCompareWith()
 
 bool CMainFrame::CompareWith(const char* pszPath)
 {
+    // The same boxes as Open for the same file: the reader's own say what is
+    // wrong inside it.
+    if (!ReadableOrSay(pszPath))
+        return false;
     auto pReference = std::make_unique<CBenchDoc>();
-    std::string strMessage;
-    if (!LoadReference(pszPath, *pReference, strMessage)) {
+    if (!pReference->OnOpenDocument(pszPath))
+        return false;
+    if (!HasResults(*pReference)) {
+        const std::string strMessage =
+            "The reference file " + std::string(pszPath) + " holds no results to compare with.";
         AfxMessageBox(strMessage.c_str(), MB_ICONWARNING);
         return false;
     }
