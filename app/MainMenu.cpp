@@ -26,7 +26,9 @@ QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId,
 void CMainFrame::BuildMenus()
 {
     QMenuBar* pBar = menuBar();
-    m_pFileMenu = pBar->addMenu(QStringLiteral("&File"));
+    // Alt+F belongs to the form's "&File Size:" box: a key that opened both
+    // in turn would do neither reliably, so the menu answers to Alt+I.
+    m_pFileMenu = pBar->addMenu(QStringLiteral("F&ile"));
     AddCommand(m_pFileMenu, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
     AddCommand(m_pFileMenu, "&Open...\tCtrl+O", ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     AddCommand(m_pFileMenu, "&Save\tCtrl+S", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -40,7 +42,8 @@ void CMainFrame::BuildMenus()
     m_pFileMenu->addSeparator();
     // The recent files go between this separator and the next.
     m_pRecentSeparator = m_pFileMenu->addSeparator();
-    AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT);
+    // The menu shows the key beside the item; greyed with it during a run.
+    AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     m_pEditMenu = pBar->addMenu(QStringLiteral("&Edit"));
     AddCommand(m_pEditMenu, "&Copy Results\tCtrl+C", ID_EDIT_COPY_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_C));
