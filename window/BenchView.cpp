@@ -655,7 +655,7 @@ void CBenchView::OnBrowse()
     const std::string strPath = FileDialogs().GetExistingDirectory("", m_pDocument->drive);
     if (strPath.empty())
         return;   // cancelled
-    if (!CanWriteInto(strPath)) {
+    if (!CanWriteInto(strPath) || !IsTestableFolder(strPath)) {
         const std::string strText =
             strPath + " is not accessible." + " You may not have permission to use this resource.";
         AfxMessageBox(strText.c_str(), MB_ICONEXCLAMATION);

@@ -10,6 +10,7 @@
 #include "window/FormTemplate.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
+#include "window/TargetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sys/mount.h>
 #include <filesystem>
 #include <memory>
 
@@ -259,6 +264,42 @@ TEST_F(BenchViewTest, BrowsingTheSameFolderTwiceAddsOneEntry)
     EXPECT_EQ(m_doc.drive, dir);
     EXPECT_EQ(m_doc.drivecount, before + 1);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// "..." takes only a folder a test file can go into: kernel interfaces and
+// read-only file systems are refused with the notice, though root may
+// "write" to them, and the list stays as it was.
+TEST_F(BenchViewTest, BrowsingRefusesPseudoAndReadOnlyFileSystems)
+{
+    m_view.OnInitialUpdate();
+    const int before = Combo(IDC_DRIVE)->count();
+    const std::string drive = m_doc.drive;
+    QTemporaryDir readOnly;
+    ASSERT_TRUE(readOnly.isValid());
+    const std::string ro = readOnly.path().toStdString();
+    const bool bMounted = ::mount("tarnwick-ro", ro.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+    std::vector<std::string> refused = {"/proc", "/proc/self", "/sys", "/sys/kernel", "/dev"};
+    if (bMounted)
+        refused.push_back(ro);
+    for (const std::string& folder : refused) {
+        SCOPED_TRACE(folder);
+        if (!std::filesystem::is_directory(folder))
+            continue;
+        m_boxes.clear();
+        CScriptedFileDialogs dialogs;
+        dialogs.Answer(folder);
+        qobject_cast<QPushButton*>(Item(IDC_BROWSE))->click();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, folder + " is not accessible. You may not have permission to use this resource.");
+        EXPECT_EQ(Combo(IDC_DRIVE)->count(), before);
+        EXPECT_EQ(m_doc.drive, drive);
+    }
+    if (bMounted)
+        ::umount(ro.c_str());
+    else
+        std::cerr << "read-only tmpfs not checked: mount refused (" << std::strerror(errno) << ")\n";
+    // A folder on a file system that holds files is taken.
+    EXPECT_TRUE(IsTestableFolder(std::filesystem::temp_directory_path().string()));
 }
 
 TEST_F(BenchViewTest, PaintShowsTheFirstMeasuredRowInSlotZero)
