@@ -8,6 +8,7 @@
 #include "platform/qt/FileDialogs.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 
@@ -115,6 +116,29 @@ TEST_F(FrameTest, AnUnreadableFileGetsOneMessageWhereverItIsOpenedFrom)
         EXPECT_EQ(std::count(m_pRecent->Paths().begin(), m_pRecent->Paths().end(), path), 0);
         EXPECT_EQ(said, std::vector<std::string>(3, c.box));
     }
+}
+
+// Opening a file or starting a new document leaves the window where it is:
+// it used to be centred again, a few pixels away from where the first
+// placement had guessed the title bar, or wherever the user had put it.
+TEST_F(FrameTest, OpenAndNewLeaveTheWindowWhereItIs)
+{
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    dialogs.Answer(Path("here.bmk"));
+    m_pFrame->OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(boxes.empty());
+    const QPoint moved = m_pFrame->pos() + QPoint(37, 23);
+    m_pFrame->move(moved);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_pFrame->pos(), moved);
+    dialogs.Answer(Path("here.bmk"));
+    m_pFrame->OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(m_doc.GetPathName(), Path("here.bmk"));
+    EXPECT_EQ(m_pFrame->pos(), moved);
+    m_pFrame->OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(m_pFrame->pos(), moved);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FrameTest, PostedSaveThenExitSaveOverTheFileAndClose)
