@@ -1,6 +1,8 @@
 // Menu 128 and accelerators 128 of the main frame, and the recent files
 // shown in place of the "Recent File" item.
 #include "app/MainFrame.h"
+#include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "platform/qt/RecentFiles.h"
 #include "window/BenchView.h"
 
@@ -55,6 +57,20 @@ void CMainFrame::BuildMenus()
 
     RebuildRecentFiles();
     UpdateCompareMenu();
+    // Whatever set the results (a test, a script of commands), a menu shows
+    // the commands as they stand when it opens.
+    for (QMenu* pMenu : {m_pFileMenu, m_pEditMenu})
+        connect(pMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateResultsCommands);
+    UpdateResultsCommands();
+}
+
+void CMainFrame::UpdateResultsCommands()
+{
+    // Nothing measured, nothing to copy or export: greyed, as during a run.
+    const bool bEnable = m_bMenusEnabled && HasResults(m_doc);
+    for (uint32_t nId : {ID_EDIT_COPY_RESULTS, ID_FILE_EXPORT_RESULTS})
+        if (QAction* pAction = CommandAction(nId))
+            pAction->setEnabled(bEnable);
 }
 
 void CMainFrame::UpdateCompareMenu()
@@ -104,8 +120,10 @@ void CMainFrame::EnableMenus(bool bEnable)
             if (!pAction->isSeparator())
                 pAction->setEnabled(bEnable);
     }
-    // Clear Comparison has nothing to clear without a reference.
+    // Clear Comparison has nothing to clear without a reference, Copy and
+    // Export Results nothing to give without a measured rate.
     UpdateCompareMenu();
+    UpdateResultsCommands();
     // The placeholder of an empty recent list stays grey.
     if (m_recent.Paths().empty())
         if (QAction* pPlaceholder = CommandAction(ID_FILE_MRU_FILE1))

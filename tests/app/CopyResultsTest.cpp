@@ -33,6 +33,8 @@ protected:
         m_doc.rates[3].readiops = 61035;
         m_doc.rates[3].flags = RATE_WRITEBPS | RATE_WRITEIOPS | RATE_READBPS | RATE_READIOPS;
         m_pView->OnUpdate();
+        // As the end of the run that measured them gives the menus back.
+        m_pView->m_pfnEnableMenus(true);
         m_pFrame->activateWindow();
         QApplication::setActiveWindow(m_pFrame.get());
         ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == m_pFrame.get(); }));
@@ -110,6 +112,36 @@ TEST_F(CopyResultsTest, GreyedDuringARun)
     m_pView->m_pfnEnableMenus(true);
     PressCopyIn(IDC_DRIVE);
     EXPECT_NE(Clipboard(), QStringLiteral("before"));
+}
+
+// With no rate measured there is nothing to copy or export: both commands
+// are greyed, and their keys do nothing; a measured rate brings them back.
+TEST_F(CopyResultsTest, NothingMeasuredNothingToCopyOrExport)
+{
+    QAction* pCopy = m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS);
+    QAction* pExport = m_pFrame->CommandAction(ID_FILE_EXPORT_RESULTS);
+    ASSERT_TRUE(pCopy && pExport);
+    EXPECT_TRUE(pCopy->isEnabled());
+    EXPECT_TRUE(pExport->isEnabled());
+
+    m_pFrame->OnCommand(ID_FILE_NEW);   // a new document: nothing measured
+    EXPECT_FALSE(pCopy->isEnabled());
+    EXPECT_FALSE(pExport->isEnabled());
+    ClearClipboard();
+    PressCopyIn(IDC_DRIVE);
+    m_pFrame->OnCommand(ID_EDIT_COPY_RESULTS);   // posted, not pressed: refused too
+    EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+    EXPECT_TRUE(m_pView->m_routed.empty());
+
+    // A run's end with a rate gives them back; the File menu, opened, shows
+    // them as they stand.
+    m_doc.rates[5].readbps = 1000000;
+    m_doc.rates[5].flags = RATE_READBPS;
+    m_pView->m_pfnEnableMenus(true);
+    EXPECT_TRUE(pCopy->isEnabled());
+    m_doc.rates[5].flags = 0;
+    emit m_pFrame->FileMenu()->aboutToShow();
+    EXPECT_FALSE(pExport->isEnabled());
 }
 
 }

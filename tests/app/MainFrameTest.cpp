@@ -5,6 +5,7 @@
 #include "FrameTestSupport.h"
 
 #include "app/CommandLine.h"
+#include "document/Comparison.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageRecorder.h"
@@ -130,7 +131,8 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     m_pView->m_pfnEnableMenus(true);
     EXPECT_TRUE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_TRUE(m_pFrame->CommandAction(ID_FILE_NEW)->isEnabled());
-    EXPECT_TRUE(m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->isEnabled());
+    // Copy Results comes back where the stopped run measured something.
+    EXPECT_EQ(m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->isEnabled(), HasResults(m_doc));
     // The placeholder of the empty list stays grey.
     EXPECT_FALSE(m_pFrame->CommandAction(ID_FILE_MRU_FILE1)->isEnabled());
     EXPECT_TRUE(m_pFrame->close());
