@@ -19,18 +19,38 @@ struct Piece
     std::string_view joint;
 };
 
-std::vector<Piece> SplitPieces(std::string_view line, ToolTipBreaks breaks)
+// A part too long for a line that holds a list without spaces (mount
+// options: "rw,relatime,discard,...") breaks after its commas, nowhere else.
+void AddPiece(std::vector<Piece>& pieces, std::string_view text, std::string_view joint, size_t nWidth)
+{
+    if (CharCount(text) <= nWidth) {
+        pieces.push_back({text, joint});
+        return;
+    }
+    while (true) {
+        const size_t at = text.find(',');
+        if (at == std::string_view::npos || at + 1 == text.size()) {
+            pieces.push_back({text, joint});
+            return;
+        }
+        pieces.push_back({text.substr(0, at + 1), joint});
+        joint = "";
+        text.remove_prefix(at + 1);
+    }
+}
+
+std::vector<Piece> SplitPieces(std::string_view line, ToolTipBreaks breaks, size_t nWidth)
 {
     const std::string_view separator = breaks == ToolTipBreaks::Words ? " " : ", ";
     std::vector<Piece> pieces;
     std::string_view joint;
     while (true) {
         const size_t at = line.find(separator);
-        const std::string_view piece = line.substr(0, at);
         // A phrase keeps its comma at the end of the line it ends.
-        const std::string_view kept =
-            breaks == ToolTipBreaks::Phrases && at != std::string_view::npos ? line.substr(0, at + 1) : piece;
-        pieces.push_back({kept, joint});
+        if (breaks == ToolTipBreaks::Words)
+            pieces.push_back({line.substr(0, at), joint});
+        else
+            AddPiece(pieces, at == std::string_view::npos ? line : line.substr(0, at + 1), joint, nWidth);
         if (at == std::string_view::npos)
             break;
         joint = " ";
@@ -45,7 +65,7 @@ void WrapLine(std::string_view line, ToolTipBreaks breaks, size_t nWidth, std::v
     const std::string_view indent = breaks == ToolTipBreaks::Phrases ? "  " : "";
     std::string current;
     bool bLineEmpty = true;
-    for (const Piece& piece : SplitPieces(line, breaks)) {
+    for (const Piece& piece : SplitPieces(line, breaks, nWidth)) {
         if (!bLineEmpty && CharCount(current) + CharCount(piece.joint) + CharCount(piece.text) > nWidth) {
             out.push_back(current);
             current = indent;

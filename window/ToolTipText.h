@@ -18,7 +18,8 @@ constexpr size_t TOOLTIP_LINE_CHARS = 60;
 enum class ToolTipBreaks
 {
     Words,     // prose: a line breaks at any space
-    Phrases,   // "Key: a, b, c" lines: only after ", ", continued indented
+    Phrases,   // "Key: a, b, c" lines: only after ", " (or, in a part too long
+               // for a line and without spaces, after its commas), continued indented
 };
 
 // text's lines (split at '\n'), each broken into lines of at most nWidth

@@ -70,6 +70,12 @@ TEST(ToolTipText, LinesBreakAtSpacesOrBetweenPartsAndLoseNothing)
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(Unwrapped(lines, c.breaks), OneLine(c.text));
     }
+    // Mount options are one part without ", ": broken after their commas.
+    const std::string options = "Mount options: rw,relatime,discard,no_prefetch_block_bitmaps,resv_strict,"
+                                "resuid=65534,resgid=65534";
+    EXPECT_EQ(WrapToolTipLines(options, ToolTipBreaks::Phrases),
+              (std::vector<std::string>{"Mount options: rw,relatime,discard,",
+                                        "  no_prefetch_block_bitmaps,resv_strict,resuid=65534,", "  resgid=65534"}));
     // Five two-byte characters and a space fit in six.
     EXPECT_EQ(WrapToolTipLines("\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", ToolTipBreaks::Words, 6).size(), 1u);
     EXPECT_EQ(Chars("\xC3\xA9"), 1u);
