@@ -4,9 +4,9 @@
 #include "window/BenchView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QFontMetrics>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>

@@ -34,8 +34,8 @@ std::string RunSettingsLine(const CBenchDoc& doc)
         strPattern = "unknown";
     std::string line = std::string("Settings: Direct I/O ") + OnOff(doc.directio) + ", Bypass Write Cache " +
                        OnOff(doc.bypasswritecache) + ", Queue Depth " + std::to_string(doc.queuedepth) +
-                       ", File Size " + FileSizeText(doc.filesize) + ", Test Pattern " + strPattern +
-                       ", Verify Data " + OnOff(doc.verifydata);
+                       ", File Size " + FileSizeText(doc.filesize) + ", Test Pattern " + strPattern + ", Verify Data " +
+                       OnOff(doc.verifydata);
     if (doc.phaseseconds != DEFAULT_PHASE_SECONDS)
         line += ", " + std::to_string(doc.phaseseconds) + " s phases";
     return line;

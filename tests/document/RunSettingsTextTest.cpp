@@ -1,8 +1,9 @@
 // A copied or exported table says how it was measured: the settings line
 // and the pattern the run really wrote.
+#include "document/RunSettingsText.h"
+
 #include "document/BenchDoc.h"
 #include "document/ResultsExport.h"
-#include "document/RunSettingsText.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,8 @@ TEST(RunSettingsText, JsonNamesThePatternTheRunWrote)
         int64_t pattern;
         const char* written;   // the JSON value
     } cases[] = {
-        {0, 12, "\"00000000\""}, {1, 12, "\"Random\""}, {1, 4, "\"AA55AA55\""}, {0, 99, "\"00000000\""},
-        {1, 99, "null"},
+        {0, 12, "\"00000000\""}, {1, 12, "\"Random\""}, {1, 4, "\"AA55AA55\""},
+        {0, 99, "\"00000000\""}, {1, 99, "null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);

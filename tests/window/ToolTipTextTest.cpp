@@ -4,9 +4,9 @@
 
 #include <QTextDocument>
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,10 +47,13 @@ TEST(ToolTipText, LinesBreakAtSpacesOrBetweenPartsAndLoseNothing)
          "Opens the test file with O_DSYNC: each write returns only once its data is on stable storage.",
          ToolTipBreaks::Words,
          {"Opens the test file with O_DSYNC: each write returns only", "once its data is on stable storage."}},
-        {"lines kept", "Read: 2 % of the requested bytes\nReference: 100 MB/s", ToolTipBreaks::Words,
+        {"lines kept",
+         "Read: 2 % of the requested bytes\nReference: 100 MB/s",
+         ToolTipBreaks::Words,
          {"Read: 2 % of the requested bytes", "Reference: 100 MB/s"}},
         {"a word longer than a line stays whole",
-         "at /mnt/a-very-long-mount-point-name/that-no-line-of-sixty-characters-holds here", ToolTipBreaks::Words,
+         "at /mnt/a-very-long-mount-point-name/that-no-line-of-sixty-characters-holds here",
+         ToolTipBreaks::Words,
          {"at", "/mnt/a-very-long-mount-point-name/that-no-line-of-sixty-characters-holds", "here"}},
         {"parts: a model name stays on its line",
          "Device nvme0n1: Samsung SSD 980 PRO 1TB (vendor Samsung, firmware 3B4QFXO7), 512/512-byte sectors, not "
@@ -59,9 +62,12 @@ TEST(ToolTipText, LinesBreakAtSpacesOrBetweenPartsAndLoseNothing)
          {"Device nvme0n1: Samsung SSD 980 PRO 1TB (vendor Samsung,",
           "  firmware 3B4QFXO7), 512/512-byte sectors, not rotational,", "  scheduler none, 931.5 GiB"}},
         {"parts: a line without a comma is never broken",
-         "Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:10:43+00:00", ToolTipBreaks::Phrases,
+         "Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:10:43+00:00",
+         ToolTipBreaks::Phrases,
          {"Run: from 2026-12-13T03:10:42+00:00 to 2026-12-13T03:10:43+00:00"}},
-        {"characters, not bytes", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", ToolTipBreaks::Words,
+        {"characters, not bytes",
+         "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9",
+         ToolTipBreaks::Words,
          {"\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9"}},
     };
     for (const auto& c : cases) {
