@@ -48,10 +48,13 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
     AddText(this, du, 0, "Tarnwick", 101, 9, 53, 8);
     AddText(this, du, IDC_ABOUT_VERSION, "", 101, 20, 46, 8);
     AddText(this, du, IDC_ABOUT_NOTICE, "", 21, 35, 153, 8);
+    // Under the notice, the terms the program comes with; OK moves down a
+    // line to make room, and the box grows with it.
+    AddText(this, du, 0, ABOUT_LICENCE_TEXT, 21, 46, 153, 8);
 
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
     pOk->setObjectName(QString::number(IDC_OK));
-    pOk->setGeometry(du.Rect(68, 50, 59, 14));
+    pOk->setGeometry(du.Rect(68, 59, 59, 14));
     pOk->setDefault(true);
     connect(pOk, &QPushButton::clicked, this, &QDialog::accept);
 

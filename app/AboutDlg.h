@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+// The licence line of the About box, below the legal notice.
+inline constexpr const char ABOUT_LICENCE_TEXT[] = "Free software under the MIT License.";
+
 // "About Vessary Tarnwick" (template 100): the picture, the program name,
 // the version text in control 1075 and the legal notice in control 1076.
 class CAboutDlg final : public QDialog

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -39,6 +41,17 @@ QMargins FrameMarginsOf(const QWidget* pFrame)
 
 }
 
+namespace {
+// The menu bar in the form's font: a shrunk form under a bar in the full
+// font looks like two programs, and the bar's height is room the form needs.
+void FitMenuBar(QWidget* pFrame, const CBenchView& view)
+{
+    if (auto* pWindow = qobject_cast<QMainWindow*>(pFrame))
+        if (QMenuBar* pBar = pWindow->menuBar(); pBar && pBar->font() != view.font())
+            pBar->setFont(view.FormScale() < 1.0 ? view.font() : QFont());
+}
+}
+
 void FitFrameToScreen(QWidget* pFrame, CBenchView& view)
 {
     pFrame->adjustSize();
@@ -47,10 +60,19 @@ void FitFrameToScreen(QWidget* pFrame, CBenchView& view)
         return;
     const QRect available = pScreen->availableGeometry();
     const QMargins margins = FrameMarginsOf(pFrame);
-    // What the frame adds to the form inside it: the menu bar.
+    // What the frame adds to the form inside it: the menu bar, in the font
+    // the form had; the form is fitted to the room that leaves, and the bar
+    // then takes the form's font, so the room only grows.
     const QSize chrome = pFrame->size() - view.size();
-    if (view.FitFormInto(available.size().shrunkBy(margins) - chrome))
-        pFrame->adjustSize();
+    view.FitFormInto(available.size().shrunkBy(margins) - chrome);
+    FitMenuBar(pFrame, view);
+    pFrame->adjustSize();
+    // Once shown, the window stays where it is (where the user put it, or
+    // where the first fit placed it with the margins it guessed, which a
+    // later fit knows): it moves only to come back inside the area.
+    if (pFrame->isVisible() &&
+        available.contains(QRect(pFrame->frameGeometry().topLeft(), pFrame->size().grownBy(margins))))
+        return;
     pFrame->move(PlaceFrame(pFrame->size(), margins, available).topLeft());
 }
 

@@ -8,7 +8,9 @@ class QWidget;
 // with its title bar kept on the screen.
 
 // Fits the form to the available area of pFrame's screen (less the frame's
-// margins and its menu bar), sizes the frame to the form and places it.
+// margins and its menu bar), gives the menu bar the form's font when the
+// form is shrunk, sizes the frame to the form and places it: centred before
+// it is shown, afterwards only where it would leave the area.
 void FitFrameToScreen(QWidget* pFrame, CBenchView& view);
 
 // After the window manager has decorated the frame: fits and places it

@@ -116,6 +116,7 @@ void CMainFrame::OnDocumentReplaced()
     ClearComparison();
     UpdateCaption();
     InitialUpdate();
+    UpdateResultsCommands();
 }
 
 void CMainFrame::InitialUpdate()
@@ -226,6 +227,9 @@ void CMainFrame::OnCommand(uint32_t nId)
         m_export.OnExportImage(m_doc.GetTitle());
         break;
     case ID_FILE_EXPORT_RESULTS:
+        // Greyed without results; a posted command is refused the same way.
+        if (!HasResults(m_doc))
+            break;
         // What the form shows is what is exported, as a save would take it.
         if (m_doc.m_pfnUpdateFromForm)
             m_doc.m_pfnUpdateFromForm(m_doc);
@@ -239,6 +243,8 @@ void CMainFrame::OnCommand(uint32_t nId)
         break;
     case ID_VIEW_SCALE_FACTOR:
     case ID_EDIT_COPY_RESULTS: {
+        if (nId == ID_EDIT_COPY_RESULTS && !HasResults(m_doc))
+            break;
         // The form window handles them, as commands routed to the active view.
         CCommandEvent command(nId);
         QCoreApplication::sendEvent(m_pView, &command);
@@ -271,9 +277,16 @@ void CMainFrame::OnCompareWith()
 
 bool CMainFrame::CompareWith(const char* pszPath)
 {
+    // The same boxes as Open for the same file: the reader's own say what is
+    // wrong inside it.
+    if (!ReadableOrSay(pszPath))
+        return false;
     auto pReference = std::make_unique<CBenchDoc>();
-    std::string strMessage;
-    if (!LoadReference(pszPath, *pReference, strMessage)) {
+    if (!pReference->OnOpenDocument(pszPath))
+        return false;
+    if (!HasResults(*pReference)) {
+        const std::string strMessage =
+            "The reference file " + std::string(pszPath) + " holds no results to compare with.";
         AfxMessageBox(strMessage.c_str(), MB_ICONWARNING);
         return false;
     }

@@ -84,6 +84,9 @@ private:
     void RebuildRecentFiles();
     // Clear Comparison is greyed without a reference, and during a run.
     void UpdateCompareMenu();
+    // Copy Results and Export Results are greyed without a measured rate,
+    // and during a run.
+    void UpdateResultsCommands();
     void UpdateCaption();
     void OnDocumentReplaced();
     // Save, and what an unattended run adds to it: the failure logged, -o.

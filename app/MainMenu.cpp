@@ -1,6 +1,8 @@
 // Menu 128 and accelerators 128 of the main frame, and the recent files
 // shown in place of the "Recent File" item.
 #include "app/MainFrame.h"
+#include "document/BenchDoc.h"
+#include "document/Comparison.h"
 #include "platform/qt/RecentFiles.h"
 #include "window/BenchView.h"
 
@@ -26,7 +28,9 @@ QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId,
 void CMainFrame::BuildMenus()
 {
     QMenuBar* pBar = menuBar();
-    m_pFileMenu = pBar->addMenu(QStringLiteral("&File"));
+    // Alt+F belongs to the form's "&File Size:" box: a key that opened both
+    // in turn would do neither reliably, so the menu answers to Alt+I.
+    m_pFileMenu = pBar->addMenu(QStringLiteral("F&ile"));
     AddCommand(m_pFileMenu, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
     AddCommand(m_pFileMenu, "&Open...\tCtrl+O", ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     AddCommand(m_pFileMenu, "&Save\tCtrl+S", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -40,7 +44,8 @@ void CMainFrame::BuildMenus()
     m_pFileMenu->addSeparator();
     // The recent files go between this separator and the next.
     m_pRecentSeparator = m_pFileMenu->addSeparator();
-    AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT);
+    // The menu shows the key beside the item; greyed with it during a run.
+    AddCommand(m_pFileMenu, "E&xit", ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     m_pEditMenu = pBar->addMenu(QStringLiteral("&Edit"));
     AddCommand(m_pEditMenu, "&Copy Results\tCtrl+C", ID_EDIT_COPY_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -52,6 +57,20 @@ void CMainFrame::BuildMenus()
 
     RebuildRecentFiles();
     UpdateCompareMenu();
+    // Whatever set the results (a test, a script of commands), a menu shows
+    // the commands as they stand when it opens.
+    for (QMenu* pMenu : {m_pFileMenu, m_pEditMenu})
+        connect(pMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateResultsCommands);
+    UpdateResultsCommands();
+}
+
+void CMainFrame::UpdateResultsCommands()
+{
+    // Nothing measured, nothing to copy or export: greyed, as during a run.
+    const bool bEnable = m_bMenusEnabled && HasResults(m_doc);
+    for (uint32_t nId : {ID_EDIT_COPY_RESULTS, ID_FILE_EXPORT_RESULTS})
+        if (QAction* pAction = CommandAction(nId))
+            pAction->setEnabled(bEnable);
 }
 
 void CMainFrame::UpdateCompareMenu()
@@ -101,8 +120,10 @@ void CMainFrame::EnableMenus(bool bEnable)
             if (!pAction->isSeparator())
                 pAction->setEnabled(bEnable);
     }
-    // Clear Comparison has nothing to clear without a reference.
+    // Clear Comparison has nothing to clear without a reference, Copy and
+    // Export Results nothing to give without a measured rate.
     UpdateCompareMenu();
+    UpdateResultsCommands();
     // The placeholder of an empty recent list stays grey.
     if (m_recent.Paths().empty())
         if (QAction* pPlaceholder = CommandAction(ID_FILE_MRU_FILE1))

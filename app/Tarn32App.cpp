@@ -41,6 +41,10 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
         m_nExitCode = GetQuitExitCode();
         return false;
     }
+    // Scripted runs, the project's own tests among them, would otherwise
+    // fill the user's File menu with files that are gone by the next start.
+    if (IsUnattended())
+        m_pRecent->SetReadOnly(true);
     std::unique_ptr<CBenchDoc> pReference;
     if (EndsWithoutWindow(bDisplay, pReference))
         return false;

@@ -4,47 +4,13 @@
 #include "document/ContextLines.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
+#include "platform/files/ReadOnlyFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Whether the name can be read as a file at all, and why not: the reader's
-// own messages do not tell a missing file from a damaged one.
-bool CanReadFile(const char* pszPath, std::string& strReason)
-{
-    const int fd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        strReason = std::strerror(errno);
-        return false;
-    }
-    struct stat st
-    {
-    };
-    const bool bStat = ::fstat(fd, &st) == 0;
-    const int nError = errno;
-    ::close(fd);
-    if (!bStat) {
-        strReason = std::strerror(nError);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        strReason = std::strerror(EISDIR);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        strReason = "not a regular file";
-        return false;
-    }
-    return true;
-}
 
 // Context texts come from the system: one line each, whatever they hold.
 std::string OneLine(std::string strText)
@@ -66,7 +32,8 @@ void AddItem(std::string& strText, const char* pszName, const std::string& strVa
 bool ReadResultFile(const char* pszPath, CBenchDoc& doc, std::string& strReason)
 {
     const char* pszName = pszPath ? pszPath : "";
-    if (!CanReadFile(pszName, strReason))
+    strReason = ReasonFileCannotBeRead(pszName);
+    if (!strReason.empty())
         return false;
     // The reader speaks in boxes; here what it said becomes the reason.
     std::string strSaid;

@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/DataCheck.h"
 #include "document/Rates.h"
+#include "document/RunSettingsText.h"
 #include "document/WriteReasons.h"
 #include "platform/files/ReplaceFile.h"
 
@@ -228,6 +229,12 @@ void WriteSettings(CJsonWriter& json, const CBenchDoc& doc)
         json.Null("pattern_index");
         json.Null("pattern_name");
     }
+    // The chosen pattern is written only when the run verifies; otherwise
+    // the data is zeros, which a compressing or deduplicating target shrinks.
+    if (const std::string strWritten = WrittenPatternName(doc); !strWritten.empty())
+        json.String("written_pattern", strWritten);
+    else
+        json.Null("written_pattern");
     json.Bool("direct_io", doc.directio != 0);
     json.Bool("bypass_write_cache", doc.bypasswritecache != 0);
     json.Bool("verify_data", doc.verifydata != 0);
@@ -237,6 +244,7 @@ void WriteSettings(CJsonWriter& json, const CBenchDoc& doc)
         json.Number("minutes", nMinutes);
     else
         json.Null("minutes");
+    json.Number("phase_seconds", doc.phaseseconds);
     json.String("access", AccessOrderName(doc.access));
     if (doc.access == AccessOrder::Random)
         json.Number("access_seed", doc.accessseed);
@@ -428,6 +436,21 @@ constexpr const char* CSV_PHASE_COLUMNS[] = {
     "device_request_bytes", "temperature_start_mc", "temperature_end_mc",
 };
 
+// After those, on every line: the settings that change what the row's
+// numbers mean, so a table pasted on its own still says how it was measured.
+constexpr const char* CSV_SETTINGS_COLUMNS[] = {
+    "direct_io", "bypass_write_cache", "queue_depth", "file_size_bytes", "written_pattern", "verify_data",
+    "phase_seconds", "access",
+};
+
+std::vector<std::string> CsvSettingsFields(const CBenchDoc& doc)
+{
+    return {std::to_string(doc.directio != 0),     std::to_string(doc.bypasswritecache != 0),
+            std::to_string(doc.queuedepth),        std::to_string(doc.filesize),
+            WrittenPatternName(doc),               std::to_string(doc.verifydata != 0),
+            std::to_string(doc.phaseseconds),      AccessOrderName(doc.access)};
+}
+
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     if (text.size() < suffix.size())
@@ -516,7 +539,10 @@ std::string ResultsCsv(const CBenchDoc& doc)
     for (const char* pszDirection : {"write_", "read_"})
         for (const char* pszColumn : CSV_PHASE_COLUMNS)
             csv += std::string(",") + pszDirection + pszColumn;
-    csv += ",read_data_errors,read_first_error_offset\r\n";
+    csv += ",read_data_errors,read_first_error_offset";
+    for (const char* pszColumn : CSV_SETTINGS_COLUMNS)
+        csv += std::string(",") + pszColumn;
+    csv += "\r\n";
     for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
         const RateEntry& row = doc.rates[nRow];
         if (!HasAnyRate(row))
@@ -538,6 +564,8 @@ std::string ResultsCsv(const CBenchDoc& doc)
         const DataCheck check = ReadCheckOf(row);
         fields.push_back(CsvNumber(check.IsChecked(), static_cast<uint64_t>(check.IsChecked() ? check.nErrors : 0)));
         fields.push_back(CsvNumber(check.HasErrors(), check.nFirstOffset));
+        for (std::string& field : CsvSettingsFields(doc))
+            fields.push_back(std::move(field));
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 csv += ',';

@@ -3,6 +3,7 @@
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "document/ContextLines.h"
+#include "document/RunSettingsText.h"
 #include "document/Evidence.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
@@ -14,6 +15,7 @@
 #include "report/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
+#include "window/ToolTipText.h"
 #include "window/TargetRules.h"
 
 #include <QCheckBox>
@@ -174,7 +176,7 @@ void CBenchView::AddHelpAndKeys()
     for (const SettingTip& tip : SettingTips())
         for (int nId : {tip.nId, tip.nLabelId})
             if (QWidget* p = nId != 0 ? GetDlgItem(nId) : nullptr)
-                p->setToolTip(QString::fromUtf8(tip.pszText));
+                p->setToolTip(ToolTipText(tip.pszText));
     // Escape does what Cancel does: only while the button reads Cancel (the
     // fill and the phases); at any other time it starts or stops nothing.
     auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -189,7 +191,9 @@ std::string CBenchView::ResultsText() const
 {
     if (!m_pDocument)
         return {};
-    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName});
+    // The settings last, so the table above stays as an unattended run prints it.
+    return FormatResultsReport(*m_pDocument, m_unit, ReportReference{m_pReference.get(), m_strReferenceName}) +
+           RunSettingsLine(*m_pDocument) + "\n";
 }
 
 bool CBenchView::CopyResults()
@@ -512,7 +516,7 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
     QWidget* p = GetDlgItem(nId);
     if (!p)
         return;
-    p->setToolTip(QString::fromStdString(strToolTip));
+    p->setToolTip(ToolTipText(strToolTip));
     // The text stays as it is; only its colour tells it from a sound rate.
     // A palette rather than a style sheet, which the tooltip would inherit.
     QPalette colours = palette();
@@ -545,10 +549,9 @@ void CBenchView::ShowContext()
     if (m_pDocument)
         for (const std::string& line : ContextLines(m_pDocument->context))
             strLines += (strLines.empty() ? "" : "\n") + line;
-    // As plain text, escaped: a model name or mount option that looks like
-    // markup is shown as it is, never rendered.
-    p->setToolTip(strLines.empty() ? QString()
-                                   : Qt::convertFromPlainText(QString::fromStdString(strLines), Qt::WhiteSpaceNoWrap));
+    // Escaped: a model name or mount option that looks like markup is shown
+    // as it is, never rendered. Long lines break between their parts only.
+    p->setToolTip(ToolTipText(strLines, ToolTipBreaks::Phrases));
 }
 
 void CBenchView::FillResultsTable()
@@ -652,7 +655,7 @@ void CBenchView::OnBrowse()
     const std::string strPath = FileDialogs().GetExistingDirectory("", m_pDocument->drive);
     if (strPath.empty())
         return;   // cancelled
-    if (!CanWriteInto(strPath)) {
+    if (!CanWriteInto(strPath) || !IsTestableFolder(strPath)) {
         const std::string strText =
             strPath + " is not accessible." + " You may not have permission to use this resource.";
         AfxMessageBox(strText.c_str(), MB_ICONEXCLAMATION);

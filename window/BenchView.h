@@ -76,7 +76,8 @@ public:
     const std::string& ReferenceName() const { return m_strReferenceName; }
 
     // The results as an unattended run prints them, in the form's unit and
-    // with the comparison shown; Edit > Copy Results (ID_EDIT_COPY_RESULTS,
+    // with the comparison shown, then a line of the settings that change
+    // what the numbers mean (RunSettingsLine); Edit > Copy Results (ID_EDIT_COPY_RESULTS,
     // Ctrl+C) puts them on the clipboard, refused during a run, whose
     // worker writes the document.
     std::string ResultsText() const;

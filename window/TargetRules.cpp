@@ -2,7 +2,12 @@
 
 #include "document/BenchDoc.h"
 
+#include <climits>
+#include <cstdlib>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 bool IsUncServerShare(const std::string& strTarget)
@@ -26,6 +31,61 @@ bool CanWriteInto(const std::string& strDirectory)
     struct stat st;
     return ::stat(strDirectory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(strDirectory.c_str(), W_OK | X_OK) == 0;
+}
+
+namespace {
+// Kernel interfaces that look like folders: a test file there is refused by
+// the kernel at best, and changes a setting of the system at worst.
+bool IsPseudoFileSystem(long nType)
+{
+    switch (static_cast<unsigned long>(nType)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570:   // configfs
+    case 0x65735543:   // fusectl
+    case 0x19800202:   // mqueue
+    case HUGETLBFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBelow(const std::string& strPath, const char* pszRoot)
+{
+    const std::string root = pszRoot;
+    return strPath == root || strPath.rfind(root + "/", 0) == 0;
+}
+}
+
+bool IsTestableFolder(const std::string& strDirectory)
+{
+    // /dev is a memory file system like /tmp, told apart only by its place;
+    // /proc and /sys by their place too, whatever is mounted below them.
+    char szReal[PATH_MAX];
+    if (!::realpath(strDirectory.c_str(), szReal))
+        return false;
+    for (const char* pszRoot : {"/proc", "/sys", "/dev"})
+        if (IsBelow(szReal, pszRoot))
+            return false;
+    struct statfs fs;
+    struct statvfs vfs;
+    if (::statfs(szReal, &fs) != 0 || ::statvfs(szReal, &vfs) != 0)
+        return false;
+    return !IsPseudoFileSystem(fs.f_type) && (vfs.f_flag & ST_RDONLY) == 0;
 }
 
 std::string MissingTargetText(const std::string& strTarget)

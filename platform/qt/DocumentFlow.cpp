@@ -2,8 +2,19 @@
 
 #include "platform/base/DocumentBase.h"
 #include "platform/base/MessageBox.h"
+#include "platform/files/ReadOnlyFile.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/RecentFiles.h"
+
+bool ReadableOrSay(const std::string& strPath)
+{
+    const std::string strReason = ReasonFileCannotBeRead(strPath.c_str());
+    if (strReason.empty())
+        return true;
+    const std::string text = "Unable to open result file " + strPath + ": " + strReason + ".";
+    AfxMessageBox(text.c_str(), MB_ICONWARNING);
+    return false;
+}
 
 const char* const CDocumentFlow::FILTER = "Benchmark Results (*.bmk)";
 const char* const CDocumentFlow::DEFAULT_EXT = "bmk";
@@ -53,7 +64,7 @@ bool CDocumentFlow::FileOpen()
 {
     // Older result files end in "tst", so every file may be chosen.
     const std::string path = Dialogs().GetOpenFileName("Open", std::string(FILTER) + ";;All Files (*)");
-    if (path.empty())
+    if (path.empty() || !ReadableOrSay(path))
         return false;
     return OpenDocumentFile(path);
 }
@@ -85,6 +96,10 @@ bool CDocumentFlow::OpenRecentFile(int nIndex)
     if (nIndex < 0 || nIndex >= static_cast<int>(m_recent.Paths().size()))
         return false;
     const std::string path = m_recent.Paths()[nIndex];
+    if (!ReadableOrSay(path)) {
+        m_recent.Remove(nIndex);
+        return false;
+    }
     if (!SaveModified())
         return false;
     if (Load(path))

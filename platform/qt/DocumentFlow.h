@@ -7,6 +7,12 @@ class CDocumentBase;
 class CRecentFileList;
 class IFileDialogs;
 
+// Before a result file chosen in the window is read (Open, a recent file,
+// Compare With): a file that cannot be read at all gets one box, the same
+// from each of them, "Unable to open result file PATH: REASON.", and false.
+// What is wrong inside a file that can be read is the reader's to say.
+bool ReadableOrSay(const std::string& strPath);
+
 // The File menu's work on the one document: New, Open, Save, Save As, the
 // recent files and the question before anything replaces unsaved changes.
 class CDocumentFlow
@@ -31,7 +37,8 @@ public:
     // document (what was read before the failure is not kept), the reader
     // having said why.
     bool OpenDocumentFile(const std::string& strPath);
-    // The recent file at the index; one that no longer opens leaves the list.
+    // The recent file at the index; one that no longer opens leaves the list
+    // (one that cannot be read at all, before any question about changes).
     bool OpenRecentFile(int nIndex);
     // Over the document's file; a document without one asks for a name.
     bool FileSave();

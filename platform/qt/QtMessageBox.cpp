@@ -5,6 +5,8 @@
 #include "platform/qt/Display.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,6 +50,28 @@ std::vector<ButtonAnswer> ButtonsOf(unsigned nType)
         return {{QMessageBox::Ok, IDOK}};
     }
 }
+
+// A box sized to a one-word text is narrower than its caption, which the
+// window manager then cuts ("Vess...nwick"): a row of the box's grid is
+// held at the caption's width.
+void KeepCaptionWhole(QMessageBox& box)
+{
+    auto* pGrid = qobject_cast<QGridLayout*>(box.layout());
+    if (!pGrid)
+        return;
+    pGrid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box.font()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                   pGrid->rowCount(), 0, 1, pGrid->columnCount());
+}
+}
+
+int MessageBoxMinimumWidth(const QFont& font)
+{
+    // The title bar's font is the window manager's: take the form's in bold,
+    // and room for the window icon and three buttons of the bar's height.
+    QFont title = font;
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    return metrics.horizontalAdvance(QString::fromLatin1(APP_TITLE)) + 5 * metrics.height();
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nType, QWidget* pParent)
@@ -68,6 +92,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nTyp
         box->setEscapeButton(QMessageBox::Cancel);
     else if (answers.size() == 1)
         box->setEscapeButton(answers.front().button);
+    KeepCaptionWhole(*box);
     return box;
 }
 

@@ -29,7 +29,7 @@ CRecentFileList::CRecentFileList(const QString& strSettingsPath, int nMaxFiles)
 
 void CRecentFileList::Add(const std::string& strPath)
 {
-    if (strPath.empty())
+    if (strPath.empty() || m_bReadOnly)
         return;
     std::erase(m_paths, strPath);
     m_paths.insert(m_paths.begin(), strPath);
@@ -42,7 +42,7 @@ void CRecentFileList::Add(const std::string& strPath)
 
 void CRecentFileList::Remove(int nIndex)
 {
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_paths.size()))
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_paths.size()) || m_bReadOnly)
         return;
     m_paths.erase(m_paths.begin() + nIndex);
     Save();

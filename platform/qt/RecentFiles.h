@@ -21,6 +21,10 @@ public:
     void Add(const std::string& strPath);
     // Drops the entry at the index (a file that no longer opens).
     void Remove(int nIndex);
+    // Read-only, Add and Remove change nothing, in memory or in the settings:
+    // an unattended run is a script's, and its file (often a temporary one)
+    // does not belong in the user's File menu.
+    void SetReadOnly(bool bReadOnly) { m_bReadOnly = bReadOnly; }
     const std::vector<std::string>& Paths() const { return m_paths; }
 
     // The menu text of an entry: "&1 /path/run1.bmk", ampersands doubled.
@@ -35,6 +39,7 @@ private:
 
     QString m_strSettingsPath;
     int m_nMaxFiles;
+    bool m_bReadOnly = false;
     std::vector<std::string> m_paths;
     std::function<void()> m_onChanged;
 };

@@ -30,6 +30,13 @@ TEST(AboutBoxTest, ShowsNameVersionAndLegalNotice)
     for (QLabel* p : dlg.findChildren<QLabel*>())
         texts << p->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Tarnwick")));
+    // The licence, on a line of its own between the notice and OK.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Free software under the MIT License.")));
+    for (QLabel* p : dlg.findChildren<QLabel*>())
+        if (p->text() == QLatin1String(ABOUT_LICENCE_TEXT)) {
+            EXPECT_GE(p->geometry().top(), pNotice->geometry().bottom());
+            EXPECT_LE(p->geometry().bottom(), pOk->geometry().top());
+        }
     // The picture is our bitmap, shown whole.
     auto* pPicture = dlg.findChild<QLabel*>(QStringLiteral("156"));
     ASSERT_NE(pPicture, nullptr);

@@ -6,6 +6,7 @@
 #include "FrameTestSupport.h"
 
 #include "window/FormTemplate.h"
+#include "document/RunSettingsText.h"
 #include "report/ResultsReport.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ protected:
         m_doc.rates[3].readiops = 61035;
         m_doc.rates[3].flags = RATE_WRITEBPS | RATE_WRITEIOPS | RATE_READBPS | RATE_READIOPS;
         m_pView->OnUpdate();
+        // As the end of the run that measured them gives the menus back.
+        m_pView->m_pfnEnableMenus(true);
         m_pFrame->activateWindow();
         QApplication::setActiveWindow(m_pFrame.get());
         ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == m_pFrame.get(); }));
@@ -59,7 +62,12 @@ TEST_F(CopyResultsTest, KeysAndMenuCopyTheReportInTheFormsUnit)
         auto* pUnits = qobject_cast<QComboBox*>(m_pView->GetDlgItem(IDC_UNITS));
         pUnits->setCurrentIndex(unit.nUnit);
         emit pUnits->activated(unit.nUnit);
-        const QString report = QString::fromStdString(FormatResultsReport(m_doc, m_pView->GetUnits()));
+        // The report as an unattended run prints it, then how it was measured.
+        const QString report = QString::fromStdString(FormatResultsReport(m_doc, m_pView->GetUnits()) +
+                                                      RunSettingsLine(m_doc) + "\n");
+        ASSERT_TRUE(report.endsWith(QLatin1String("\nSettings: Direct I/O on, Bypass Write Cache off, Queue Depth 4, "
+                                                  "File Size 256 MiB, Test Pattern 00000000, Verify Data off\n")))
+            << report.toStdString();
         ASSERT_NE(report.indexOf(QLatin1String(unit.pszRate)), -1) << report.toStdString();
         ASSERT_NE(report.indexOf(QLatin1String("Results for Untitled (/mnt/disk):\nTransfer Size")), -1);
 
@@ -120,6 +128,36 @@ TEST_F(CopyResultsTest, GreyedDuringARun)
     m_pView->m_pfnEnableMenus(true);
     PressCopyIn(IDC_DRIVE);
     EXPECT_NE(Clipboard(), QStringLiteral("before"));
+}
+
+// With no rate measured there is nothing to copy or export: both commands
+// are greyed, and their keys do nothing; a measured rate brings them back.
+TEST_F(CopyResultsTest, NothingMeasuredNothingToCopyOrExport)
+{
+    QAction* pCopy = m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS);
+    QAction* pExport = m_pFrame->CommandAction(ID_FILE_EXPORT_RESULTS);
+    ASSERT_TRUE(pCopy && pExport);
+    EXPECT_TRUE(pCopy->isEnabled());
+    EXPECT_TRUE(pExport->isEnabled());
+
+    m_pFrame->OnCommand(ID_FILE_NEW);   // a new document: nothing measured
+    EXPECT_FALSE(pCopy->isEnabled());
+    EXPECT_FALSE(pExport->isEnabled());
+    ClearClipboard();
+    PressCopyIn(IDC_DRIVE);
+    m_pFrame->OnCommand(ID_EDIT_COPY_RESULTS);   // posted, not pressed: refused too
+    EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+    EXPECT_TRUE(m_pView->m_routed.empty());
+
+    // A run's end with a rate gives them back; the File menu, opened, shows
+    // them as they stand.
+    m_doc.rates[5].readbps = 1000000;
+    m_doc.rates[5].flags = RATE_READBPS;
+    m_pView->m_pfnEnableMenus(true);
+    EXPECT_TRUE(pCopy->isEnabled());
+    m_doc.rates[5].flags = 0;
+    emit m_pFrame->FileMenu()->aboutToShow();
+    EXPECT_FALSE(pExport->isEnabled());
 }
 
 }

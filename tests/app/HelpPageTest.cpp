@@ -111,4 +111,28 @@ TEST(HelpPageTest, DesktopEntryStartsTheProgramWithItsIcon)
         QFileInfo::exists(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/icons/hicolor/128x128/apps/tarnwick.png")));
 }
 
+// A .bmk opened in a file manager starts the program with it: the type
+// by its name, and an entry kept out of the menus that hands the file to
+// -f (the menu's entry starts the program bare: "-f %f" without a file
+// would be a bare -f, which the command line refuses).
+TEST(HelpPageTest, ResultFilesOpenFromAFileManager)
+{
+    const auto lines = [](const char* pszPath) {
+        QFile file(QString::fromLatin1(pszPath));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << pszPath;
+        return QString::fromUtf8(file.readAll()).split('\n');
+    };
+    const QStringList opener = lines(TARNWICK_SOURCE_DIR "/resources/tarnwick-open.desktop");
+    for (const char* pszLine : {"Type=Application", "Exec=tarnwick -f %f", "MimeType=application/x-tarnwick-bmk;",
+                                "NoDisplay=true", "Icon=tarnwick"}) {
+        SCOPED_TRACE(pszLine);
+        EXPECT_TRUE(opener.contains(QString::fromLatin1(pszLine)));
+    }
+    for (const QString& line : lines(TARNWICK_SOURCE_DIR "/resources/tarnwick.desktop"))
+        EXPECT_FALSE(line.startsWith(QLatin1String("MimeType="))) << line.toStdString();
+    const QString types = lines(TARNWICK_SOURCE_DIR "/resources/tarnwick.xml").join('\n');
+    EXPECT_TRUE(types.contains(QLatin1String("<mime-type type=\"application/x-tarnwick-bmk\">")));
+    EXPECT_TRUE(types.contains(QLatin1String("<glob pattern=\"*.bmk\"/>")));
+}
+
 }

@@ -8,8 +8,13 @@
 #include "platform/qt/FileDialogs.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -54,6 +59,86 @@ TEST_F(FrameTest, RecentFilesTakeThePlaceholdersPlaceAndOpen)
     pSecond->trigger();
     EXPECT_EQ(m_doc.GetPathName(), Path("a.bmk"));
     EXPECT_EQ(m_pFrame->windowTitle(), QStringLiteral("a.bmk") + SUFFIX);
+}
+
+// A file that cannot be read, or is no result file, gets the same box from
+// Open, from a recent file that went stale and from Compare With; the
+// document stays as it was where the file could not be read at all.
+TEST_F(FrameTest, AnUnreadableFileGetsOneMessageWhereverItIsOpenedFrom)
+{
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    m_doc.iosize1 = m_doc.iosize2 = 3;
+    m_doc.rates[3].writebps = 100000000;
+    m_doc.rates[3].flags = RATE_WRITEBPS;
+    dialogs.Answer(Path("kept.bmk"));
+    m_pFrame->OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(boxes.empty());
+    ASSERT_TRUE(std::filesystem::create_directory(Path("folder.bmk")));
+    {
+        std::ofstream notes(Path("notes.txt"));
+        notes << "not results\n";
+    }
+    const struct
+    {
+        const char* name;
+        std::string box;
+    } cases[] = {
+        {"gone.bmk", "Unable to open result file " + Path("gone.bmk") + ": No such file or directory."},
+        {"folder.bmk", "Unable to open result file " + Path("folder.bmk") + ": Is a directory."},
+        {"notes.txt", "Invalid file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        std::vector<std::string> said;
+        // Open.
+        boxes.clear();
+        dialogs.Answer(path);
+        m_pFrame->OnCommand(ID_FILE_OPEN);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        said.push_back(boxes.Boxes()[0].text);
+        // Compare With, from a document with results.
+        dialogs.Answer(Path("kept.bmk"));
+        m_pFrame->OnCommand(ID_FILE_OPEN);
+        boxes.clear();
+        dialogs.Answer(path);
+        m_pFrame->OnCommand(ID_FILE_COMPARE);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        said.push_back(boxes.Boxes()[0].text);
+        EXPECT_EQ(m_pView->Reference(), nullptr);
+        // A recent file that no longer opens leaves the list.
+        m_pRecent->Add(path);
+        boxes.clear();
+        m_pFrame->CommandAction(ID_FILE_MRU_FILE1)->trigger();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        said.push_back(boxes.Boxes()[0].text);
+        EXPECT_EQ(std::count(m_pRecent->Paths().begin(), m_pRecent->Paths().end(), path), 0);
+        EXPECT_EQ(said, std::vector<std::string>(3, c.box));
+    }
+}
+
+// Opening a file or starting a new document leaves the window where it is:
+// it used to be centred again, a few pixels away from where the first
+// placement had guessed the title bar, or wherever the user had put it.
+TEST_F(FrameTest, OpenAndNewLeaveTheWindowWhereItIs)
+{
+    CMessageBoxRecorder boxes;
+    CScriptedFileDialogs dialogs;
+    dialogs.Answer(Path("here.bmk"));
+    m_pFrame->OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(boxes.empty());
+    const QPoint moved = m_pFrame->pos() + QPoint(37, 23);
+    m_pFrame->move(moved);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_pFrame->pos(), moved);
+    dialogs.Answer(Path("here.bmk"));
+    m_pFrame->OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(m_doc.GetPathName(), Path("here.bmk"));
+    EXPECT_EQ(m_pFrame->pos(), moved);
+    m_pFrame->OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(m_pFrame->pos(), moved);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FrameTest, PostedSaveThenExitSaveOverTheFileAndClose)
@@ -120,8 +205,9 @@ TEST_F(FrameTest, CompareWithShowsAReferenceUntilClearedOrAnotherOpen)
         std::string path;
         std::string box;
     } refused[] = {
-        {Path("missing.bmk"), "Unable to open reference file " + Path("missing.bmk") + ": No such file or directory."},
-        {Path("recent.ini"), "Unable to open reference file " + Path("recent.ini") + ": not a result file."},
+        // The boxes Open shows for the same files.
+        {Path("missing.bmk"), "Unable to open result file " + Path("missing.bmk") + ": No such file or directory."},
+        {Path("recent.ini"), "Invalid file."},
         {Path("empty.bmk"), "The reference file " + Path("empty.bmk") + " holds no results to compare with."},
     };
     for (const auto& c : refused) {

@@ -5,6 +5,7 @@
 #include "FrameTestSupport.h"
 
 #include "app/CommandLine.h"
+#include "document/Comparison.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageRecorder.h"
@@ -48,7 +49,8 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     QStringList menus;
     for (QAction* a : m_pFrame->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Help"}));
+    // Alt+F is the form's "&File Size:"; the File menu answers to Alt+I.
+    EXPECT_EQ(menus, (QStringList{"F&ile", "&Edit", "&Help"}));
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
@@ -69,7 +71,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
         {ID_FILE_EXPORT_RESULTS, QKeySequence()},
         {ID_VIEW_SCALE_FACTOR, QKeySequence()},
         {ID_FILE_MRU_FILE1, QKeySequence()},
-        {ID_APP_EXIT, QKeySequence()},
+        {ID_APP_EXIT, QKeySequence(QStringLiteral("Ctrl+Q"))},
         {ID_EDIT_COPY_RESULTS, QKeySequence(QStringLiteral("Ctrl+C"))},
         {ID_HELP_FINDER, QKeySequence(QStringLiteral("F1"))},
         {ID_APP_ABOUT, QKeySequence()},
@@ -129,7 +131,8 @@ TEST_F(FrameTest, MenusGreyAndClosingIsRefusedWhileARunIsUnderWay)
     m_pView->m_pfnEnableMenus(true);
     EXPECT_TRUE(m_pFrame->FileMenu()->menuAction()->isEnabled());
     EXPECT_TRUE(m_pFrame->CommandAction(ID_FILE_NEW)->isEnabled());
-    EXPECT_TRUE(m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->isEnabled());
+    // Copy Results comes back where the stopped run measured something.
+    EXPECT_EQ(m_pFrame->CommandAction(ID_EDIT_COPY_RESULTS)->isEnabled(), HasResults(m_doc));
     // The placeholder of the empty list stays grey.
     EXPECT_FALSE(m_pFrame->CommandAction(ID_FILE_MRU_FILE1)->isEnabled());
     EXPECT_TRUE(m_pFrame->close());

@@ -242,11 +242,13 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
     "queue_depth": 32,
     "pattern_index": 12,
     "pattern_name": "Random",
+    "written_pattern": "00000000",
     "direct_io": true,
     "bypass_write_cache": true,
     "verify_data": false,
     "continuous": true,
     "minutes": 45,
+    "phase_seconds": 4,
     "access": "random",
     "access_seed": 7
   },
@@ -351,7 +353,8 @@ const char CSV_HEADER[] =
     "read_latency_mean_ns,read_latency_p50_ns,read_latency_p90_ns,read_latency_p99_ns,read_latency_p99_9_ns,"
     "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
     "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc,"
-    "read_data_errors,read_first_error_offset\r\n";
+    "read_data_errors,read_first_error_offset,"
+    "direct_io,bypass_write_cache,queue_depth,file_size_bytes,written_pattern,verify_data,phase_seconds,access\r\n";
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
@@ -360,10 +363,10 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
     EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
                                    "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
                                    "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,41850,43000,"
-                                   ",,,,,,,,,,,,,,\r\n"
+                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random\r\n"
                                    "1048576,1 MiB,,18446744073709551615,,17,,,"
                                    ",,,,,,,,,,,,,"
-                                   ",,,,,,,,,,,,,,\r\n");
+                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }
@@ -461,8 +464,10 @@ TEST_F(ResultsExportSchema, DataErrorsAreExportedWhereTheReadsWereCompared)
     const std::string csv = ResultsCsv(doc);
     const size_t nSmall = csv.find("\r\n4096,");
     ASSERT_NE(nSmall, std::string::npos) << csv;
-    EXPECT_EQ(csv.substr(csv.find("\r\n", nSmall + 2) - 11, 11), ",1125,40960") << csv;
-    EXPECT_NE(csv.find(",0,\r\n"), std::string::npos) << csv;
+    // Before the settings, which begin with direct_io.
+    const std::string strSmall = csv.substr(nSmall, csv.find("\r\n", nSmall + 2) - nSmall);
+    EXPECT_NE(strSmall.find(",1125,40960,1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",0,,1,"), std::string::npos) << csv;
     // A row whose reads were not compared exports nothing of them.
     doc.rates[3].readcheck = DataCheck{};
     EXPECT_EQ(ResultsJson(doc).find("\"read_data_errors\": 1125"), std::string::npos);

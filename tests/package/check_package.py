@@ -6,9 +6,12 @@ Usage: check_package.py CPACK BUILD_DIR SOURCE_DIR VERSION
 CPack writes into a temporary folder of its own, so the test does not meet
 `make package` or another test in the build folder. Checked: the package's
 name, version and file name; that its Depends were computed (Qt and
-liburing); the program, the help page, the desktop entry, every icon size at
-its pixel size, the AppStream metadata and the manual page; and what
-appstreamcli, desktop-file-validate and groff say of the installed files.
+liburing) and that it recommends xdg-utils; the program, the help page, the
+desktop entries (the menu's, and the one that opens .bmk files), the MIME
+type, the copyright file and its licence, every icon size at its pixel size,
+the AppStream metadata and the manual page (of the window's version text);
+and what appstreamcli, desktop-file-validate, update-mime-database and groff
+say of the installed files.
 Exit 0: all good. Exit 1: something is wrong (each finding on stderr).
 Exit 77: a tool is missing (said on stderr), so nothing could be checked.
 """
@@ -25,7 +28,9 @@ import xml.etree.ElementTree as ET
 APP_ID = "io.github.tarnwick.Tarnwick"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 SCREENSHOT_URL = "https://raw.githubusercontent.com/tarnwick/tarnwick/main/"
-TOOLS = ("dpkg", "dpkg-deb", "dpkg-shlibdeps", "appstreamcli", "desktop-file-validate", "groff")
+MIME_TYPE = "application/x-tarnwick-bmk"
+TOOLS = ("dpkg", "dpkg-deb", "dpkg-shlibdeps", "appstreamcli", "desktop-file-validate", "groff",
+         "update-mime-database")
 
 cpack, build_dir, source_dir, version = sys.argv[1:5]
 findings = []
@@ -75,11 +80,13 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
     deb = os.path.join(out_dir, debs[0])
 
     fields = {name: run(["dpkg-deb", "-f", deb, name], check=True).stdout.strip()
-              for name in ("Package", "Version", "Depends")}
+              for name in ("Package", "Version", "Depends", "Recommends")}
     check(fields["Package"] == "tarnwick", f"Package is {fields['Package']!r}")
     check(fields["Version"] == version, f"Version is {fields['Version']!r}, the project's is {version}")
     for pattern, what in ((r"\blibqt6\w*6\b", "Qt 6"), (r"\bliburing\d", "liburing")):
         check(re.search(pattern, fields["Depends"]), f"Depends lacks {what}: {fields['Depends']!r}")
+    # F1 and the banner go through xdg-open.
+    check(re.search(r"\bxdg-utils\b", fields["Recommends"]), f"Recommends lacks xdg-utils: {fields['Recommends']!r}")
 
     root = os.path.join(scratch, "root")
     run(["dpkg-deb", "-x", deb, root], check=True)
@@ -96,6 +103,9 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
     copies = (
         ("tarnwick/tarnwick.html", "resources/tarnwick.html", open),
         (f"applications/{APP_ID}.desktop", "resources/tarnwick.desktop", open),
+        (f"applications/{APP_ID}.Open.desktop", "resources/tarnwick-open.desktop", open),
+        (f"mime/packages/{APP_ID}.xml", "resources/tarnwick.xml", open),
+        ("doc/tarnwick/copyright", "resources/copyright", open),
         (f"metainfo/{APP_ID}.metainfo.xml", f"resources/{APP_ID}.metainfo.xml", open),
         ("man/man1/tarnwick.1.gz", "docs/tarnwick.1", gzip.open),
     )
@@ -111,14 +121,45 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
             check(png_size(icon) == (size, size), f"the {size}x{size} icon is a PNG of {png_size(icon)}")
 
     desktop = os.path.join(share, "applications", f"{APP_ID}.desktop")
+    opener = os.path.join(share, "applications", f"{APP_ID}.Open.desktop")
     metainfo = os.path.join(share, "metainfo", f"{APP_ID}.metainfo.xml")
-    if os.path.isfile(desktop):
-        entry = read_desktop_entry(desktop)
-        check(entry.get("Exec", "").split()[:1] == ["tarnwick"], f"the desktop entry runs {entry.get('Exec')!r}")
-        check(entry.get("Icon") == "tarnwick", f"the desktop entry's icon is {entry.get('Icon')!r}")
-        result = run(["desktop-file-validate", desktop])
+    for path in (desktop, opener):
+        if not os.path.isfile(path):
+            continue
+        entry = read_desktop_entry(path)
+        name = os.path.basename(path)
+        check(entry.get("Exec", "").split()[:1] == ["tarnwick"], f"{name} runs {entry.get('Exec')!r}")
+        check(entry.get("Icon") == "tarnwick", f"{name}'s icon is {entry.get('Icon')!r}")
+        result = run(["desktop-file-validate", path])
         check(result.returncode == 0 and not re.search(r"\b(error|warning):", result.stdout + result.stderr),
-              f"desktop-file-validate:\n{result.stdout}{result.stderr}")
+              f"desktop-file-validate {name}:\n{result.stdout}{result.stderr}")
+    if os.path.isfile(opener):
+        # A .bmk opened from a file manager: the menu's entry starts the
+        # program bare; this one, out of the menus, hands it the file.
+        entry = read_desktop_entry(opener)
+        check(entry.get("Exec") == "tarnwick -f %f", f"the file entry runs {entry.get('Exec')!r}")
+        check(MIME_TYPE in entry.get("MimeType", "").split(";"), f"the file entry opens {entry.get('MimeType')!r}")
+        check(entry.get("NoDisplay") == "true", "the file entry shows in the menus")
+        check("MimeType" not in read_desktop_entry(desktop), "the menu's entry claims files it cannot open")
+
+    # The MIME type as the desktop's database builds it from the package.
+    mime = os.path.join(scratch, "mime")
+    shutil.copytree(os.path.join(share, "mime"), mime)
+    result = run(["update-mime-database", "-V", mime])
+    check(result.returncode == 0 and "error" not in (result.stdout + result.stderr).lower(),
+          f"update-mime-database:\n{result.stdout}{result.stderr}")
+    globs = os.path.join(mime, "globs2")
+    check(os.path.isfile(globs) and f":{MIME_TYPE}:*.bmk" in open(globs, encoding="utf-8").read(),
+          f"the MIME database does not map *.bmk to {MIME_TYPE}")
+
+    # The licence: the copyright file's is the sources' LICENSE, word for word.
+    with open(os.path.join(source_dir, "LICENSE"), encoding="utf-8") as f:
+        licence = f.read().split("\n")[4:]
+    with open(os.path.join(source_dir, "resources", "copyright"), encoding="utf-8") as f:
+        paragraphs = f.read().split("\n\nLicense: ")
+    body = paragraphs[-1].split("\n")[1:] if len(paragraphs) > 1 else []
+    shown = "\n".join("" if line == " ." else line[1:] for line in body).strip()
+    check(shown == "\n".join(licence).strip(), "the copyright file's licence is not LICENSE's")
 
     if os.path.isfile(metainfo):
         component = ET.parse(metainfo).getroot()
@@ -144,8 +185,15 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
     # and nothing groff warns about.
     with open(os.path.join(source_dir, "docs", "tarnwick.1"), encoding="utf-8") as f:
         manual = f.read()
+    # The version as the window's caption and About box write it ("5.00.2").
+    with open(os.path.join(source_dir, "app", "VersionInfo.cpp"), encoding="utf-8") as f:
+        shown = re.search(r'\{"ProductVersion", "([^"]+)"\}', f.read())
+    major, minor, patch = version.split(".")
+    check(shown and shown.group(1) == f"{major}.{int(minor):02d}.{patch}",
+          f"the window's version text is {shown and shown.group(1)!r}, the project's is {version}")
     title = re.search(r'^\.TH TARNWICK 1 "[^"]*" "Tarnwick ([^"]+)"', manual, re.M)
-    check(title and title.group(1) == version, f"the manual page is not of version {version}")
+    check(title and shown and title.group(1) == shown.group(1),
+          f"the manual page is of version {title and title.group(1)!r}, the window says {shown and shown.group(1)!r}")
     with open(os.path.join(source_dir, "util", "Usage.cpp"), encoding="utf-8") as f:
         letters = re.findall(r'"-(\S) ', f.read())
     check(letters, "no options found in util/Usage.cpp")

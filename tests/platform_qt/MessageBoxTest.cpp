@@ -2,6 +2,8 @@
 
 #include "platform/qt/QtMessageBox.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -77,5 +79,24 @@ TEST(QtMessageBox, WithoutADisplayControlsInTheTextAreShownAsEscapes)
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Unable to open r\\x1b[2J\\x07\\u009b\xc3\xa9.bmk\r\nnext line\ttab\n");
         SetMessageBoxHandler({});
+    }
+}
+
+// The shortest texts still give a box as wide as its caption needs, so the
+// window manager never shortens "Vessary Tarnwick"; a long text is not
+// held to it.
+TEST(QtMessageBox, ABoxIsNeverNarrowerThanItsCaption)
+{
+    for (const char* pszText : {"", "OK.", "Save changes?",
+                                "Unable to export results to /a/long/folder/name/that/goes/on/results.json: the "
+                                "folder /a/long/folder does not exist."}) {
+        SCOPED_TRACE(pszText);
+        auto box = CreateMessageBox(pszText, MB_YESNOCANCEL | MB_ICONQUESTION);
+        box->show();
+        QApplication::processEvents();
+        const int nCaption = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+        EXPECT_GE(box->width(), MessageBoxMinimumWidth(box->font()));
+        EXPECT_GT(MessageBoxMinimumWidth(box->font()), nCaption);
+        box->hide();
     }
 }

@@ -57,3 +57,24 @@ TEST(RecentFiles, MenuTextNumbersTheEntryAndKeepsAmpersands)
     EXPECT_EQ(CRecentFileList::MenuText(0, "/r/run1.bmk"), QString("&1 /r/run1.bmk"));
     EXPECT_EQ(CRecentFileList::MenuText(3, "/r/R&D.bmk"), QString("&4 /r/R&&D.bmk"));
 }
+
+// Read-only (an unattended run), neither Add nor Remove changes the list or
+// the settings it is kept in.
+TEST(RecentFiles, AReadOnlyListChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recent.ini");
+    {
+        CRecentFileList recent(path);
+        recent.Add("/r/kept.bmk");
+    }
+    CRecentFileList recent(path);
+    recent.SetReadOnly(true);
+    int nChanges = 0;
+    recent.SetChangedHandler([&] { ++nChanges; });
+    recent.Add("/tmp/scripted.bmk");
+    recent.Remove(0);
+    EXPECT_EQ(recent.Paths(), (Paths{"/r/kept.bmk"}));
+    EXPECT_EQ(nChanges, 0);
+    EXPECT_EQ(CRecentFileList(path).Paths(), (Paths{"/r/kept.bmk"}));
+}

@@ -6,9 +6,11 @@
 #include "platform/qt/FileDialogs.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
+#include "tests/window/ToolTipTestSupport.h"
 #include "window/FormTemplate.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
+#include "window/TargetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sys/mount.h>
 #include <filesystem>
 #include <memory>
 
@@ -258,6 +264,42 @@ TEST_F(BenchViewTest, BrowsingTheSameFolderTwiceAddsOneEntry)
     EXPECT_EQ(m_doc.drive, dir);
     EXPECT_EQ(m_doc.drivecount, before + 1);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// "..." takes only a folder a test file can go into: kernel interfaces and
+// read-only file systems are refused with the notice, though root may
+// "write" to them, and the list stays as it was.
+TEST_F(BenchViewTest, BrowsingRefusesPseudoAndReadOnlyFileSystems)
+{
+    m_view.OnInitialUpdate();
+    const int before = Combo(IDC_DRIVE)->count();
+    const std::string drive = m_doc.drive;
+    QTemporaryDir readOnly;
+    ASSERT_TRUE(readOnly.isValid());
+    const std::string ro = readOnly.path().toStdString();
+    const bool bMounted = ::mount("tarnwick-ro", ro.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+    std::vector<std::string> refused = {"/proc", "/proc/self", "/sys", "/sys/kernel", "/dev"};
+    if (bMounted)
+        refused.push_back(ro);
+    for (const std::string& folder : refused) {
+        SCOPED_TRACE(folder);
+        if (!std::filesystem::is_directory(folder))
+            continue;
+        m_boxes.clear();
+        CScriptedFileDialogs dialogs;
+        dialogs.Answer(folder);
+        qobject_cast<QPushButton*>(Item(IDC_BROWSE))->click();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, folder + " is not accessible. You may not have permission to use this resource.");
+        EXPECT_EQ(Combo(IDC_DRIVE)->count(), before);
+        EXPECT_EQ(m_doc.drive, drive);
+    }
+    if (bMounted)
+        ::umount(ro.c_str());
+    else
+        std::cerr << "read-only tmpfs not checked: mount refused (" << std::strerror(errno) << ")\n";
+    // A folder on a file system that holds files is taken.
+    EXPECT_TRUE(IsTestableFolder(std::filesystem::temp_directory_path().string()));
 }
 
 TEST_F(BenchViewTest, PaintShowsTheFirstMeasuredRowInSlotZero)
@@ -537,12 +579,12 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     m_view.OnInitialUpdate();
 
     EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
-    const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
+    const std::string readTip = ShownToolTip(Item(IDC_TABLE_READ + 0));
     EXPECT_NE(readTip.find("Read: 2 % of the requested bytes"), std::string::npos) << readTip;
     EXPECT_NE(readTip.find("served from cache"), std::string::npos) << readTip;
     const QColor normal = m_view.palette().color(QPalette::WindowText);
     EXPECT_NE(Item(IDC_TABLE_READ + 0)->palette().color(QPalette::WindowText), normal);
-    EXPECT_NE(Item(IDC_TABLE_WRITE + 0)->toolTip().toStdString().find("Write: 100 %"), std::string::npos);
+    EXPECT_NE(ShownToolTip(Item(IDC_TABLE_WRITE + 0)).find("Write: 100 %"), std::string::npos);
     EXPECT_EQ(Item(IDC_TABLE_WRITE + 0)->palette().color(QPalette::WindowText), normal);
 
     // The read bar: pale with lines of its colour; the write bar solid.

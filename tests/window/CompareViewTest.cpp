@@ -5,6 +5,7 @@
 #include "window/ControlIds.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/window/ChartTestSupport.h"
+#include "tests/window/ToolTipTestSupport.h"
 #include "window/BenchView.h"
 #include "report/ChartMath.h"
 
@@ -28,7 +29,7 @@ void SetRow(CBenchDoc& doc, int r, uint64_t nWrite, uint64_t nRead)
 
 std::string Tip(const CBenchView& view, int id)
 {
-    return view.GetDlgItem(id)->toolTip().toStdString();
+    return ShownToolTip(view.GetDlgItem(id), false);
 }
 
 // The reference's line comes last, below what the device counters say.

@@ -6,6 +6,7 @@
 #include "platform/io/IoDrain.h"
 #include "tests/support/FaultFs.h"
 #include "window/ResultsTable.h"
+#include "window/ToolTipText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -516,7 +517,8 @@ TEST_F(RunControlTest, RunCapturesItsContextAtStartAndCompletesItAtTheEnd)
         EXPECT_NE(std::find(c.backends.begin(), c.backends.end(), m_doc.context.ioBackend), c.backends.end())
             << m_doc.context.ioBackend;
         const std::string tip = PlainToolTip(Item(IDC_DRIVE));
-        EXPECT_EQ(tip, Joined(ContextLines(m_doc.context)));
+        // Each line of what was tested, long ones broken between their parts.
+        EXPECT_EQ(tip, Joined(WrapToolTipLines(Joined(ContextLines(m_doc.context)), ToolTipBreaks::Phrases)));
         EXPECT_NE(tip.find("Target: /srv/data (ext4 on /dev/sdb1)"), std::string::npos) << tip;
         EXPECT_NE(tip.find("Device sdb1: <b>Disk</b> & co, rotational, on sdb"), std::string::npos) << tip;
         EXPECT_NE(tip.find("Program: version 5.00.2, " + m_doc.context.ioBackend), std::string::npos) << tip;

@@ -3,6 +3,9 @@
 #include "document/BenchDoc.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
+#include "window/ToolTipText.h"
+
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,14 @@ TEST(SettingTips, EverySettingExplainsItself)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nId);
-        const std::string tip = view.GetDlgItem(c.nId)->toolTip().toStdString();
+        // Shown in lines of a readable width; read as one text.
+        QTextDocument shown;
+        shown.setHtml(view.GetDlgItem(c.nId)->toolTip());
+        const QStringList lines = shown.toPlainText().split(u'\n');
+        EXPECT_GT(lines.size(), 0);
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), static_cast<qsizetype>(TOOLTIP_LINE_CHARS)) << line.toStdString();
+        const std::string tip = lines.join(u' ').toStdString();
         EXPECT_NE(tip.find(c.pszSays), std::string::npos) << tip;
         // One or two sentences.
         size_t nSentences = 0;

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QMenuBar>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +137,54 @@ TEST_F(ScreenFitTest, ChartBarsStayOnTheTableRows)
         if (k < 8) {
             EXPECT_GE(SlotBar(*m_pView, m_doc.rates[k + 3].writebps, BAR_WRITE, k + 1).top, size.bottom - 1);
         }
+    }
+}
+
+// The menu bar is shrunk with the form: at 200 % on a small screen a bar in
+// the full font stood over a form in a smaller one.
+TEST_F(ScreenFitTest, TheMenuBarShrinksWithTheForm)
+{
+    const QFontInfo menu(m_pFrame->menuBar()->font());
+    const QFontInfo form(m_pView->font());
+    EXPECT_EQ(menu.pixelSize(), form.pixelSize()) << "form scale " << m_pView->FormScale();
+    EXPECT_TRUE(m_pFrame->menuBar()->geometry().bottom() < m_pView->geometry().top() + 1);
+}
+
+// The group's caption "Test Results" keeps a gap to the chart's legend
+// below it, whatever the font and the scale: between the caption's letters
+// and the legend's, where they stand one above the other, at least one
+// row of pixels holds neither.
+TEST_F(ScreenFitTest, TheResultsCaptionDoesNotTouchTheLegend)
+{
+    auto* pGroup = qobject_cast<QGroupBox*>(m_pView->GetDlgItem(IDC_RESULTS_GROUP));
+    ASSERT_NE(pGroup, nullptr);
+    const QImage image = m_pView->grab().toImage();
+    const double dpr = image.devicePixelRatio();
+    const QRect group = pGroup->geometry();
+    const int nCaptionWidth = QFontMetrics(pGroup->font()).horizontalAdvance(pGroup->title());
+    const int nCaptionLeft = group.center().x() - nCaptionWidth / 2;
+    for (int nId : {IDC_LEGEND_WRITE, IDC_LEGEND_READ}) {
+        SCOPED_TRACE(nId);
+        const QRect legend = m_pView->GetDlgItem(nId)->geometry();
+        const int nLeft = std::max(legend.left(), nCaptionLeft);
+        const int nRight = std::min(legend.right(), nCaptionLeft + nCaptionWidth);
+        if (nLeft >= nRight)
+            continue;   // not below the caption
+        // Rows from the group's top to the legend's bottom: ink, or none.
+        std::string rows;
+        for (int y = static_cast<int>(group.top() * dpr); y < static_cast<int>(legend.bottom() * dpr); ++y) {
+            bool bInk = false;
+            for (int x = static_cast<int>(nLeft * dpr); x < static_cast<int>(nRight * dpr) && !bInk; ++x)
+                bInk = qGray(image.pixel(x, y)) < 120;
+            rows += bInk ? '#' : '.';
+        }
+        // Two runs of ink, the caption's and the legend's, a gap between.
+        const size_t nFirst = rows.find('#');
+        ASSERT_NE(nFirst, std::string::npos) << rows;
+        const size_t nGap = rows.find('.', nFirst);
+        ASSERT_NE(nGap, std::string::npos) << rows;
+        EXPECT_NE(rows.find('#', nGap), std::string::npos) << "caption and legend in one run: " << rows << " scale "
+                                                          << m_pView->FormScale();
     }
 }
 
