@@ -35,10 +35,6 @@
 
 namespace {
 
-// Rates the device counters put in doubt, and the sentence that explains
-// them: dark orange, readable on the form's grey.
-const char MARKED_TEXT_COLOR[] = "#a33b00";
-
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
@@ -67,7 +63,9 @@ std::string EntryTarget(const QComboBox* pList, int i)
 CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
 {
     m_builtFont = font();
-    m_formSize = m_builtSize = BuildBenchForm(this, m_controls, m_made);
+    BuildBenchForm(this, m_controls, m_made);
+    m_builtLineSize = PlaceBenchForm(this, m_made, true);
+    m_formSize = m_builtSize = PlaceBenchForm(this, m_made, false);
     setFixedSize(m_formSize);
     // Nobody sees an unattended run's list: shares are not asked for their size.
     m_mountSource = [] { return ListMounts(IsUnattended() ? RemoteSizes::NotAsked : RemoteSizes::Asked); };
@@ -77,6 +75,7 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     m_Chart.Attach(
         this, [this](int nId) { return GetDlgItem(nId); },
         [this](int nId, const std::string& strText) { SetDlgItemText(nId, strText); });
+    ApplyPaletteColours();
 }
 
 CBenchView::~CBenchView() = default;
@@ -366,7 +365,8 @@ bool CBenchView::FitFormInto(const QSize& room)
         return size.width() <= room.width() && size.height() <= room.height();
     };
     const QSize before = m_formSize;
-    if (fits(m_builtSize)) {
+    const QSize built = BuiltSize();
+    if (fits(built)) {
         if (m_dFormScale != 1.0)
             ScaleForm(1.0);
         return m_formSize != before;
@@ -378,8 +378,8 @@ bool CBenchView::FitFormInto(const QSize& room)
     const double dMinScale = std::min(1.0, MIN_TEXT_PIXELS / std::max(dTextPixels, 1.0));
     // Fonts do not shrink in proportion (check boxes, rounding): from the
     // proportional guess down in small steps until the form fits.
-    double scale = std::min(static_cast<double>(room.width()) / m_builtSize.width(),
-                            static_cast<double>(room.height()) / m_builtSize.height());
+    double scale = std::min(static_cast<double>(room.width()) / built.width(),
+                            static_cast<double>(room.height()) / built.height());
     scale = std::clamp(scale, dMinScale, 1.0);
     for (;;) {
         ScaleForm(scale);
@@ -395,10 +395,11 @@ void CBenchView::ScaleForm(double scale)
     m_dFormScale = scale;
     // A default font inherits again: the form is as it was built.
     setFont(scale == 1.0 ? QFont() : ScaledFont(m_builtFont, scale));
-    m_formSize = PlaceBenchForm(this, m_made);
+    m_formSize = PlaceBenchForm(this, m_made, m_pReference != nullptr);
     setFixedSize(m_formSize);
     m_Chart.OnFormPlaced();
     FitBannerPicture();
+    FitReferenceLine();
 }
 
 void CBenchView::FitBannerPicture()
@@ -517,7 +518,7 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
     // A palette rather than a style sheet, which the tooltip would inherit.
     QPalette colours = palette();
     if (bMarked)
-        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+        colours.setColor(QPalette::WindowText, MarkedTextColour());
     p->setPalette(colours);
 }
 
@@ -530,7 +531,7 @@ void CBenchView::ShowEvidence()
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
         FitNoteText(this, p);
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+        colours.setColor(QPalette::WindowText, MarkedTextColour());
         p->setPalette(colours);
     }
     ShowControl(IDC_EVIDENCE, !strSentence.empty());
@@ -585,6 +586,7 @@ void CBenchView::ShowReference()
     const CBenchDoc* pReference = m_pReference.get();
     m_Chart.SetReference(pReference, pReference ? ReferenceSummary(*pReference, m_strReferenceName) : std::string());
     m_run.SetReference(ReportReference{pReference, m_strReferenceName});
+    ShowReferenceLine();
     if (!m_pDocument)
         return;
     // The scale fits both files; the document's own bars keep their rows.

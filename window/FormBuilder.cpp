@@ -204,14 +204,21 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vec
     return size;
 }
 
-QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
+QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made, bool bReferenceLine)
 {
     const FormTemplate& form = BenchFormTemplate();
     const CDialogUnits du(pForm->font());
     const int nCharWidth = FormCharWidth(made, du.AverageCharWidth());
     const auto X = [nCharWidth](int x) { return x * nCharWidth / 4; };
+    const int nExtra = bReferenceLine ? REFERENCE_LINE_DU : 0;
     for (int i = 0; i < form.count; ++i) {
-        const FormControl& c = form.controls[i];
+        FormControl c = form.controls[i];
+        // The reference's line opens up under the chart: the group around
+        // the results takes it in, the banner under the group moves down.
+        if (c.id == IDC_RESULTS_GROUP)
+            c.cy += nExtra;
+        else if (c.id == IDC_BANNER)
+            c.y += nExtra;
         QWidget* p = made[i];
         const int left = X(c.x);
         const int top = du.Y(c.y);
@@ -226,5 +233,5 @@ QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
         if (c.kind == ControlKind::Note)
             FitNoteText(pForm, p);
     }
-    return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU));
+    return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU + nExtra));
 }
