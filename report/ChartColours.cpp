@@ -86,7 +86,14 @@ ChartColours ChartColoursFor(const PaletteColours& palette)
         return colours;
     }
     colours.bDark = true;
-    colours.background = Luminance(palette.base) < 0.05 ? palette.base : DARK_PLOT;
+    // The edit boxes' ground where it is dark, darkened further until both
+    // bar colours stand out from it.
+    Rgb plot = Luminance(palette.base) < 0.1 ? palette.base : DARK_PLOT;
+    for (int step = 1; step <= 10 && (ContrastRatio(WRITE, plot) < MIN_GRAPHIC_CONTRAST ||
+                                      ContrastRatio(READ, plot) < MIN_GRAPHIC_CONTRAST);
+         ++step)
+        plot = Mix(plot, BLACK, 0.1 * step);
+    colours.background = plot;
     colours.frame = Mix(colours.background, palette.windowText, 0.45);
     colours.grid = Mix(colours.background, palette.windowText, 0.18);
     colours.reference = ReadableOn(REFERENCE_ON_DARK, colours.background, MIN_GRAPHIC_CONTRAST);
