@@ -122,10 +122,11 @@ void CChart::PlaceReferenceKey()
 {
     if (!m_pReferenceLabel || !m_pReferenceKey)
         return;
-    // As far after the read box as "Read" lies after the write box, on the
-    // legend's line; its box as wide as the read box.
+    // Half as far after the read box as "Read" lies after the write box,
+    // which leaves it clear of the table's headings; on the legend's line,
+    // its box as wide as the read box.
     const ChartRect rcRead = ItemRect(IDC_LEGEND_READ);
-    const int nGap = rcRead.left - m_rcWriteKey.right;
+    const int nGap = (rcRead.left - m_rcWriteKey.right) / 2;
     m_pReferenceLabel->adjustSize();
     const int nLeft = m_rcReadKey.right + nGap;
     const ChartRect rcLabel{nLeft, rcRead.top, nLeft + m_pReferenceLabel->width(), rcRead.bottom};
