@@ -99,6 +99,9 @@ TEST_F(CompareViewTest, TooltipsGiveTheReferencesRateAndTheChange)
     const std::string chartTip = pChart->toolTip().toStdString();
     EXPECT_NE(chartTip.find("Reference: ref.bmk"), std::string::npos) << chartTip;
     EXPECT_NE(chartTip.find("Old &lt;b&gt;disk&lt;/b&gt;"), std::string::npos) << chartTip;
+    EXPECT_NE(chartTip.find("Settings: Direct I/O, queue depth 4, 256 MiB file, zeros written, not verified"),
+              std::string::npos)
+        << chartTip;
 
     m_view.ClearReference();
     EXPECT_EQ(m_view.Reference(), nullptr);
