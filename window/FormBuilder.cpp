@@ -29,6 +29,49 @@ QLabel* MakeLabel(QWidget* pForm, const FormControl& c, Qt::Alignment align)
     return p;
 }
 
+// The controls that frame or show something rather than take input.
+QWidget* MakeBoxControl(QWidget* pForm, const FormControl& c)
+{
+    switch (c.kind) {
+    case ControlKind::Progress: {
+        auto* p = new QProgressBar(pForm);
+        p->setTextVisible(false);
+        // A run's progress text, when it shows one, reads from the middle.
+        p->setAlignment(Qt::AlignCenter);
+        p->setRange(0, 0);
+        p->setValue(0);
+        return p;
+    }
+    case ControlKind::GroupBox: {
+        auto* p = new QGroupBox(QString::fromUtf8(c.text), pForm);
+        p->setAlignment(Qt::AlignHCenter);
+        return p;
+    }
+    case ControlKind::ChartFrame: {
+        // A plain black frame around a white area; the chart's own surface
+        // covers it and paints it in the colours of the palette in use.
+        auto* p = new QFrame(pForm);
+        p->setFrameStyle(QFrame::Box | QFrame::Plain);
+        p->setLineWidth(1);
+        QPalette pal = p->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        pal.setColor(QPalette::WindowText, Qt::black);
+        p->setPalette(pal);
+        p->setAutoFillBackground(true);
+        return p;
+    }
+    case ControlKind::Picture: {
+        // The banner is a link; the application gives it its picture and where it leads.
+        auto* p = c.id == IDC_BANNER ? new CHyperlink(pForm) : new QLabel(pForm);
+        p->setFrameStyle(QFrame::Box | QFrame::Plain);
+        p->setAlignment(Qt::AlignCenter);
+        return p;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 QWidget* MakeControl(QWidget* pForm, const FormControl& c)
 {
     switch (c.kind) {
@@ -69,41 +112,9 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         p->setTabChangesFocus(true);
         return p;
     }
-    case ControlKind::Progress: {
-        auto* p = new QProgressBar(pForm);
-        p->setTextVisible(false);
-        // A run's progress text, when it shows one, reads from the middle.
-        p->setAlignment(Qt::AlignCenter);
-        p->setRange(0, 0);
-        p->setValue(0);
-        return p;
+    default:
+        return MakeBoxControl(pForm, c);
     }
-    case ControlKind::GroupBox: {
-        auto* p = new QGroupBox(QString::fromUtf8(c.text), pForm);
-        p->setAlignment(Qt::AlignHCenter);
-        return p;
-    }
-    case ControlKind::ChartFrame: {
-        // A plain black frame around a white area; the chart paints inside it.
-        auto* p = new QFrame(pForm);
-        p->setFrameStyle(QFrame::Box | QFrame::Plain);
-        p->setLineWidth(1);
-        QPalette pal = p->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        pal.setColor(QPalette::WindowText, Qt::black);
-        p->setPalette(pal);
-        p->setAutoFillBackground(true);
-        return p;
-    }
-    case ControlKind::Picture: {
-        // The banner is a link; the application gives it its picture and where it leads.
-        auto* p = c.id == IDC_BANNER ? new CHyperlink(pForm) : new QLabel(pForm);
-        p->setFrameStyle(QFrame::Box | QFrame::Plain);
-        p->setAlignment(Qt::AlignCenter);
-        return p;
-    }
-    }
-    return nullptr;
 }
 
 bool TakesFocus(ControlKind kind)
