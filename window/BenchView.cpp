@@ -515,8 +515,9 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
         return;
     p->setToolTip(QString::fromStdString(strToolTip));
     // The text stays as it is; only its colour tells it from a sound rate.
-    // A palette rather than a style sheet, which the tooltip would inherit.
-    QPalette colours = palette();
+    // A palette rather than a style sheet, which the tooltip would inherit;
+    // only the text's colour is set, the rest follows the form's palette.
+    QPalette colours;
     if (bMarked)
         colours.setColor(QPalette::WindowText, MarkedTextColour());
     p->setPalette(colours);
@@ -530,7 +531,7 @@ void CBenchView::ShowEvidence()
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
         FitNoteText(this, p);
-        QPalette colours = palette();
+        QPalette colours;
         colours.setColor(QPalette::WindowText, MarkedTextColour());
         p->setPalette(colours);
     }

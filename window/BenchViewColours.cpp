@@ -43,8 +43,9 @@ void CBenchView::ApplyPaletteColours()
                                    QColor(colours.bannerFrame.r, colours.bannerFrame.g, colours.bannerFrame.b));
         pBanner->setPalette(bannerPalette);
     }
-    // The marked rates and their sentence take the new orange.
-    if (m_pDocument && !m_Chart.IsLive())
+    // The marked rates and their sentence take the new orange; a run shows
+    // neither, and its own texts leave the table as the run has it.
+    if (m_pDocument && !m_Chart.IsLive() && !m_run.IsRunning())
         ShowTableAsPainted();
 }
 
