@@ -48,9 +48,9 @@ struct ChartColours
     Rgb grid;
     Rgb write;
     Rgb read;
-    Rgb reference;      // a compared file's bars, both directions
-    Rgb markedText;     // rates the device counters put in doubt, and their sentence
-    Rgb bannerFrame;    // the frame around the banner; only a dark palette sets one
+    Rgb reference;     // a compared file's bars, both directions
+    Rgb markedText;    // rates the device counters put in doubt, and their sentence
+    Rgb bannerFrame;   // the frame around the banner; only a dark palette sets one
     bool bDark = false;
 };
 

@@ -199,8 +199,8 @@ private:
     std::map<int, QWidget*> m_controls;
     std::vector<QWidget*> m_made;   // every control of the template, in its order
     QSize m_formSize;
-    QFont m_builtFont;   // the font the form was built with
-    QSize m_builtSize;   // its size at that font
+    QFont m_builtFont;       // the font the form was built with
+    QSize m_builtSize;       // its size at that font
     QSize m_builtLineSize;   // and with the reference's line under the chart
     double m_dFormScale = 1.0;
     QPixmap m_banner;   // the banner's picture at its own size, once the form shrinks

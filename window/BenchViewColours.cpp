@@ -1,9 +1,8 @@
 // The form's colours under the palette in use, and the line under the chart
 // that says what a compared file is.
-#include "window/BenchView.h"
-
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
+#include "window/BenchView.h"
 #include "window/ControlIds.h"
 
 #include <QEvent>
@@ -31,8 +30,9 @@ QColor CBenchView::MarkedTextColour() const
 void CBenchView::ApplyPaletteColours()
 {
     const QPalette pal = palette();
-    const ChartColours colours = ChartColoursFor(PaletteColours{
-        ToRgb(pal.color(QPalette::Window)), ToRgb(pal.color(QPalette::WindowText)), ToRgb(pal.color(QPalette::Base))});
+    const ChartColours colours =
+        ChartColoursFor(PaletteColours{ToRgb(pal.color(QPalette::Window)), ToRgb(pal.color(QPalette::WindowText)),
+                                       ToRgb(pal.color(QPalette::Base))});
     m_Chart.SetColours(colours);
     // A plain frame is drawn in the text's colour, which a dark palette makes
     // white around the dark banner; a light palette keeps it as it was.
@@ -84,6 +84,7 @@ void CBenchView::FitReferenceLine()
     const QString name =
         metrics.elidedText(QString::fromStdString(m_strReferenceName), Qt::ElideMiddle, std::max(nRoom, 0));
     pLine->setText(prefix + name + settings);
-    pLine->setToolTip(Qt::convertFromPlainText(
-        QString::fromStdString(ReferenceSummary(*m_pReference, m_strReferenceName)), Qt::WhiteSpaceNormal));
+    pLine->setToolTip(
+        Qt::convertFromPlainText(QString::fromStdString(ReferenceSummary(*m_pReference, m_strReferenceName)),
+                                 Qt::WhiteSpaceNormal));
 }

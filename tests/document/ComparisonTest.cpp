@@ -91,7 +91,8 @@ TEST(Comparison, SettingsSayHowTheRatesWereMeasured)
         const char* pszText;
     } cases[] = {
         {1, 0, 0, 4, 67108864, 12, "Direct I/O, queue depth 4, 64 MiB file, zeros written, not verified"},
-        {0, 1, 1, 1, 1073741824, 12, "buffered I/O, write-through, queue depth 1, 1 GiB file, pattern Random, verified"},
+        {0, 1, 1, 1, 1073741824, 12,
+         "buffered I/O, write-through, queue depth 1, 1 GiB file, pattern Random, verified"},
         {1, 1, 1, 1, 65536, 4, "Direct I/O, write-through, queue depth 1, 64 KiB file, pattern AA55AA55, verified"},
         {0, 0, 1, 1, 100000, 99, "buffered I/O, queue depth 1, 100000 B file, pattern 99, verified"},
     };

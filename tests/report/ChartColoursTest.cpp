@@ -60,10 +60,9 @@ TEST(ChartColoursTest, LightPaletteKeepsTheFormsColours)
 // other, and marked text reads on the form.
 TEST(ChartColoursTest, DarkPaletteGivesADarkPlotAndReadableMarks)
 {
-    for (const PaletteColours& palette :
-         {DARK, PaletteColours{{30, 30, 30}, {220, 220, 220}, {200, 200, 200}},
-          PaletteColours{{0, 0, 0}, {255, 255, 255}, {0, 0, 0}},
-          PaletteColours{{64, 64, 64}, {255, 255, 255}, {72, 72, 72}}}) {
+    for (const PaletteColours& palette : {DARK, PaletteColours{{30, 30, 30}, {220, 220, 220}, {200, 200, 200}},
+                                          PaletteColours{{0, 0, 0}, {255, 255, 255}, {0, 0, 0}},
+                                          PaletteColours{{64, 64, 64}, {255, 255, 255}, {72, 72, 72}}}) {
         SCOPED_TRACE(std::to_string(palette.window.r));
         EXPECT_TRUE(IsDarkPalette(palette));
         const ChartColours c = ChartColoursFor(palette);

@@ -169,7 +169,8 @@ TEST_F(ScreenFitTest, ComparisonLineStaysOnTheScreen)
     ASSERT_FALSE(ref.IsEmpty());
     const QImage image = m_pView->grab().toImage();
     const double dpr = image.devicePixelRatio();
-    const QColor colour = Pixel(image, static_cast<int>((ref.left + 2) * dpr), static_cast<int>((ref.bottom - 1) * dpr));
+    const QColor colour =
+        Pixel(image, static_cast<int>((ref.left + 2) * dpr), static_cast<int>((ref.bottom - 1) * dpr));
     EXPECT_EQ(colour, REFERENCE_COLOUR);
 }
 
