@@ -63,9 +63,8 @@ std::string EntryTarget(const QComboBox* pList, int i)
 CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_run(*this, m_Chart)
 {
     m_builtFont = font();
-    BuildBenchForm(this, m_controls, m_made);
-    m_builtLineSize = PlaceBenchForm(this, m_made, true);
-    m_formSize = m_builtSize = PlaceBenchForm(this, m_made, false);
+    m_formSize = m_builtSize = BuildBenchForm(this, m_controls, m_made);
+    m_builtLineSize = m_builtSize + QSize(0, ReferenceLineRoom(font()));
     setFixedSize(m_formSize);
     // Nobody sees an unattended run's list: shares are not asked for their size.
     m_mountSource = [] { return ListMounts(IsUnattended() ? RemoteSizes::NotAsked : RemoteSizes::Asked); };
@@ -395,7 +394,7 @@ void CBenchView::ScaleForm(double scale)
     m_dFormScale = scale;
     // A default font inherits again: the form is as it was built.
     setFont(scale == 1.0 ? QFont() : ScaledFont(m_builtFont, scale));
-    m_formSize = PlaceBenchForm(this, m_made, m_pReference != nullptr);
+    m_formSize = PlaceBenchForm(this, m_made, m_bLineRoom);
     setFixedSize(m_formSize);
     m_Chart.OnFormPlaced();
     FitBannerPicture();

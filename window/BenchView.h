@@ -157,7 +157,7 @@ private:
     // where it must be, the settings whole.
     void FitReferenceLine();
     // The form's size at the font it was built with, the line included.
-    QSize BuiltSize() const { return m_pReference ? m_builtLineSize : m_builtSize; }
+    QSize BuiltSize() const { return m_bLineRoom ? m_builtLineSize : m_builtSize; }
 
     // Colours that follow the palette: the chart's plot, the marked rates
     // and their sentence, the banner's frame. Again when the palette changes.
@@ -202,6 +202,7 @@ private:
     QFont m_builtFont;       // the font the form was built with
     QSize m_builtSize;       // its size at that font
     QSize m_builtLineSize;   // and with the reference's line under the chart
+    bool m_bLineRoom = false;   // the form has room for that line
     double m_dFormScale = 1.0;
     QPixmap m_banner;   // the banner's picture at its own size, once the form shrinks
     MountSource m_mountSource;

@@ -4,6 +4,7 @@
 #include "document/Comparison.h"
 #include "window/BenchView.h"
 #include "window/ControlIds.h"
+#include "window/FormBuilder.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -58,11 +59,16 @@ void CBenchView::changeEvent(QEvent* pEvent)
 
 void CBenchView::ShowReferenceLine()
 {
-    const QSize before = m_formSize;
-    // Placed again with or without the line's room, at the font in use.
-    ScaleForm(m_dFormScale);
-    ShowControl(IDC_REFERENCE_LINE, m_pReference != nullptr);
-    if (m_formSize != before && m_pfnFormResized)
+    const bool bShow = m_pReference != nullptr;
+    const bool bResized = bShow != m_bLineRoom;
+    if (bResized) {
+        m_bLineRoom = bShow;
+        m_formSize = PlaceReferenceLineRoom(this, m_controls, m_formSize, bShow);
+        setFixedSize(m_formSize);
+    }
+    FitReferenceLine();
+    ShowControl(IDC_REFERENCE_LINE, bShow);
+    if (bResized && m_pfnFormResized)
         m_pfnFormResized();
 }
 

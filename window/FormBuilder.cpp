@@ -246,3 +246,33 @@ QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made, bool bRe
     }
     return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU + nExtra));
 }
+
+int ReferenceLineRoom(const QFont& font)
+{
+    const CDialogUnits du(font);
+    return du.Y(FORM_HEIGHT_DU + REFERENCE_LINE_DU) - du.Y(FORM_HEIGHT_DU);
+}
+
+QSize PlaceReferenceLineRoom(QWidget* pForm, const std::map<int, QWidget*>& controls, QSize formSize, bool bOpen)
+{
+    const auto item = [&controls](int nId) {
+        const auto it = controls.find(nId);
+        return it == controls.end() ? nullptr : it->second;
+    };
+    QWidget* pGroup = item(IDC_RESULTS_GROUP);
+    QWidget* pBanner = item(IDC_BANNER);
+    QWidget* pLine = item(IDC_REFERENCE_LINE);
+    QWidget* pSizes = item(IDC_TABLE_SIZE);
+    QWidget* pReads = item(IDC_TABLE_READ);
+    if (!pGroup || !pBanner || !pLine || !pSizes || !pReads)
+        return formSize;
+    // Moved rather than placed again: the other controls keep their places
+    // to the pixel, however the form was measured.
+    const int nRoom = ReferenceLineRoom(pForm->font()) * (bOpen ? 1 : -1);
+    pGroup->resize(pGroup->width(), pGroup->height() + nRoom);
+    pBanner->move(pBanner->x(), pBanner->y() + nRoom);
+    const CDialogUnits du(pForm->font());
+    const int nLeft = pSizes->x();
+    pLine->setGeometry(nLeft, du.Y(325), pReads->geometry().right() + 1 - nLeft, du.Y(325 + 8) - du.Y(325));
+    return formSize + QSize(0, nRoom);
+}

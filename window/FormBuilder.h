@@ -21,6 +21,15 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vec
 // that says what it is (REFERENCE_LINE_DU under the chart).
 QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made, bool bReferenceLine = false);
 
+// How many pixels the comparison's line adds to the form's height at font.
+int ReferenceLineRoom(const QFont& font);
+
+// Opens (bOpen) or closes the room for that line on the form as it is
+// placed now, whatever font it was placed with: the results group grows or
+// shrinks by it and the banner moves with it; the line lies under the
+// chart, across the table. Returns the form's new size.
+QSize PlaceReferenceLineRoom(QWidget* pForm, const std::map<int, QWidget*>& controls, QSize formSize, bool bOpen);
+
 // A note's font: a little smaller than the form's, and smaller still where
 // its text would not fit its box. Again after its text changes.
 void FitNoteText(const QWidget* pForm, QWidget* pNote);
