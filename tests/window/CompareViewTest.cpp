@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -165,6 +166,9 @@ TEST_F(CompareViewTest, ReferenceBarsLieUnderTheCurrentBarsAndTheScaleFitsBoth)
 TEST_F(CompareViewTest, LegendAndLineSayWhatTheReferenceIs)
 {
     const QSize sizeBefore = m_view.size();
+    std::map<const QWidget*, QRect> placesBefore;
+    for (const QWidget* p : m_view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        placesBefore[p] = p->geometry();
     const QWidget* pLabel = m_view.findChild<QWidget*>(QString::number(IDC_LEGEND_REFERENCE));
     ASSERT_NE(pLabel, nullptr);
     EXPECT_TRUE(pLabel->isHidden());
@@ -199,11 +203,29 @@ TEST_F(CompareViewTest, LegendAndLineSayWhatTheReferenceIs)
     EXPECT_GT(m_view.size().height(), sizeBefore.height());
     EXPECT_EQ(m_view.size().width(), sizeBefore.width());
     EXPECT_NE(pLine->toolTip().toStdString().find("Settings: Direct I/O"), std::string::npos);
+    // Only the results' group and the banner make room: every other control
+    // keeps its place to the pixel.
+    const int nRoom = m_view.size().height() - sizeBefore.height();
+    for (const auto& [p, place] : placesBefore) {
+        SCOPED_TRACE(p->objectName().toStdString());
+        const int nId = p->objectName().toInt();
+        if (nId == IDC_BANNER) {
+            EXPECT_EQ(p->geometry(), place.translated(0, nRoom));
+        } else if (nId == IDC_RESULTS_GROUP) {
+            EXPECT_EQ(p->geometry(), place.adjusted(0, 0, 0, nRoom));
+        } else if (nId != IDC_REFERENCE_LINE && nId != IDC_LEGEND_REFERENCE) {
+            EXPECT_EQ(p->geometry(), place);
+        }
+    }
 
     m_view.ClearReference();
     EXPECT_TRUE(pLabel->isHidden());
     EXPECT_TRUE(pLine->isHidden());
     EXPECT_EQ(m_view.size(), sizeBefore);
+    for (const auto& [p, place] : placesBefore)
+        if (p->objectName().toInt() != IDC_REFERENCE_LINE) {
+            EXPECT_EQ(p->geometry(), place) << p->objectName().toStdString();
+        }
 }
 
 }
