@@ -87,3 +87,11 @@ bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view)
         FitFrameToScreen(pFrame, view);
     return true;
 }
+
+void FollowFormSize(QWidget* pFrame, CBenchView& view)
+{
+    pFrame->adjustSize();
+    const QScreen* pScreen = pFrame->screen();
+    if (pScreen && pFrame->isVisible() && !pScreen->availableGeometry().contains(pFrame->frameGeometry()))
+        FitFrameToScreen(pFrame, view);
+}

@@ -18,3 +18,8 @@ void FitFrameToScreen(QWidget* pFrame, CBenchView& view);
 // form was shrunk to fit a guessed frame. True when the frame's margins are
 // known (the caller stops asking).
 bool RefitDecoratedFrame(QWidget* pFrame, CBenchView& view);
+
+// The form grew or shrank (a comparison began or ended): the frame takes its
+// size where it stands, and is fitted to the screen again only when it no
+// longer lies inside the available area.
+void FollowFormSize(QWidget* pFrame, CBenchView& view);

@@ -72,6 +72,7 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
     });
     m_pView->Run().SetProgramVersion(GetVersionText());
     m_pView->m_pfnEnableMenus = [this](bool bEnable) { EnableMenus(bEnable); };
+    m_pView->m_pfnFormResized = [this] { FollowFormSize(this, *m_pView); };
     // The description and minutes boxes are read when the document is saved.
     if (!m_doc.m_pfnUpdateFromForm)
         m_doc.m_pfnUpdateFromForm = [this](CBenchDoc& d) {

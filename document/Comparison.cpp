@@ -1,6 +1,7 @@
 #include "document/Comparison.h"
 
 #include "document/BenchDoc.h"
+#include "document/BenchTables.h"
 #include "document/ContextLines.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
@@ -109,6 +110,25 @@ std::string ChangeText(uint64_t nCurrent, uint64_t nReference)
     return sz;
 }
 
+std::string RunSettingsText(const CBenchDoc& doc)
+{
+    std::string strText = doc.directio ? "Direct I/O" : "buffered I/O";
+    if (doc.bypasswritecache)
+        strText += ", write-through";
+    strText += ", queue depth " + std::to_string(doc.queuedepth);
+    // A size no list offers (a hand-made file) is given in bytes.
+    strText += ", " + (IsListedFileSize(doc.filesize) ? std::string(g_FileSizeLabels[FileSizePosition(doc.filesize)])
+                                                      : std::to_string(doc.filesize) + " B");
+    strText += " file";
+    // Without verification the write buffer stays all zeros, whichever
+    // pattern the file names.
+    if (!doc.verifydata)
+        return strText + ", zeros written, not verified";
+    const bool bListed = doc.pattern >= 0 && doc.pattern < NUM_PATTERNS;
+    return strText + ", pattern " + (bListed ? g_PatternNames[doc.pattern] : std::to_string(doc.pattern)) +
+           ", verified";
+}
+
 std::string ReferenceSummary(const CBenchDoc& reference, const std::string& strName)
 {
     // The reference's own target and description, then what it recorded of
@@ -116,6 +136,7 @@ std::string ReferenceSummary(const CBenchDoc& reference, const std::string& strN
     std::string strText = "Reference: " + TerminalField(strName) + "\n";
     AddItem(strText, "Drive", reference.drive);
     AddItem(strText, "Description", reference.description);
+    AddItem(strText, "Settings", RunSettingsText(reference));
     for (const std::string& line : ContextLines(reference.context))
         strText += line + "\n";
     return strText;

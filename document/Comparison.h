@@ -35,7 +35,12 @@ RowRange ComparedRows(const CBenchDoc& current, const CBenchDoc& reference);
 // "+5 %", "-12 %", "0 %"; empty when the reference is zero.
 std::string ChangeText(uint64_t nCurrent, uint64_t nReference);
 
+// How a file's rates were measured, the settings that change what they
+// mean: "Direct I/O, write-through, queue depth 4, 64 MiB file, pattern
+// Random, verified", or "buffered I/O, ..., zeros written, not verified".
+std::string RunSettingsText(const CBenchDoc& doc);
+
 // What the reference is, for a reader who did not make it: its name and
-// target, its description on one line, and what its context holds, one
-// item a line; nothing for what the file does not hold.
+// target, its description on one line, its settings, and what its context
+// holds, one item a line; nothing for what the file does not hold.
 std::string ReferenceSummary(const CBenchDoc& reference, const std::string& strName);

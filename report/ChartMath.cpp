@@ -178,8 +178,13 @@ uint64_t BarLength(uint16_t nWidth, uint64_t nValue, uint64_t nFullScale)
     return nLength > MAX_U64 ? MAX_U64 : static_cast<uint64_t>(nLength);
 }
 
+int ReferenceBarRows(uint16_t nBarHeight)
+{
+    return nBarHeight < 2 ? 0 : std::max(1, (2 * nBarHeight + 2) / 5);
+}
+
 ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, BarDirection direction,
-                  int nLabelTop, int nLabelBottom)
+                  int nLabelTop, int nLabelBottom, BarPart part)
 {
     const uint64_t nLength = std::min<uint64_t>(BarLength(layout.width, nValue, nFullScale), layout.width);
     const int nEnd = layout.left + static_cast<int>(nLength);
@@ -191,6 +196,11 @@ ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScal
     rc.right = nRight;
     rc.top = direction == BAR_WRITE ? nLabelTop + 1 : nLabelBottom - layout.barHeight - 2;
     rc.bottom = rc.top + layout.barHeight;
+    const int nReferenceRows = ReferenceBarRows(layout.barHeight);
+    if (part == BarPart::Current && nReferenceRows > 0)
+        rc.bottom -= nReferenceRows;
+    else if (part == BarPart::Reference)
+        rc.top = nReferenceRows > 0 ? rc.bottom - nReferenceRows : rc.bottom;
     return rc;
 }
 

@@ -68,11 +68,25 @@ std::string AxisCaption(RateUnit unit, uint64_t nFullScale);
 // the width; BarRect keeps the bar inside the chart.
 uint64_t BarLength(uint16_t nWidth, uint64_t nValue, uint64_t nFullScale);
 
+// Which part of a bar's band a bar takes. Alone, a bar fills its band; while
+// a file is compared, the current bar keeps the band's upper rows and the
+// compared file's bar lies in the rows under it, so neither covers the other.
+enum class BarPart
+{
+    Whole,
+    Current,
+    Reference,
+};
+
+// Rows of a band of nBarHeight that a compared file's bar takes: two fifths,
+// rounded; 0 where the band is too thin to split.
+int ReferenceBarRows(uint16_t nBarHeight);
+
 // The rectangle of one bar: the write bar at the top of the row, the read
 // bar at its bottom; the row's table label gives its top and bottom. Empty when the
 // bar has no visible length. The right end is kept inside the chart area.
 ChartRect BarRect(const ChartLayout& layout, uint64_t nValue, uint64_t nFullScale, BarDirection direction,
-                  int nLabelTop, int nLabelBottom);
+                  int nLabelTop, int nLabelBottom, BarPart part = BarPart::Whole);
 
 // The chart's black frame in the paint's coordinates: where the chart area
 // lies, a clipped edge included.

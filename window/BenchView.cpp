@@ -37,10 +37,6 @@
 
 namespace {
 
-// Rates the device counters put in doubt, and the sentence that explains
-// them: dark orange, readable on the form's grey.
-const char MARKED_TEXT_COLOR[] = "#a33b00";
-
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
@@ -70,6 +66,7 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
 {
     m_builtFont = font();
     m_formSize = m_builtSize = BuildBenchForm(this, m_controls, m_made);
+    m_builtLineSize = m_builtSize + QSize(0, ReferenceLineRoom(font()));
     setFixedSize(m_formSize);
     // Nobody sees an unattended run's list: shares are not asked for their size.
     m_mountSource = [] { return ListMounts(IsUnattended() ? RemoteSizes::NotAsked : RemoteSizes::Asked); };
@@ -79,6 +76,7 @@ CBenchView::CBenchView(QWidget* pParent) : CCommandTarget<QWidget>(pParent), m_r
     m_Chart.Attach(
         this, [this](int nId) { return GetDlgItem(nId); },
         [this](int nId, const std::string& strText) { SetDlgItemText(nId, strText); });
+    ApplyPaletteColours();
 }
 
 CBenchView::~CBenchView() = default;
@@ -370,7 +368,8 @@ bool CBenchView::FitFormInto(const QSize& room)
         return size.width() <= room.width() && size.height() <= room.height();
     };
     const QSize before = m_formSize;
-    if (fits(m_builtSize)) {
+    const QSize built = BuiltSize();
+    if (fits(built)) {
         if (m_dFormScale != 1.0)
             ScaleForm(1.0);
         return m_formSize != before;
@@ -382,8 +381,8 @@ bool CBenchView::FitFormInto(const QSize& room)
     const double dMinScale = std::min(1.0, MIN_TEXT_PIXELS / std::max(dTextPixels, 1.0));
     // Fonts do not shrink in proportion (check boxes, rounding): from the
     // proportional guess down in small steps until the form fits.
-    double scale = std::min(static_cast<double>(room.width()) / m_builtSize.width(),
-                            static_cast<double>(room.height()) / m_builtSize.height());
+    double scale = std::min(static_cast<double>(room.width()) / built.width(),
+                            static_cast<double>(room.height()) / built.height());
     scale = std::clamp(scale, dMinScale, 1.0);
     for (;;) {
         ScaleForm(scale);
@@ -399,10 +398,11 @@ void CBenchView::ScaleForm(double scale)
     m_dFormScale = scale;
     // A default font inherits again: the form is as it was built.
     setFont(scale == 1.0 ? QFont() : ScaledFont(m_builtFont, scale));
-    m_formSize = PlaceBenchForm(this, m_made);
+    m_formSize = PlaceBenchForm(this, m_made, m_bLineRoom);
     setFixedSize(m_formSize);
     m_Chart.OnFormPlaced();
     FitBannerPicture();
+    FitReferenceLine();
 }
 
 void CBenchView::FitBannerPicture()
@@ -518,10 +518,11 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
         return;
     p->setToolTip(ToolTipText(strToolTip));
     // The text stays as it is; only its colour tells it from a sound rate.
-    // A palette rather than a style sheet, which the tooltip would inherit.
-    QPalette colours = palette();
+    // A palette rather than a style sheet, which the tooltip would inherit;
+    // only the text's colour is set, the rest follows the form's palette.
+    QPalette colours;
     if (bMarked)
-        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+        colours.setColor(QPalette::WindowText, MarkedTextColour());
     p->setPalette(colours);
 }
 
@@ -533,8 +534,8 @@ void CBenchView::ShowEvidence()
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
         FitNoteText(this, p);
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, QColor(MARKED_TEXT_COLOR));
+        QPalette colours;
+        colours.setColor(QPalette::WindowText, MarkedTextColour());
         p->setPalette(colours);
     }
     ShowControl(IDC_EVIDENCE, !strSentence.empty());
@@ -588,6 +589,7 @@ void CBenchView::ShowReference()
     const CBenchDoc* pReference = m_pReference.get();
     m_Chart.SetReference(pReference, pReference ? ReferenceSummary(*pReference, m_strReferenceName) : std::string());
     m_run.SetReference(ReportReference{pReference, m_strReferenceName});
+    ShowReferenceLine();
     if (!m_pDocument)
         return;
     // The scale fits both files; the document's own bars keep their rows.

@@ -102,8 +102,13 @@ public:
     QSize sizeHint() const override { return m_formSize; }
     QSize minimumSizeHint() const override { return m_formSize; }
 
+    // Called when the form's size changed because a comparison began or
+    // ended: the frame fits itself to it.
+    std::function<void()> m_pfnFormResized;
+
 protected:
     void OnCommand(uint32_t nId) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
     // The run's view of the form.
@@ -146,6 +151,19 @@ private:
     uint64_t ShownMaximum() const;
     // The chart, the table and the run follow a new or ended comparison.
     void ShowReference();
+    // The line under the chart that names the reference and its settings;
+    // the form grows by it while a file is compared, and shrinks back.
+    void ShowReferenceLine();
+    // Its text for the label's width: the name shortened in the middle
+    // where it must be, the settings whole.
+    void FitReferenceLine();
+    // The form's size at the font it was built with, the line included.
+    QSize BuiltSize() const { return m_bLineRoom ? m_builtLineSize : m_builtSize; }
+
+    // Colours that follow the palette: the chart's plot, the marked rates
+    // and their sentence, the banner's frame. Again when the palette changes.
+    void ApplyPaletteColours();
+    QColor MarkedTextColour() const;
 
     // Places the form at scale times the font it was built with.
     void ScaleForm(double scale);
@@ -182,8 +200,10 @@ private:
     std::map<int, QWidget*> m_controls;
     std::vector<QWidget*> m_made;   // every control of the template, in its order
     QSize m_formSize;
-    QFont m_builtFont;   // the font the form was built with
-    QSize m_builtSize;   // its size at that font
+    QFont m_builtFont;       // the font the form was built with
+    QSize m_builtSize;       // its size at that font
+    QSize m_builtLineSize;   // and with the reference's line under the chart
+    bool m_bLineRoom = false;   // the form has room for that line
     double m_dFormScale = 1.0;
     QPixmap m_banner;   // the banner's picture at its own size, once the form shrinks
     MountSource m_mountSource;

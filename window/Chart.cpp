@@ -8,6 +8,7 @@
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QTextDocument>
 #include <QWidget>
@@ -16,19 +17,9 @@
 
 namespace {
 
-const QColor COLOR_BACKGROUND(255, 255, 255);
-const QColor COLOR_WRITE(230, 25, 25);
-const QColor COLOR_READ(128, 128, 128);
-const QColor COLOR_GRID(225, 225, 225);
-// A reference's bars: outlined, not filled, darker than the current bars so
-// that an outline over a current bar still shows.
-const QColor COLOR_REFERENCE_WRITE(110, 0, 0);
-const QColor COLOR_REFERENCE_READ(0, 0, 0);
-
-// A marked bar's ground: its colour two thirds of the way to white.
-QColor MarkedFill(const QColor& color)
+QColor ToQColor(Rgb colour)
 {
-    return QColor(255 - (255 - color.red()) / 3, 255 - (255 - color.green()) / 3, 255 - (255 - color.blue()) / 3);
+    return QColor(colour.r, colour.g, colour.b);
 }
 
 QRect ToQRect(const ChartRect& rc)
@@ -60,12 +51,17 @@ private:
     const CChart& m_chart;
 };
 
-QWidget* MakeKey(QWidget* pForm, const QColor& color)
+void SetKeyColour(QWidget* pKey, Rgb colour)
+{
+    QPalette pal = pKey->palette();
+    pal.setColor(QPalette::Window, ToQColor(colour));
+    pKey->setPalette(pal);
+}
+
+QWidget* MakeKey(QWidget* pForm, Rgb colour)
 {
     auto* p = new QWidget(pForm);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, color);
-    p->setPalette(pal);
+    SetKeyColour(p, colour);
     p->setAutoFillBackground(true);
     return p;
 }
@@ -82,8 +78,14 @@ void CChart::Attach(QWidget* pForm, ItemLookup lookup, TextSetter setText)
         m_pWidget->setGeometry(pArea->rect());
         m_pWidget->show();
     }
-    m_pWriteKey = MakeKey(pForm, COLOR_WRITE);
-    m_pReadKey = MakeKey(pForm, COLOR_READ);
+    m_pWriteKey = MakeKey(pForm, m_colours.write);
+    m_pReadKey = MakeKey(pForm, m_colours.read);
+    // Shown only while a file is compared.
+    m_pReferenceLabel = new QLabel(QStringLiteral("Reference"), pForm);
+    m_pReferenceLabel->setObjectName(QString::number(IDC_LEGEND_REFERENCE));
+    m_pReferenceLabel->hide();
+    m_pReferenceKey = MakeKey(pForm, m_colours.reference);
+    m_pReferenceKey->hide();
     Reset();
 }
 
@@ -113,6 +115,38 @@ void CChart::PlaceLegendBoxes()
         m_pReadKey->setGeometry(ToQRect(m_rcReadKey));
         m_pReadKey->show();
     }
+    PlaceReferenceKey();
+}
+
+void CChart::PlaceReferenceKey()
+{
+    if (!m_pReferenceLabel || !m_pReferenceKey)
+        return;
+    // Half as far after the read box as "Read" lies after the write box,
+    // which leaves it clear of the table's headings; on the legend's line,
+    // its box as wide as the read box.
+    const ChartRect rcRead = ItemRect(IDC_LEGEND_READ);
+    const int nGap = (rcRead.left - m_rcWriteKey.right) / 2;
+    m_pReferenceLabel->adjustSize();
+    const int nLeft = m_rcReadKey.right + nGap;
+    const ChartRect rcLabel{nLeft, rcRead.top, nLeft + m_pReferenceLabel->width(), rcRead.bottom};
+    m_pReferenceLabel->setGeometry(ToQRect(rcLabel));
+    ChartRect rcKey = PlaceLegendBox(rcLabel, m_Layout.barHeight);
+    rcKey.right = rcKey.left + (m_rcReadKey.right - m_rcReadKey.left);
+    m_pReferenceKey->setGeometry(ToQRect(rcKey));
+    m_pReferenceLabel->setVisible(m_pReference != nullptr);
+    m_pReferenceKey->setVisible(m_pReference != nullptr);
+}
+
+void CChart::SetColours(const ChartColours& colours)
+{
+    m_colours = colours;
+    for (const auto& [pKey, colour] : {std::pair{m_pWriteKey, colours.write}, std::pair{m_pReadKey, colours.read},
+                                       std::pair{m_pReferenceKey, colours.reference}})
+        if (pKey)
+            SetKeyColour(pKey, colour);
+    if (m_pWidget)
+        m_pWidget->update();
 }
 
 void CChart::Reset()
@@ -164,6 +198,7 @@ void CChart::FitScaleToValue(uint64_t nValue, uint64_t nDocMax)
 void CChart::SetReference(const CBenchDoc* pReference, const std::string& strSummary)
 {
     m_pReference = pReference;
+    PlaceReferenceKey();
     // As rich text with every character escaped: the summary holds the
     // reference's description and texts from its system.
     if (m_pWidget)
@@ -234,40 +269,39 @@ void CChart::EndRun()
 void CChart::PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const
 {
     const ChartRect rcLabel = ItemRect(IDC_TABLE_SIZE + nSlot);
-    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom);
+    // Beside a compared file's bars the current bar keeps the band's upper rows.
+    const BarPart part = m_pReference && !m_bLive ? BarPart::Current : BarPart::Whole;
+    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom, part);
     if (rc.IsEmpty())
         return;
-    const QColor color = direction == BAR_WRITE ? COLOR_WRITE : COLOR_READ;
+    const Rgb colour = direction == BAR_WRITE ? m_colours.write : m_colours.read;
     if (!bMarked) {
-        painter.fillRect(ToQRect(rc), color);
+        painter.fillRect(ToQRect(rc), ToQColor(colour));
         return;
     }
     // A rate the device counters put in doubt keeps its length, drawn pale
     // and hatched in its colour so that it still reads as write or read.
-    painter.fillRect(ToQRect(rc), MarkedFill(color));
-    painter.fillRect(ToQRect(rc), QBrush(color, Qt::BDiagPattern));
+    painter.fillRect(ToQRect(rc), ToQColor(MarkedFill(colour, m_colours.background)));
+    painter.fillRect(ToQRect(rc), QBrush(ToQColor(colour), Qt::BDiagPattern));
 }
 
 void CChart::PaintReferenceBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const
 {
     const ChartRect rcLabel = ItemRect(IDC_TABLE_SIZE + nSlot);
-    const ChartRect rc = BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom);
-    if (rc.IsEmpty())
-        return;
-    // The outline covers the bar's own pixels, its last column and row included.
-    painter.setPen(QPen(direction == BAR_WRITE ? COLOR_REFERENCE_WRITE : COLOR_REFERENCE_READ, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rc.left, rc.top, rc.right - rc.left - 1, rc.bottom - rc.top - 1);
+    const ChartRect rc =
+        BarRect(m_Layout, nValue, m_nFullScale, direction, rcLabel.top, rcLabel.bottom, BarPart::Reference);
+    if (!rc.IsEmpty())
+        painter.fillRect(ToQRect(rc), ToQColor(m_colours.reference));
 }
 
 void CChart::Paint(QPainter& painter) const
 {
-    // The black 1-pixel frame, white inside it, and the gridlines.
+    // The 1-pixel frame, the plot inside it, and the gridlines.
     const ChartRect rcChart = ChartFrameRect(m_Layout);
-    painter.fillRect(ToQRect(rcChart), Qt::black);
+    painter.fillRect(ToQRect(rcChart), ToQColor(m_colours.frame));
     painter.fillRect(ToQRect(ChartRect{rcChart.left + 1, rcChart.top + 1, rcChart.right - 1, rcChart.bottom - 1}),
-                     COLOR_BACKGROUND);
-    painter.setPen(QPen(COLOR_GRID, 1));
+                     ToQColor(m_colours.background));
+    painter.setPen(QPen(ToQColor(m_colours.grid), 1));
     for (const int x : GridlineXs(m_Layout))
         painter.drawLine(x, rcChart.top + 1, x, rcChart.bottom - 2);
 
@@ -278,8 +312,12 @@ void CChart::Paint(QPainter& painter) const
                     PaintBar(painter, m_live[k][direction - 1].nValue, direction, k, false);
         return;
     }
-    if (!m_pDoc)
-        return;
+    if (m_pDoc)
+        PaintDocument(painter);
+}
+
+void CChart::PaintDocument(QPainter& painter) const
+{
     // The slot rule of the table: slot 0 is the first row of the range with a result.
     const CBenchDoc& doc = *m_pDoc;
     const RowRange rows = MeasuredRows(doc);
@@ -291,7 +329,7 @@ void CChart::Paint(QPainter& painter) const
             if (HasRate(row, m_unit, direction))
                 PaintBar(painter, RateOf(row, m_unit, direction), direction, k, IsRateMarked(row, direction, context));
     }
-    // The reference over them, matched by transfer size; its sizes outside
+    // The reference under them, matched by transfer size; its sizes outside
     // the document's rows have no row to be drawn in.
     if (!m_pReference)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Rates.h"
+#include "report/ChartColours.h"
 #include "report/ChartMath.h"
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 
 class CBenchDoc;
+class QLabel;
 class QPainter;
 class QWidget;
 
@@ -31,9 +33,14 @@ public:
 
     void SetDocument(const CBenchDoc* pDoc) { m_pDoc = pDoc; }
     void SetUnits(RateUnit unit) { m_unit = unit; }
-    // A result file compared with the document: its bars are drawn outlined
-    // over the rows of the same transfer sizes, and the chart's tooltip says
-    // what it is (strSummary). Null ends the comparison.
+    // The colours of the palette in use (a dark palette gets a dark plot).
+    void SetColours(const ChartColours& colours);
+    const ChartColours& Colours() const { return m_colours; }
+
+    // A result file compared with the document: its bars are drawn under the
+    // current bars of the rows of the same transfer sizes, in the band's
+    // lower rows, with an entry "Reference" after the legend; the chart's
+    // tooltip says what it is (strSummary). Null ends the comparison.
     void SetReference(const CBenchDoc* pReference, const std::string& strSummary);
     const CBenchDoc* Reference() const { return m_pReference; }
     // The largest reference rate the chart draws, in its unit; 0 without one.
@@ -87,11 +94,17 @@ private:
     // bMarked: the device counters put the rate in doubt.
     void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const;
     void PaintReferenceBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
+    void PaintDocument(QPainter& painter) const;
+    // The reference's entry after "Read": its label, then its box.
+    void PlaceReferenceKey();
 
     QWidget* m_pForm = nullptr;
     QWidget* m_pWidget = nullptr;   // the drawing surface over the chart area
     QWidget* m_pWriteKey = nullptr;
     QWidget* m_pReadKey = nullptr;
+    QLabel* m_pReferenceLabel = nullptr;
+    QWidget* m_pReferenceKey = nullptr;
+    ChartColours m_colours = ChartColoursFor(PaletteColours{{239, 239, 239}, {0, 0, 0}, {255, 255, 255}});
     ItemLookup m_lookup;
     TextSetter m_setText;
     const CBenchDoc* m_pDoc = nullptr;

@@ -47,6 +47,10 @@ enum : int
     IDC_UNITS = 1096,
     // Beside Start when idle: what the device counters say about the results.
     IDC_EVIDENCE = 1097,
+    // Shown only while a file is compared: what it is and how it was run,
+    // under the chart, and its entry after the chart's legend.
+    IDC_REFERENCE_LINE = 1098,
+    IDC_LEGEND_REFERENCE = 1099,
 
     // "Scale Factor", "Data Integrity Errors", "About".
     IDC_SCALE_LIST = 1066,

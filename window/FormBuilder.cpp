@@ -29,6 +29,49 @@ QLabel* MakeLabel(QWidget* pForm, const FormControl& c, Qt::Alignment align)
     return p;
 }
 
+// The controls that frame or show something rather than take input.
+QWidget* MakeBoxControl(QWidget* pForm, const FormControl& c)
+{
+    switch (c.kind) {
+    case ControlKind::Progress: {
+        auto* p = new QProgressBar(pForm);
+        p->setTextVisible(false);
+        // A run's progress text, when it shows one, reads from the middle.
+        p->setAlignment(Qt::AlignCenter);
+        p->setRange(0, 0);
+        p->setValue(0);
+        return p;
+    }
+    case ControlKind::GroupBox: {
+        auto* p = new QGroupBox(QString::fromUtf8(c.text), pForm);
+        p->setAlignment(Qt::AlignHCenter);
+        return p;
+    }
+    case ControlKind::ChartFrame: {
+        // A plain black frame around a white area; the chart's own surface
+        // covers it and paints it in the colours of the palette in use.
+        auto* p = new QFrame(pForm);
+        p->setFrameStyle(QFrame::Box | QFrame::Plain);
+        p->setLineWidth(1);
+        QPalette pal = p->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        pal.setColor(QPalette::WindowText, Qt::black);
+        p->setPalette(pal);
+        p->setAutoFillBackground(true);
+        return p;
+    }
+    case ControlKind::Picture: {
+        // The banner is a link; the application gives it its picture and where it leads.
+        auto* p = c.id == IDC_BANNER ? new CHyperlink(pForm) : new QLabel(pForm);
+        p->setFrameStyle(QFrame::Box | QFrame::Plain);
+        p->setAlignment(Qt::AlignCenter);
+        return p;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 QWidget* MakeControl(QWidget* pForm, const FormControl& c)
 {
     switch (c.kind) {
@@ -69,41 +112,9 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         p->setTabChangesFocus(true);
         return p;
     }
-    case ControlKind::Progress: {
-        auto* p = new QProgressBar(pForm);
-        p->setTextVisible(false);
-        // A run's progress text, when it shows one, reads from the middle.
-        p->setAlignment(Qt::AlignCenter);
-        p->setRange(0, 0);
-        p->setValue(0);
-        return p;
+    default:
+        return MakeBoxControl(pForm, c);
     }
-    case ControlKind::GroupBox: {
-        auto* p = new QGroupBox(QString::fromUtf8(c.text), pForm);
-        p->setAlignment(Qt::AlignHCenter);
-        return p;
-    }
-    case ControlKind::ChartFrame: {
-        // A plain black frame around a white area; the chart paints inside it.
-        auto* p = new QFrame(pForm);
-        p->setFrameStyle(QFrame::Box | QFrame::Plain);
-        p->setLineWidth(1);
-        QPalette pal = p->palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        pal.setColor(QPalette::WindowText, Qt::black);
-        p->setPalette(pal);
-        p->setAutoFillBackground(true);
-        return p;
-    }
-    case ControlKind::Picture: {
-        // The banner is a link; the application gives it its picture and where it leads.
-        auto* p = c.id == IDC_BANNER ? new CHyperlink(pForm) : new QLabel(pForm);
-        p->setFrameStyle(QFrame::Box | QFrame::Plain);
-        p->setAlignment(Qt::AlignCenter);
-        return p;
-    }
-    }
-    return nullptr;
 }
 
 bool TakesFocus(ControlKind kind)
@@ -204,14 +215,21 @@ QSize BuildBenchForm(QWidget* pForm, std::map<int, QWidget*>& controls, std::vec
     return size;
 }
 
-QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
+QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made, bool bReferenceLine)
 {
     const FormTemplate& form = BenchFormTemplate();
     const CDialogUnits du(pForm->font());
     const int nCharWidth = FormCharWidth(made, du.AverageCharWidth());
     const auto X = [nCharWidth](int x) { return x * nCharWidth / 4; };
+    const int nExtra = bReferenceLine ? REFERENCE_LINE_DU : 0;
     for (int i = 0; i < form.count; ++i) {
-        const FormControl& c = form.controls[i];
+        FormControl c = form.controls[i];
+        // The reference's line opens up under the chart: the group around
+        // the results takes it in, the banner under the group moves down.
+        if (c.id == IDC_RESULTS_GROUP)
+            c.cy += nExtra;
+        else if (c.id == IDC_BANNER)
+            c.y += nExtra;
         QWidget* p = made[i];
         const int left = X(c.x);
         const int top = du.Y(c.y);
@@ -226,5 +244,35 @@ QSize PlaceBenchForm(QWidget* pForm, const std::vector<QWidget*>& made)
         if (c.kind == ControlKind::Note)
             FitNoteText(pForm, p);
     }
-    return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU));
+    return QSize(X(FORM_WIDTH_DU), du.Y(FORM_HEIGHT_DU + nExtra));
+}
+
+int ReferenceLineRoom(const QFont& font)
+{
+    const CDialogUnits du(font);
+    return du.Y(FORM_HEIGHT_DU + REFERENCE_LINE_DU) - du.Y(FORM_HEIGHT_DU);
+}
+
+QSize PlaceReferenceLineRoom(QWidget* pForm, const std::map<int, QWidget*>& controls, QSize formSize, bool bOpen)
+{
+    const auto item = [&controls](int nId) {
+        const auto it = controls.find(nId);
+        return it == controls.end() ? nullptr : it->second;
+    };
+    QWidget* pGroup = item(IDC_RESULTS_GROUP);
+    QWidget* pBanner = item(IDC_BANNER);
+    QWidget* pLine = item(IDC_REFERENCE_LINE);
+    QWidget* pSizes = item(IDC_TABLE_SIZE);
+    QWidget* pReads = item(IDC_TABLE_READ);
+    if (!pGroup || !pBanner || !pLine || !pSizes || !pReads)
+        return formSize;
+    // Moved rather than placed again: the other controls keep their places
+    // to the pixel, however the form was measured.
+    const int nRoom = ReferenceLineRoom(pForm->font()) * (bOpen ? 1 : -1);
+    pGroup->resize(pGroup->width(), pGroup->height() + nRoom);
+    pBanner->move(pBanner->x(), pBanner->y() + nRoom);
+    const CDialogUnits du(pForm->font());
+    const int nLeft = pSizes->x();
+    pLine->setGeometry(nLeft, du.Y(325), pReads->geometry().right() + 1 - nLeft, du.Y(325 + 8) - du.Y(325));
+    return formSize + QSize(0, nRoom);
 }

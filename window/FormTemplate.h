@@ -34,6 +34,9 @@ struct FormControl
 // The form's size in dialog units.
 constexpr int FORM_WIDTH_DU = 349;
 constexpr int FORM_HEIGHT_DU = 359;
+// While a file is compared, a line under the chart says what it is: the
+// results group grows by it and the banner moves down by it.
+constexpr int REFERENCE_LINE_DU = 10;
 
 // The controls in tab order, the 63 table labels and 11 axis labels expanded.
 struct FormTemplate

@@ -264,8 +264,9 @@ TEST(ExportGeometryTest, ClampKeepsTheVisiblePartFromTheOrigin)
 namespace {
 
 // The exported picture shows a comparison while one is shown: where the
-// reference's outlined read bar ends, past the document's own bar, the
-// picture is darker than the same export without it.
+// reference's read bar ends, past the document's own bar, the picture is
+// darker than the same export without it, and the line under the chart that
+// names the reference and its settings is in it, the frame grown by it.
 TEST_F(ImageExportTest, ExportShowsTheReferenceBarsWhileComparing)
 {
     CMessageBoxRecorder boxes;
@@ -295,17 +296,33 @@ TEST_F(ImageExportTest, ExportShowsTheReferenceBarsWhileComparing)
 
     dialogs.Answer(Path("plain.jpg"));
     m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
+    const int nPlainHeight = m_pFrame->height();
     m_pFrame->ShowComparison(std::move(pReference), "ref.bmk");
     ASSERT_EQ(m_pView->Chart().FullScale(), nScale);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_pFrame->height() > nPlainHeight; })) << m_pFrame->height();
     dialogs.Answer(Path("compared.jpg"));
     m_pFrame->OnCommand(ID_FILE_EXPORT_IMAGE);
     EXPECT_TRUE(boxes.empty());
 
-    const QColor plain = MeanColour(ReadJpeg(Path("plain.jpg")), end);
-    const QColor compared = MeanColour(ReadJpeg(Path("compared.jpg")), end);
+    const QImage plainImage = ReadJpeg(Path("plain.jpg"));
+    const QImage comparedImage = ReadJpeg(Path("compared.jpg"));
+    const QColor plain = MeanColour(plainImage, end);
+    const QColor compared = MeanColour(comparedImage, end);
     EXPECT_GT(plain.red(), 235);
     EXPECT_LT(compared.red(), plain.red() - 20);
     EXPECT_LT(compared.blue(), plain.blue() - 20);
+
+    // The line's text, dark on the form's light grey, is in the picture.
+    EXPECT_GT(comparedImage.height(), plainImage.height());
+    const QWidget* pLine = m_pView->GetDlgItem(IDC_REFERENCE_LINE);
+    ASSERT_TRUE(pLine->isVisible());
+    EXPECT_NE(m_pView->GetDlgItemText(IDC_REFERENCE_LINE).find("ref.bmk (Direct I/O"), std::string::npos);
+    const QRect rcLine(pLine->mapTo(m_pFrame.get(), QPoint(0, 0)), pLine->size());
+    int nDark = 0;
+    for (int y = rcLine.top(); y <= rcLine.bottom(); ++y)
+        for (int x = rcLine.left(); x < rcLine.left() + rcLine.width() / 2; ++x)
+            nDark += qGray(comparedImage.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(nDark, 100);
 }
 
 }

@@ -77,4 +77,36 @@ TEST(Comparison, ChangeInWholePercent)
         EXPECT_EQ(ChangeText(c.nCurrent, c.nReference), c.pszText) << c.nCurrent << " " << c.nReference;
 }
 
+// The settings that change what a rate means, as a reader of a comparison
+// needs them: a run without verification wrote zeros, whatever pattern its
+// file names; a file size no list offers is given in bytes.
+TEST(Comparison, SettingsSayHowTheRatesWereMeasured)
+{
+    const struct
+    {
+        int32_t directio, bypass, verify;
+        uint16_t depth;
+        uint64_t filesize;
+        int64_t pattern;
+        const char* pszText;
+    } cases[] = {
+        {1, 0, 0, 4, 67108864, 12, "Direct I/O, queue depth 4, 64 MiB file, zeros written, not verified"},
+        {0, 1, 1, 1, 1073741824, 12,
+         "buffered I/O, write-through, queue depth 1, 1 GiB file, pattern Random, verified"},
+        {1, 1, 1, 1, 65536, 4, "Direct I/O, write-through, queue depth 1, 64 KiB file, pattern AA55AA55, verified"},
+        {0, 0, 1, 1, 100000, 99, "buffered I/O, queue depth 1, 100000 B file, pattern 99, verified"},
+    };
+    for (const auto& c : cases) {
+        CBenchDoc doc;
+        doc.directio = c.directio;
+        doc.bypasswritecache = c.bypass;
+        doc.verifydata = c.verify;
+        doc.queuedepth = c.depth;
+        doc.filesize = c.filesize;
+        doc.pattern = c.pattern;
+        EXPECT_EQ(RunSettingsText(doc), c.pszText);
+        EXPECT_NE(ReferenceSummary(doc, "r.bmk").find(std::string("Settings: ") + c.pszText + "\n"), std::string::npos);
+    }
+}
+
 }

@@ -208,6 +208,48 @@ TEST(ChartBars, RectangleSitsOnTheTableRowInsideTheChart)
     EXPECT_EQ(BarRect(layout, 1000, 100, BAR_WRITE, 120, 133).right, 350);
 }
 
+// While a file is compared, each bar's band is shared: the current bar in
+// its upper rows, the compared file's in the rows under it, each with its own
+// length; together they cover the band exactly, and neither overlaps the
+// other direction's band.
+TEST(ChartBars, ComparedBarsShareTheBandWithoutOverlap)
+{
+    struct Case
+    {
+        uint16_t barHeight;
+        int referenceRows;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {10, 4}, {16, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bar height " + std::to_string(c.barHeight));
+        EXPECT_EQ(ReferenceBarRows(c.barHeight), c.referenceRows);
+        ChartLayout layout;
+        layout.left = 50;
+        layout.width = 300;
+        layout.barHeight = c.barHeight;
+        // A label as high as the form makes it for such bars: the two bands touch.
+        const int nBottom = 120 + 2 * c.barHeight + 3;
+        for (const BarDirection direction : {BAR_WRITE, BAR_READ}) {
+            const ChartRect whole = BarRect(layout, 100, 100, direction, 120, nBottom);
+            const ChartRect current = BarRect(layout, 100, 100, direction, 120, nBottom, BarPart::Current);
+            const ChartRect reference = BarRect(layout, 50, 100, direction, 120, nBottom, BarPart::Reference);
+            EXPECT_EQ(current.top, whole.top);
+            EXPECT_EQ(current.right, whole.right);
+            EXPECT_EQ(current.bottom, whole.bottom - c.referenceRows);
+            EXPECT_EQ(reference.bottom, whole.bottom);
+            EXPECT_EQ(reference.right, 200);   // its own value's length
+            if (c.referenceRows == 0) {
+                EXPECT_TRUE(reference.IsEmpty());
+                EXPECT_EQ(current, whole);
+            } else {
+                EXPECT_EQ(reference.top, current.bottom);
+            }
+        }
+        // The write band's reference ends above the read band's current bar.
+        EXPECT_LE(BarRect(layout, 100, 100, BAR_WRITE, 120, nBottom, BarPart::Reference).bottom,
+                  BarRect(layout, 100, 100, BAR_READ, 120, nBottom, BarPart::Current).top);
+    }
+}
+
 TEST(ChartBars, ScrolledChartStartsAtTheClientEdgeAndEndsWhereItWould)
 {
     const ChartLayout layout = GetChartLayout(ChartRect{-40, -10, 260, 280}, 20, 300);

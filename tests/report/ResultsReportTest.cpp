@@ -311,6 +311,7 @@ TEST(ResultsReport, ComparisonOfDifferentSizeRanges)
         "Reference: old/ref.bmk\n"
         "Drive: /mnt/old\n"
         "Description: Before the firmware update\n"
+        "Settings: Direct I/O, queue depth 4, 256 MiB file, zeros written, not verified\n"
         "Target: ext4 on /dev/nvme0n1p2\n"
         "Host: Linux 6.1.0-18-amd64\n";
     EXPECT_EQ(text, expected);

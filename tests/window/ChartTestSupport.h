@@ -15,6 +15,8 @@
 inline const QColor WRITE_COLOUR(230, 25, 25);
 inline const QColor READ_COLOUR(128, 128, 128);
 inline const QColor WHITE_COLOUR(255, 255, 255);
+// A compared file's bars on the white plot.
+inline const QColor REFERENCE_COLOUR(25, 70, 160);
 
 // A control's rectangle in the form's coordinates, as the chart measures it.
 inline ChartRect FormRect(const CBenchView& view, int id)
@@ -25,10 +27,12 @@ inline ChartRect FormRect(const CBenchView& view, int id)
 }
 
 // The bar the chart paints for slot k, from the chart's own layout and scale.
-inline ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction, int k)
+inline ChartRect SlotBar(const CBenchView& view, uint64_t value, BarDirection direction, int k,
+                         BarPart part = BarPart::Whole)
 {
     const ChartRect label = FormRect(view, IDC_TABLE_SIZE + k);
-    return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom);
+    return BarRect(view.Chart().GetChartLayout(), value, view.Chart().FullScale(), direction, label.top, label.bottom,
+                   part);
 }
 
 inline QColor Pixel(const QImage& image, int x, int y)

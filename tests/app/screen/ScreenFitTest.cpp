@@ -22,9 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,42 @@ TEST_F(ScreenFitTest, TheResultsCaptionDoesNotTouchTheLegend)
         EXPECT_NE(rows.find('#', nGap), std::string::npos) << "caption and legend in one run: " << rows << " scale "
                                                           << m_pView->FormScale();
     }
+}
+
+// A comparison's line under the chart grows the form; on a screen with no
+// room for it the form is shrunk further, and the frame, the line and the
+// reference's bars all stay in view.
+TEST_F(ScreenFitTest, ComparisonLineStaysOnTheScreen)
+{
+    ShowResults();
+    const int nHeight = m_pView->height();
+    auto pReference = std::make_unique<CBenchDoc>();
+    pReference->OnNewDocument();
+    pReference->iosize1 = 2;
+    pReference->iosize2 = 10;
+    for (int i = 2; i <= 10; ++i) {
+        pReference->rates[i].writebps = 90000000ull * static_cast<uint64_t>(i);
+        pReference->rates[i].flags = RATE_WRITEBPS;
+    }
+    m_pFrame->ShowComparison(std::move(pReference), "ref.bmk");
+    QCoreApplication::processEvents();
+
+    const QRect available = Available();
+    EXPECT_TRUE(available.contains(m_pFrame->frameGeometry()));
+    const QWidget* pLine = m_pView->GetDlgItem(IDC_REFERENCE_LINE);
+    ASSERT_TRUE(pLine->isVisible());
+    EXPECT_TRUE(m_pView->rect().contains(pLine->geometry()));
+    EXPECT_LE(pLine->sizeHint().width(), pLine->width());
+    if (m_pView->FormScale() == 1.0) {
+        EXPECT_GT(m_pView->height(), nHeight);
+    }
+    const ChartRect ref = SlotBar(*m_pView, 900000000, BAR_WRITE, 8, BarPart::Reference);
+    ASSERT_FALSE(ref.IsEmpty());
+    const QImage image = m_pView->grab().toImage();
+    const double dpr = image.devicePixelRatio();
+    const QColor colour =
+        Pixel(image, static_cast<int>((ref.left + 2) * dpr), static_cast<int>((ref.bottom - 1) * dpr));
+    EXPECT_EQ(colour, REFERENCE_COLOUR);
 }
 
 // File > Export Image still takes the whole client area, shrunk form and all:
