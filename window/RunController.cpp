@@ -23,6 +23,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,8 @@ void CRunController::BeginProgress()
     if (doc.verifydata && doc.continuousio)
         plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
     plan.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
+    plan.nFileBytes = doc.filesize;
+    plan.nFillStepBytes = nBuffer;
     CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
     const int64_t nNowMs = ProgressNowMs();
     m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
@@ -346,7 +349,7 @@ void CRunController::StepProgress()
     m_form.StepProgress();
     // Before measuring a step is a buffer of the fill, then a phase's end.
     if (m_estimate.IsMeasuring())
-        m_estimate.OnPhaseEnd(ProgressNowMs());
+        m_estimate.OnPhaseEnd(ProgressNowMs(), std::exchange(m_nPhaseBytesPerSecond, 0));
     else
         m_estimate.OnFillStep(ProgressNowMs());
     UpdateProgressText();
@@ -383,6 +386,8 @@ void CRunController::FitScale(uint64_t nValue, uint64_t nDocMax)
 void CRunController::DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row)
 {
     m_chart.OnDrawBarMessage(nValue, direction, nSlot);
+    // The step that follows ends the phase: its rate tells the time left.
+    m_nPhaseBytesPerSecond = direction == BAR_READ ? row.readbps : row.writebps;
     // A size is done when its read phase is.
     if (direction == BAR_READ && IsUnattended())
         PrintProgressLine(row);

@@ -203,6 +203,7 @@ private:
     CClock* m_pRunClock = nullptr;
     CClock* m_pProgressClock = nullptr;
     CRunEstimate m_estimate;
+    uint64_t m_nPhaseBytesPerSecond = 0;   // of the phase just drawn, for the time left
     QTimer m_progressTick;
     std::string m_strProgressText;
     // An unattended run with a terminal on standard error prints the
