@@ -162,7 +162,7 @@ std::string CBenchView::GetMinutesText() const
 void CBenchView::OnCommand(uint32_t nId)
 {
     if (nId == IDC_START)
-        m_run.OnStart();
+        OnStartPressed();
     else if (nId == ID_VIEW_SCALE_FACTOR)
         OnScaleFactor();
     else if (nId == ID_EDIT_COPY_RESULTS)
@@ -239,7 +239,9 @@ void CBenchView::ConnectControls()
     onClick(IDC_CONTINUOUS, &CBenchView::OnRunContinuously);
     onClick(IDC_BROWSE, &CBenchView::OnBrowse);
     connect(qobject_cast<QAbstractButton*>(GetDlgItem(IDC_START)), &QAbstractButton::clicked, this,
-            [this] { m_run.OnStart(); });
+            [this] { OnStartPressed(); });
+    if (auto* pDrives = dynamic_cast<CDriveList*>(GetDlgItem(IDC_DRIVE)))
+        pDrives->SetOpeningHandler([this] { RefreshDriveList(); });
     auto* pDescription = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_DESCRIPTION));
     connect(pDescription, &QPlainTextEdit::textChanged, this, &CBenchView::OnDescriptionChange);
 }
@@ -427,7 +429,10 @@ void CBenchView::FitBannerPicture()
 void CBenchView::OnInitialUpdate()
 {
     Combo(IDC_DRIVE)->clear();
-    m_pDocument->drivecount = FillDriveList();
+    m_pDocument->drivecount = FillDriveList(m_mountSource ? m_mountSource() : std::vector<MountEntry>{});
+    // Nobody chooses in an unattended run's list.
+    if (!m_pMountWatch && !IsUnattended())
+        m_pMountWatch = std::make_unique<CMountTableWatch>(this, [this] { RefreshDriveList(); });
     m_Chart.Reset();
 
     if (!SelectDocumentDrive()) {
@@ -609,11 +614,10 @@ void CBenchView::RedrawChart()
 
 // ---- The Drive list
 
-int CBenchView::FillDriveList()
+int CBenchView::FillDriveList(const std::vector<MountEntry>& mounts)
 {
-    const std::vector<MountEntry> mounts = m_mountSource ? m_mountSource() : std::vector<MountEntry>{};
     for (const MountEntry& m : mounts)
-        Combo(IDC_DRIVE)->addItem(QString::fromStdString(m.strDisplayText), QString::fromStdString(m.strMountPoint));
+        AddMountEntry(Combo(IDC_DRIVE), m);
     return static_cast<int>(mounts.size());
 }
 
