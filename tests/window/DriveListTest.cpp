@@ -117,8 +117,9 @@ TEST_F(DriveListTest, StartRefusesAChosenMountThatHasGoneOrBeenReplaced)
         m_doc.SetModifiedFlag(false);
 
         m_disk.Unmount();
-        if (c.pszRemountSource)
+        if (c.pszRemountSource) {
             ASSERT_EQ(m_disk.Mount(c.pszRemountSource), "");
+        }
         m_boxes.clear();
         ClickStart();
         ASSERT_EQ(m_boxes.size(), 1u);
