@@ -64,6 +64,7 @@ void CBenchDoc::SetDefaults()
     phaseseconds = DEFAULT_PHASE_SECONDS;
     m_bTargetCompresses = false;
     context = SystemContext{};
+    partial = 0;
 }
 
 bool CBenchDoc::OnNewDocument()

@@ -49,6 +49,7 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     context = SystemContext{};
     // Only a file that says otherwise has phases of another length.
     phaseseconds = DEFAULT_PHASE_SECONDS;
+    partial = 0;
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

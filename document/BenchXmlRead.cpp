@@ -315,6 +315,15 @@ bool ReadPhaseSeconds(CBenchDoc& doc, XmlNode* pMain)
     return true;
 }
 
+// Whether the results are a cancelled run's. A mark that does not read as
+// a truth value is left aside: the results it stands beside are still whole
+// values, and the window only says less about them.
+void ReadPartial(CBenchDoc& doc, XmlNode* pMain)
+{
+    int32_t b = 0;
+    doc.partial = XmlGetBool(XmlFindChild(pMain, "partial"), &b) && b ? 1 : 0;
+}
+
 int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
 {
     XmlNode* pMain = XmlGetMainElement(pXml);   // its name is not checked
@@ -322,8 +331,10 @@ int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
         return XML_READ_NOT_BENCH;
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);
-    if (nResult == XML_READ_OK)
+    if (nResult == XML_READ_OK) {
         ReadSystem(doc, pMain);
+        ReadPartial(doc, pMain);
+    }
     return nResult;
 }
 

@@ -158,6 +158,13 @@ bool AddPhaseSeconds(XmlNode* pMain, const CBenchDoc& doc)
 {
     return doc.phaseseconds == DEFAULT_PHASE_SECONDS || XmlAddUInt(pMain, "phaseseconds", doc.phaseseconds);
 }
+
+// Last, and only for a cancelled run's results, so that the file of a whole
+// run is byte for byte as before.
+bool AddPartial(XmlNode* pMain, const CBenchDoc& doc)
+{
+    return doc.partial == 0 || XmlAddBool(pMain, "partial", 1);
+}
 }
 
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
@@ -167,7 +174,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
     bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
-               AddPhaseSeconds(pMain, doc);
+               AddPhaseSeconds(pMain, doc) && AddPartial(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

@@ -4,6 +4,7 @@
 #include "document/Comparison.h"
 #include "document/ContextLines.h"
 #include "document/Evidence.h"
+#include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
@@ -529,8 +530,13 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
 void CBenchView::ShowEvidence()
 {
     // During a run the status line and the progress bar have this place.
-    const std::string strSentence =
-        m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
+    std::string strSentence;
+    if (m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive()) {
+        // A cancelled run's results say so first.
+        strSentence = PartialResultsSentence(*m_pDocument);
+        if (const std::string strEvidence = EvidenceSentence(*m_pDocument); !strEvidence.empty())
+            strSentence += (strSentence.empty() ? "" : " ") + strEvidence;
+    }
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
         FitNoteText(this, p);
