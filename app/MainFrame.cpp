@@ -129,7 +129,9 @@ void CMainFrame::InitialUpdate()
 
 QString CMainFrame::Caption() const
 {
-    return QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ") + QString::fromLatin1(APP_TITLE) +
+    // A cancelled run's results are marked after the document's name.
+    const QString partial = m_doc.partial ? QStringLiteral(" (partial)") : QString();
+    return QString::fromStdString(m_doc.GetTitle()) + partial + QStringLiteral(" - ") + QString::fromLatin1(APP_TITLE) +
            QStringLiteral(" ") + QString::fromLatin1(GetVersionText());
 }
 

@@ -66,6 +66,7 @@ void CBenchDoc::SetDefaults()
     accessseed = DEFAULT_ACCESS_SEED;
     m_bTargetCompresses = false;
     context = SystemContext{};
+    partial = 0;
 }
 
 bool CBenchDoc::OnNewDocument()

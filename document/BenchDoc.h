@@ -148,6 +148,14 @@ public:
     // What was tested: captured when a run starts, completed when it ends,
     // saved after the rates and read back; empty for a file without it.
     SystemContext context;
+    // 1: the results are what a cancelled run measured before it stopped,
+    // not the whole range. Saved after the phase length only when set.
+    int32_t partial = 0;
+
+    // A cancelled run's results in the window while the file on disk still
+    // holds more of them: saving over it would lose results, so "Save
+    // changes?" then offers No first.
+    bool FileHoldsMoreResults() const override;
 
 private:
     void SetDefaults();

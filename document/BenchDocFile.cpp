@@ -51,6 +51,7 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     phaseseconds = DEFAULT_PHASE_SECONDS;
     access = AccessOrder::Sequential;
     accessseed = DEFAULT_ACCESS_SEED;
+    partial = 0;
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

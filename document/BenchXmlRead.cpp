@@ -333,6 +333,15 @@ void ReadAccess(CBenchDoc& doc, XmlNode* pMain)
         doc.accessseed = static_cast<uint32_t>(nSeed);
 }
 
+// Whether the results are a cancelled run's. A mark that does not read as
+// a truth value is left aside: the results it stands beside are still whole
+// values, and the window only says less about them.
+void ReadPartial(CBenchDoc& doc, XmlNode* pMain)
+{
+    int32_t b = 0;
+    doc.partial = XmlGetBool(XmlFindChild(pMain, "partial"), &b) && b ? 1 : 0;
+}
+
 int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
 {
     XmlNode* pMain = XmlGetMainElement(pXml);   // its name is not checked
@@ -341,8 +350,10 @@ int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
     ReadAccess(doc, pMain);
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);
-    if (nResult == XML_READ_OK)
+    if (nResult == XML_READ_OK) {
         ReadSystem(doc, pMain);
+        ReadPartial(doc, pMain);
+    }
     return nResult;
 }
 

@@ -170,6 +170,13 @@ bool AddAccess(XmlNode* pMain, const CBenchDoc& doc)
         return true;
     return AddText(pMain, "access", AccessOrderName(doc.access)) && XmlAddUInt(pMain, "accessseed", doc.accessseed);
 }
+
+// Last, and only for a cancelled run's results, so that the file of a whole
+// run is byte for byte as before.
+bool AddPartial(XmlNode* pMain, const CBenchDoc& doc)
+{
+    return doc.partial == 0 || XmlAddBool(pMain, "partial", 1);
+}
 }
 
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
@@ -179,7 +186,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
     bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
-               AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc);
+               AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc) && AddPartial(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

@@ -1,8 +1,10 @@
 #include "report/RunEstimate.h"
 
 #include "document/BenchTables.h"
+#include "engine/BenchPhase.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,16 +57,71 @@ void CRunEstimate::OnPass(int64_t nNowMs)
     m_nPhaseBeginMs = nNowMs;
 }
 
-void CRunEstimate::OnPhaseEnd(int64_t nNowMs)
+void CRunEstimate::OnPhaseEnd(int64_t nNowMs, uint64_t nBytesPerSecond)
 {
     if (!m_bMeasuring)
         return;
     // What the phase took from its start; never less than the minimum, which
     // a clock that is not the phases' own could show.
     const int64_t nTook = nNowMs - NextSecond(m_nPhaseBeginMs);
-    m_aDurationMs[m_nPhase % 2] = std::max(MinimumPhaseMs(), nTook);
+    const int d = m_nPhase % 2;
+    m_aDurationMs[d] = std::max(MinimumPhaseMs(), nTook);
+    if (nBytesPerSecond > 0) {
+        m_aBytesPerMs[d] = static_cast<double>(nBytesPerSecond) / 1000.0;
+        // Waiting for the last requests, recording the phase, the message's
+        // way to the window: the same again after each phase of this direction.
+        m_aTailMs[d] = std::max<int64_t>(0, nTook - TimedMs(m_nPhase, m_aBytesPerMs[d]));
+    }
     ++m_nPhase;
     m_nPhaseBeginMs = nNowMs;
+}
+
+double CRunEstimate::BytesPerMs(int nDirection) const
+{
+    if (m_aBytesPerMs[nDirection] > 0)
+        return m_aBytesPerMs[nDirection];
+    // Until a phase of the direction has measured, the other direction's
+    // rate at the same sizes stands for it, and before that the fill's:
+    // each step is posted before its buffer is written.
+    if (m_aBytesPerMs[1 - nDirection] > 0)
+        return m_aBytesPerMs[1 - nDirection];
+    if (m_nFillStepsSeen < 2 || m_nLastFillStepMs <= m_nFirstFillStepMs)
+        return 0;
+    const double dBytes = static_cast<double>(m_plan.nFillStepBytes) * (m_nFillStepsSeen - 1);
+    return dBytes / static_cast<double>(m_nLastFillStepMs - m_nFirstFillStepMs);
+}
+
+int64_t CRunEstimate::TimedMs(int nPhase, double dBytesPerMs) const
+{
+    const int64_t nMinimumMs = MinimumPhaseMs();
+    const int nRow = std::clamp(m_plan.nFirstRow + nPhase / 2, 0, NUM_TRANSFER_SIZES - 1);
+    const uint64_t nSize = g_TransferSizes[nRow].bytes;
+    if (m_plan.nFileBytes == 0 || dBytesPerMs <= 0 || nSize == 0)
+        return nMinimumMs;
+    // The clock is read after every CLOCK_CHECKPOINT requests of a pass and
+    // at its end; the phase ends at the first reading at or past the minimum.
+    const uint64_t nRequests = (m_plan.nFileBytes + nSize - 1) / nSize;
+    const double dRequestMs = static_cast<double>(nSize) / dBytesPerMs;
+    const double dPassMs = static_cast<double>(nRequests) * dRequestMs;
+    const double dMinimum = static_cast<double>(nMinimumMs);
+    const double dPasses = std::floor(dMinimum / dPassMs);
+    const double dInPass = dMinimum - dPasses * dPassMs;
+    double dTimed = dPasses * dPassMs;
+    if (dInPass > 0) {
+        const double dCheckpoint = std::ceil(dInPass / (CLOCK_CHECKPOINT * dRequestMs));
+        dTimed += dCheckpoint * CLOCK_CHECKPOINT < static_cast<double>(nRequests) ? dCheckpoint * CLOCK_CHECKPOINT * dRequestMs
+                                                                                   : dPassMs;
+    }
+    return std::max(nMinimumMs, static_cast<int64_t>(std::llround(dTimed)));
+}
+
+int64_t CRunEstimate::Duration(int nPhase) const
+{
+    const int d = nPhase % 2;
+    const double dBytesPerMs = BytesPerMs(d);
+    if (m_plan.nFileBytes == 0 || dBytesPerMs <= 0)
+        return m_aDurationMs[d];
+    return TimedMs(nPhase, dBytesPerMs) + m_aTailMs[d];
 }
 
 int64_t CRunEstimate::EndOfRun(int nPhase, int64_t nBeginMs, int64_t nNowMs, int64_t nMeasureStartMs) const

@@ -13,6 +13,12 @@ struct RunPlan
     int nFillSteps = 0;                              // the fill's steps: one per buffer written
     int64_t nRunMinutes = 0;                         // a continuous run's minutes; 0 for a single pass
     int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;   // the shortest a phase lasts
+    // The test file and what each fill step writes. With the file's size a
+    // phase's length follows from the rate of its direction (see
+    // CRunEstimate); 0: each phase is taken to last as long as the last one
+    // of its direction did.
+    uint64_t nFileBytes = 0;
+    uint64_t nFillStepBytes = 0;
 };
 
 // The time a run has left, from what the worker reports and the clock: the
@@ -20,9 +26,14 @@ struct RunPlan
 // of the clock the phases are aligned to, read on the window thread.
 //
 // A phase starts at the first change of second after it is begun and runs
-// at least the plan's whole seconds; the next phase then waits for the next change
-// of second. A phase that measured longer (large requests, a slow device)
-// is expected to last as long again in its direction.
+// at least the plan's whole seconds; the next phase then waits for the next
+// change of second. The worker reads the clock only at the end of each pass
+// over the file and every CLOCK_CHECKPOINT requests, so on a device that
+// takes a good part of those seconds for one pass (large requests, a slow
+// device) a phase runs on to the end of the pass that crosses them: 5.1 s
+// at 1.3 s a pass. That length is worked out for each size from the rate
+// of its direction, the fill's rate until one is measured, plus what the
+// last phase of that direction took after its timed part.
 class CRunEstimate
 {
 public:
@@ -35,8 +46,9 @@ public:
     void OnMeasuring(int64_t nNowMs);
     // A pass begins (each pass clears the results first).
     void OnPass(int64_t nNowMs);
-    // A phase has ended; the next one begins.
-    void OnPhaseEnd(int64_t nNowMs);
+    // A phase has ended; the next one begins. nBytesPerSecond: its rate,
+    // 0 when it measured none.
+    void OnPhaseEnd(int64_t nNowMs, uint64_t nBytesPerSecond = 0);
 
     bool IsMeasuring() const { return m_bMeasuring; }
     // The phase under way in its pass, from 0: size nPhase / 2, the write on even.
@@ -47,7 +59,11 @@ private:
     // When the phases from nPhase of the current pass on, and any passes a
     // continuous run adds, are expected to end if nPhase begins at nBeginMs.
     int64_t EndOfRun(int nPhase, int64_t nBeginMs, int64_t nNowMs, int64_t nMeasureStartMs) const;
-    int64_t Duration(int nPhase) const { return m_aDurationMs[nPhase % 2]; }
+    // From the change of second phase nPhase starts at to the step that says it ended.
+    int64_t Duration(int nPhase) const;
+    // The timed part of a phase of nPhase's size at dBytesPerMs.
+    int64_t TimedMs(int nPhase, double dBytesPerMs) const;
+    double BytesPerMs(int nDirection) const;
     int64_t MinimumPhaseMs() const { return m_plan.nPhaseSeconds * 1000; }
 
     RunPlan m_plan;
@@ -60,5 +76,7 @@ private:
     int m_nPass = 0;
     int m_nPhase = 0;
     int64_t m_nPhaseBeginMs = 0;
-    int64_t m_aDurationMs[2] = {};   // the write's and the read's expected timed part
+    int64_t m_aDurationMs[2] = {};   // the write's and the read's length as last measured
+    double m_aBytesPerMs[2] = {};    // their rates as last measured; 0: none yet
+    int64_t m_aTailMs[2] = {};       // their last phase's time after its timed part
 };

@@ -5,6 +5,7 @@
 #include "document/ContextLines.h"
 #include "document/RunSettingsText.h"
 #include "document/Evidence.h"
+#include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
@@ -162,7 +163,7 @@ std::string CBenchView::GetMinutesText() const
 void CBenchView::OnCommand(uint32_t nId)
 {
     if (nId == IDC_START)
-        m_run.OnStart();
+        OnStartPressed();
     else if (nId == ID_VIEW_SCALE_FACTOR)
         OnScaleFactor();
     else if (nId == ID_EDIT_COPY_RESULTS)
@@ -241,7 +242,9 @@ void CBenchView::ConnectControls()
     onClick(IDC_CONTINUOUS, &CBenchView::OnRunContinuously);
     onClick(IDC_BROWSE, &CBenchView::OnBrowse);
     connect(qobject_cast<QAbstractButton*>(GetDlgItem(IDC_START)), &QAbstractButton::clicked, this,
-            [this] { m_run.OnStart(); });
+            [this] { OnStartPressed(); });
+    if (auto* pDrives = dynamic_cast<CDriveList*>(GetDlgItem(IDC_DRIVE)))
+        pDrives->SetOpeningHandler([this] { RefreshDriveList(); });
     auto* pDescription = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_DESCRIPTION));
     connect(pDescription, &QPlainTextEdit::textChanged, this, &CBenchView::OnDescriptionChange);
 }
@@ -431,7 +434,10 @@ void CBenchView::FitBannerPicture()
 void CBenchView::OnInitialUpdate()
 {
     Combo(IDC_DRIVE)->clear();
-    m_pDocument->drivecount = FillDriveList();
+    m_pDocument->drivecount = FillDriveList(m_mountSource ? m_mountSource() : std::vector<MountEntry>{});
+    // Nobody chooses in an unattended run's list.
+    if (!m_pMountWatch && !IsUnattended())
+        m_pMountWatch = std::make_unique<CMountTableWatch>(this, [this] { RefreshDriveList(); });
     m_Chart.Reset();
 
     if (!SelectDocumentDrive()) {
@@ -529,8 +535,13 @@ void CBenchView::MarkRate(int nId, const std::string& strToolTip, bool bMarked)
 void CBenchView::ShowEvidence()
 {
     // During a run the status line and the progress bar have this place.
-    const std::string strSentence =
-        m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive() ? EvidenceSentence(*m_pDocument) : std::string();
+    std::string strSentence;
+    if (m_pDocument && !m_run.IsRunning() && !m_Chart.IsLive()) {
+        // A cancelled run's results say so first.
+        strSentence = PartialResultsSentence(*m_pDocument);
+        if (const std::string strEvidence = EvidenceSentence(*m_pDocument); !strEvidence.empty())
+            strSentence += (strSentence.empty() ? "" : " ") + strEvidence;
+    }
     SetDlgItemText(IDC_EVIDENCE, strSentence);
     if (QWidget* p = GetDlgItem(IDC_EVIDENCE)) {
         FitNoteText(this, p);
@@ -614,11 +625,10 @@ void CBenchView::RedrawChart()
 
 // ---- The Drive list
 
-int CBenchView::FillDriveList()
+int CBenchView::FillDriveList(const std::vector<MountEntry>& mounts)
 {
-    const std::vector<MountEntry> mounts = m_mountSource ? m_mountSource() : std::vector<MountEntry>{};
     for (const MountEntry& m : mounts)
-        Combo(IDC_DRIVE)->addItem(QString::fromStdString(m.strDisplayText), QString::fromStdString(m.strMountPoint));
+        AddMountEntry(Combo(IDC_DRIVE), m);
     return static_cast<int>(mounts.size());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/storage/MountList.h"
 #include "platform/qt/Commands.h"
 #include "window/Chart.h"
+#include "window/DriveList.h"
 #include "window/ResultsTable.h"
 #include "window/RunController.h"
 
@@ -128,7 +129,16 @@ private:
     QWidget* DialogParent() override { return this; }
 
     // The Drive list: the mounts of this system, then folders appended later.
-    int FillDriveList();
+    int FillDriveList(const std::vector<MountEntry>& mounts);
+    // The list read again (when it drops down, when the mount table changes):
+    // the mounts as they are now, the folders appended, and the chosen
+    // mount even once it has gone, so that Start refuses it rather than
+    // test the file system underneath.
+    void RefreshDriveList();
+    // Start pressed: a chosen mount that is no longer the one listed is
+    // refused with a message, and nothing is measured.
+    void OnStartPressed();
+    bool CheckChosenMount();
     // Selects the entry whose target is strTarget, appending it when none of
     // the listed entries has it; false when it was appended.
     bool SelectTarget(const std::string& strTarget);
@@ -207,6 +217,7 @@ private:
     double m_dFormScale = 1.0;
     QPixmap m_banner;   // the banner's picture at its own size, once the form shrinks
     MountSource m_mountSource;
+    std::unique_ptr<CMountTableWatch> m_pMountWatch;   // none in an unattended run
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;
     RateUnit m_unit = UNITS_DECIMAL;

@@ -1,6 +1,8 @@
 #include "window/FormBuilder.h"
 
 #include "platform/qt/DialogUnits.h"
+#include "window/ControlIds.h"
+#include "window/DriveList.h"
 #include "window/FormTemplate.h"
 #include "window/Hyperlink.h"
 
@@ -88,7 +90,7 @@ QWidget* MakeControl(QWidget* pForm, const FormControl& c)
         return p;
     }
     case ControlKind::DropList: {
-        auto* p = new QComboBox(pForm);
+        QComboBox* p = c.id == IDC_DRIVE ? new CDriveList(pForm) : new QComboBox(pForm);
         p->setMaxVisibleItems(20);
         return p;
     }

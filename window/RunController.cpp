@@ -5,6 +5,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Evidence.h"
+#include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/Clock.h"
 #include "platform/storage/ContextCapture.h"
@@ -23,6 +24,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -113,11 +115,16 @@ void CRunController::Start()
     // The last run's worker has posted its end; it is gone or about to be.
     JoinWorker();
     m_state = RunState::Preparing;
+    // Put back should the run measure nothing: a target where the test file
+    // cannot be made must not cost the results on view.
+    m_pResultsBefore = std::make_unique<BenchResults>(ResultsOf(doc));
+    m_nPhasesMeasured = 0;
 
     g_bStopTest = false;
     doc.runiosize1 = doc.iosize1;
     doc.runiosize2 = doc.iosize2;
     doc.ResetRates();
+    SetPartial(0);
     m_TestFile.Reset();
     m_context = CRunContext{};
     m_dataErrors.clear();
@@ -201,6 +208,8 @@ void CRunController::BeginProgress()
     if (doc.verifydata && doc.continuousio)
         plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
     plan.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
+    plan.nFileBytes = doc.filesize;
+    plan.nFillStepBytes = nBuffer;
     CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
     const int64_t nNowMs = ProgressNowMs();
     m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
@@ -304,6 +313,7 @@ void CRunController::EndBenchmark()
     m_TestFile.Close();
     m_form.SetProgress(0);
     const bool bWasUnderWay = m_state != RunState::Idle;
+    KeepOrRestoreResults(m_state == RunState::Stopping);
     m_state = RunState::Idle;
     m_form.EnableSettings(true);
     if (bWasUnderWay) {
@@ -312,6 +322,31 @@ void CRunController::EndBenchmark()
         if (m_pDoc)
             m_form.ShowTableAsPainted();
     }
+}
+
+void CRunController::KeepOrRestoreResults(bool bCancelled)
+{
+    std::unique_ptr<BenchResults> pBefore = std::move(m_pResultsBefore);
+    if (!pBefore || !m_pDoc)
+        return;
+    // A range the sector size emptied measures nothing as asked; any other
+    // run that measured nothing failed or was cancelled before its first phase.
+    const RowRange rows = MeasuredRows(*m_pDoc);
+    if (m_nPhasesMeasured == 0 && rows.first <= rows.last) {
+        RestoreResults(*m_pDoc, *pBefore);
+        SetPartial(pBefore->partial);
+    } else if (bCancelled && !MeasuredWholeRange(*m_pDoc)) {
+        SetPartial(1);
+    }
+}
+
+void CRunController::SetPartial(int32_t nPartial)
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->partial = nPartial;
+    // The caption says whether the results are partial.
+    m_pDoc->SetTitle(m_pDoc->GetTitle());
 }
 
 bool CRunController::event(QEvent* pEvent)
@@ -346,7 +381,7 @@ void CRunController::StepProgress()
     m_form.StepProgress();
     // Before measuring a step is a buffer of the fill, then a phase's end.
     if (m_estimate.IsMeasuring())
-        m_estimate.OnPhaseEnd(ProgressNowMs());
+        m_estimate.OnPhaseEnd(ProgressNowMs(), std::exchange(m_nPhaseBytesPerSecond, 0));
     else
         m_estimate.OnFillStep(ProgressNowMs());
     UpdateProgressText();
@@ -383,6 +418,9 @@ void CRunController::FitScale(uint64_t nValue, uint64_t nDocMax)
 void CRunController::DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row)
 {
     m_chart.OnDrawBarMessage(nValue, direction, nSlot);
+    ++m_nPhasesMeasured;
+    // The step that follows ends the phase: its rate tells the time left.
+    m_nPhaseBytesPerSecond = direction == BAR_READ ? row.readbps : row.writebps;
     // A size is done when its read phase is.
     if (direction == BAR_READ && IsUnattended())
         PrintProgressLine(row);

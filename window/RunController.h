@@ -24,6 +24,7 @@
 
 class CBenchDoc;
 class CChart;
+struct BenchResults;
 class CClock;
 class QWidget;
 
@@ -157,6 +158,10 @@ private:
     void BeginProgress();
     // Back to idle, the test file closed; harmless when already idle.
     void EndBenchmark();
+    // At a run's end: the results from before it when it measured nothing;
+    // a cancelled run's that lack a size of the range marked partial.
+    void KeepOrRestoreResults(bool bCancelled);
+    void SetPartial(int32_t nPartial);
     void JoinWorker();
     // The worker's thread, started on the run prepared for it.
     void StartWorker();
@@ -205,6 +210,9 @@ private:
     CClock* m_pRunClock = nullptr;
     CClock* m_pProgressClock = nullptr;
     CRunEstimate m_estimate;
+    uint64_t m_nPhaseBytesPerSecond = 0;
+    std::unique_ptr<BenchResults> m_pResultsBefore;   // the document's results when the run started
+    int m_nPhasesMeasured = 0;                        // phases of the run whose rates the document got   // of the phase just drawn, for the time left
     QTimer m_progressTick;
     std::string m_strProgressText;
     // An unattended run with a terminal on standard error prints the

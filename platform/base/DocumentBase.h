@@ -40,6 +40,11 @@ public:
     bool IsModified() const { return m_bModified.load(std::memory_order_acquire); }
     void SetModifiedFlag(bool bModified = true) { m_bModified.store(bModified, std::memory_order_release); }
 
+    // Whether the file the document was opened from or saved to holds more
+    // than a save would write: then the question before the document is
+    // replaced or closed offers No first. False unless the document knows.
+    virtual bool FileHoldsMoreResults() const { return false; }
+
     // Called after every title change, whoever sets it: the frame keeps its
     // caption in step with the title through this.
     void SetTitleChangedHandler(std::function<void()> handler) { m_onTitleChanged = std::move(handler); }

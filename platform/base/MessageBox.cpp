@@ -15,10 +15,13 @@ MessageBoxHandler& Handler()
 
 int DefaultMessageBoxAnswer(unsigned nType)
 {
+    const bool bSecond = (nType & MB_DEFBUTTON2) != 0;
     switch (nType & 0x0F) {
     case MB_YESNO:
     case MB_YESNOCANCEL:
-        return IDYES;
+        return bSecond ? IDNO : IDYES;
+    case MB_OKCANCEL:
+        return bSecond ? IDCANCEL : IDOK;
     default:
         return IDOK;
     }

@@ -15,6 +15,7 @@ enum : unsigned
     MB_ICONWARNING = 0x30,
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,   // the second button is the default: Enter and an unattended answer take it
 };
 enum : int
 {
@@ -36,5 +37,6 @@ int AfxMessageBox(const char* pszText, unsigned nType = MB_OK);
 // Installs a handler and returns the one it replaces (empty for the default).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-// The answer a box gives when nobody can press a button: OK, Yes, or the first.
+// The answer a box gives when nobody can press a button: its default, OK,
+// Yes, or with MB_DEFBUTTON2 the second (No, Cancel).
 int DefaultMessageBoxAnswer(unsigned nType);

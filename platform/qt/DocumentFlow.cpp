@@ -41,7 +41,9 @@ bool CDocumentFlow::SaveModified()
         return true;
     const std::string& name = m_doc.GetPathName().empty() ? m_doc.GetTitle() : m_doc.GetPathName();
     const std::string text = "Save changes to " + name + "?";
-    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    // Enter must not overwrite a file that holds more results than the window.
+    const unsigned nDefault = m_doc.FileHoldsMoreResults() ? unsigned{MB_DEFBUTTON2} : 0u;
+    switch (AfxMessageBox(text.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION | nDefault)) {
     case IDYES:
         return FileSave();
     case IDNO:

@@ -36,7 +36,8 @@ struct ButtonAnswer
     int nAnswer;
 };
 
-// The buttons of a style, in the order they read; the first is the default.
+// The buttons of a style, in the order they read; the first is the default
+// unless the style names the second.
 std::vector<ButtonAnswer> ButtonsOf(unsigned nType)
 {
     switch (nType & 0x0F) {
@@ -86,7 +87,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nTyp
     for (const auto& a : answers)
         buttons |= a.button;
     box->setStandardButtons(buttons);
-    box->setDefaultButton(answers.front().button);
+    box->setDefaultButton((nType & MB_DEFBUTTON2) && answers.size() > 1 ? answers[1].button : answers.front().button);
     // Escape closes a box with Cancel as Cancel; without Cancel only OK may close it.
     if (buttons & QMessageBox::Cancel)
         box->setEscapeButton(QMessageBox::Cancel);

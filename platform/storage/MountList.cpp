@@ -210,7 +210,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text, const VolumeLabels
             size.reset();   // not known, rather than empty
         if (size && size->nTotalBytes < MIN_LISTED_MOUNT_BYTES)
             continue;
-        entries.push_back({m.strMountPoint, DisplayText(m, labels, size), m.strSource, m.strType, size});
+        entries.push_back({m.strMountPoint, DisplayText(m, labels, size), m.strSource, m.strType, size, m.nMountId});
     }
     return entries;
 }
@@ -236,14 +236,43 @@ VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir)
     return labels;
 }
 
-std::vector<MountEntry> ListMounts(RemoteSizes remote)
+std::string ReadMountTable()
 {
     std::ifstream file("/proc/self/mountinfo");
     if (!file)
         return {};
     std::ostringstream stream;
     stream << file.rdbuf();
-    const std::string text = stream.str();
+    return stream.str();
+}
+
+std::optional<MountInfoLine> MountOnTopAt(std::string_view text, std::string_view strMountPoint)
+{
+    std::optional<MountInfoLine> top;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) {
+        MountInfoLine m;
+        if (ParseMountInfoLine(line, m) && m.strMountPoint == strMountPoint)
+            top = std::move(m);
+    }
+    return top;
+}
+
+ListedMountState CheckListedMount(std::string_view text, const MountEntry& listed)
+{
+    const std::optional<MountInfoLine> top = MountOnTopAt(text, listed.strMountPoint);
+    if (!top)
+        return ListedMountState::Gone;
+    if (top->nMountId != listed.nMountId || top->strSource != listed.strSource || top->strType != listed.strType)
+        return ListedMountState::Replaced;
+    return ListedMountState::Mounted;
+}
+
+std::vector<MountEntry> ListMounts(RemoteSizes remote)
+{
+    const std::string text = ReadMountTable();
+    if (text.empty())
+        return {};
 
     // Labels are keyed by resolved device; sources such as /dev/mapper/x are links.
     const VolumeLabels byDevice = ReadVolumeLabels();

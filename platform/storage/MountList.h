@@ -34,6 +34,7 @@ struct MountEntry
     std::string strSource;             // device, share or dataset, as the kernel names it
     std::string strType;               // file system type
     std::optional<MountSpace> space;   // none when it could not be read
+    uint64_t nMountId = 0;             // of the mount on top at the mount point when listed
 };
 
 // Volume labels by device path ("/dev/sdb1" -> "BACKUP").
@@ -88,6 +89,26 @@ enum class RemoteSizes
 // all: for a list nobody looks at, which then costs neither the wait nor a
 // stuck process. Empty when the table cannot be read.
 std::vector<MountEntry> ListMounts(RemoteSizes remote = RemoteSizes::Asked);
+
+// The text of /proc/self/mountinfo; empty when it cannot be read.
+std::string ReadMountTable();
+
+// What has become of a mount the list offered, by the table as it is now.
+enum class ListedMountState
+{
+    Mounted,    // still the mount on top at its mount point
+    Gone,       // nothing is mounted there any more: a test would write underneath
+    Replaced,   // another file system is mounted there now
+};
+
+// The mount on top at strMountPoint in a mountinfo text (later lines mount
+// over earlier ones); none when nothing is mounted there.
+std::optional<MountInfoLine> MountOnTopAt(std::string_view text, std::string_view strMountPoint);
+
+// Compares a listed entry with the table: the same mount id, source and type
+// is the same file system. An id the kernel reused for a new mount of another
+// source or type reads as Replaced.
+ListedMountState CheckListedMount(std::string_view text, const MountEntry& listed);
 
 // Labels found under a by-label directory, keyed by the resolved device path.
 VolumeLabels ReadVolumeLabels(const std::string& strByLabelDir = "/dev/disk/by-label");

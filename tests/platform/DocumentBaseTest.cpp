@@ -39,6 +39,8 @@ TEST(MessageBox, WithoutHandlerTheDefaultAnswerIsGiven)
 {
     EXPECT_EQ(DefaultMessageBoxAnswer(MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(DefaultMessageBoxAnswer(MB_YESNOCANCEL | MB_ICONWARNING), IDYES);
+    EXPECT_EQ(DefaultMessageBoxAnswer(MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(DefaultMessageBoxAnswer(MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
     testing::internal::CaptureStderr();
     EXPECT_EQ(AfxMessageBox("No display here.", MB_ICONINFORMATION), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No display here.\n");

@@ -4,6 +4,7 @@
 #include "tests/support/FaultFs.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TmpfsDisk.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -341,4 +342,57 @@ TEST(MountList, AFuseMountThatDoesNotAnswerIsListedWithoutItsSize)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(bSized);
+}
+
+TEST(MountList, AListedMountIsCheckedAgainstTheTableAsItIsNow)
+{
+    const std::string table = "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                              "40 22 0:50 / /media/usb rw - vfat /dev/sdb1 rw\n"
+                              "41 22 0:51 / /media/card rw - vfat /dev/sdc1 rw\n"
+                              "52 41 0:52 / /media/card rw - exfat /dev/sdd1 rw\n";
+    struct Case
+    {
+        MountEntry listed;
+        ListedMountState state;
+    };
+    const Case cases[] = {
+        {{"/media/usb", "", "/dev/sdb1", "vfat", std::nullopt, 40}, ListedMountState::Mounted},
+        // Mounted over since it was listed: what a test writes goes to the mount on top.
+        {{"/media/card", "", "/dev/sdc1", "vfat", std::nullopt, 41}, ListedMountState::Replaced},
+        {{"/media/card", "", "/dev/sdd1", "exfat", std::nullopt, 52}, ListedMountState::Mounted},
+        // An id the kernel gave again to another file system.
+        {{"/media/usb", "", "/dev/sde1", "vfat", std::nullopt, 40}, ListedMountState::Replaced},
+        {{"/media/usb", "", "/dev/sdb1", "ext4", std::nullopt, 40}, ListedMountState::Replaced},
+        {{"/media/stick", "", "/dev/sdf1", "vfat", std::nullopt, 60}, ListedMountState::Gone},
+        // A folder below a mount is no mount point.
+        {{"/media/usb/sub", "", "/dev/sdb1", "vfat", std::nullopt, 40}, ListedMountState::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.strMountPoint + " " + c.listed.strSource);
+        EXPECT_EQ(CheckListedMount(table, c.listed), c.state);
+    }
+    EXPECT_EQ(MountOnTopAt(table, "/media/card")->strSource, "/dev/sdd1");
+    EXPECT_FALSE(MountOnTopAt(table, "/media").has_value());
+}
+
+TEST(MountList, ThisMachinesMountThatGoesAwayOrIsReplacedIsToldApart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting tmpfs needs root";
+    CTempDir temp;
+    CTmpfsDisk disk(temp.Path() / "disk");
+    if (const std::string error = disk.Mount("tarnwick-first"); !error.empty())
+        GTEST_SKIP() << "cannot mount tmpfs at " << disk.Dir() << ": " << error;
+    const auto entries = ListMounts(RemoteSizes::NotAsked);
+    const MountEntry* pListed = Find(entries, disk.Dir());
+    ASSERT_NE(pListed, nullptr);
+    const MountEntry listed = *pListed;
+    EXPECT_NE(listed.nMountId, 0u);
+    EXPECT_EQ(CheckListedMount(ReadMountTable(), listed), ListedMountState::Mounted);
+
+    disk.Unmount();
+    EXPECT_EQ(CheckListedMount(ReadMountTable(), listed), ListedMountState::Gone);
+
+    ASSERT_EQ(disk.Mount("tarnwick-second"), "");
+    EXPECT_EQ(CheckListedMount(ReadMountTable(), listed), ListedMountState::Replaced);
 }

@@ -26,6 +26,10 @@ TEST(QtMessageBox, BoxCarriesCaptionIconAndButtonsOfItsStyle)
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes},
         {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
         {MB_OKCANCEL, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok},
+        // Enter takes No where Yes would lose something.
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, QMessageBox::Warning,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No},
+        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);

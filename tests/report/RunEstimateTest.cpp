@@ -175,3 +175,66 @@ TEST(RunEstimate, PhasesLastThePlansLength)
         EXPECT_EQ(estimate.At(T + 1'200).nLeftMs, 800 + c.nPhaseSeconds * 1'000);
     }
 }
+
+// A run measured on a loop device held to 200 MiB/s (ext4, Direct I/O, depth
+// 4): 1 MiB to 8 MiB on a 256 MiB file. A pass took 1.28 s, so every phase
+// read the clock past its four seconds only at the end of its fourth pass,
+// 5.12 s in, and the next began at the change of second after: 6 s a phase,
+// where four seconds and the next second make 5. The fill wrote its four
+// 64 MiB buffers 0.3 s apart, a little faster than the phases.
+TEST(RunEstimate, PhasesRunToTheEndOfThePassThatCrossesTheirSeconds)
+{
+    constexpr uint64_t MIB = 1024 * 1024;
+    constexpr uint64_t RATE = 200 * MIB;   // bytes per second, both directions
+    CRunEstimate estimate;
+    estimate.Begin(RunPlan{.nFirstRow = 11, .nSizes = 4, .nFillSteps = 4, .nFileBytes = 256 * MIB,
+                           .nFillStepBytes = 64 * MIB},
+                   T - 1'400);
+    for (int64_t nStepMs : {-1'340, -1'020, -720, -420})
+        estimate.OnFillStep(T + nStepMs);
+    estimate.OnMeasuring(T - 120);
+    estimate.OnPass(T - 110);
+    // Each phase is posted 5.135 s after its start, the next starts at the
+    // second after that: the run ends 7 x 6 s + 5.135 s after the first start.
+    const int64_t nRunEnd = T + 7 * 6'000 + 5'135;
+    for (int q = 0; q < 8; ++q) {
+        const int64_t nEnd = T + q * 6'000 + 5'135;
+        estimate.OnPhaseEnd(nEnd, RATE);
+        SCOPED_TRACE(q);
+        const int64_t nRealLeft = nRunEnd - nEnd;
+        const int64_t nSaid = estimate.At(nEnd).nLeftMs;
+        EXPECT_LE(std::abs(nSaid - nRealLeft), nRealLeft / 20 + 1) << nSaid << " for " << nRealLeft;
+    }
+    EXPECT_EQ(estimate.At(nRunEnd).nLeftMs, 0);
+}
+
+// Small requests read the clock every thousand of them, long before a pass
+// ends: a phase lasts its four seconds, whatever the pass takes.
+TEST(RunEstimate, TimedLengthFromTheRateOfItsDirection)
+{
+    const struct
+    {
+        int nFirstRow;
+        uint64_t nFileBytes;
+        uint64_t nBytesPerSecond;
+        int64_t nLeftMs;   // after the first write: the read, 1 s apart
+    } cases[] = {
+        // 4 KiB at 40 MB/s: a thousand requests take 0.1 s, the pass 6.7 s.
+        {3, 268'435'456, 40'000'000, 1'000 + 4'096},
+        // 8 MiB at 100 MB/s on 256 MiB: passes of 2.68 s, the phase 5.37 s.
+        {14, 268'435'456, 100'000'000, 1'000 + 5'369},
+        // 1 MiB on a 4 MiB file at 1 GB/s: passes of 4.2 ms, the phase 4.0 s.
+        {11, 4'194'304, 1'000'000'000, 1'000 + 4'001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nFirstRow);
+        CRunEstimate estimate;
+        estimate.Begin(RunPlan{.nFirstRow = c.nFirstRow, .nSizes = 1, .nFillSteps = 1, .nFileBytes = c.nFileBytes},
+                       T - 500);
+        estimate.OnMeasuring(T - 400);
+        // The write measured at the rate, posted 4.02 s after its start.
+        estimate.OnPhaseEnd(T + 4'020, c.nBytesPerSecond);
+        // The read is expected to take what the write's rate gives it.
+        EXPECT_NEAR(static_cast<double>(estimate.At(T + 4'020).nLeftMs), static_cast<double>(c.nLeftMs - 20), 25.0);
+    }
+}

@@ -532,16 +532,25 @@ TEST_F(RunControlTest, RunCapturesItsContextAtStartAndCompletesItAtTheEnd)
     EXPECT_TRUE(Item(IDC_DRIVE)->toolTip().isEmpty());
 }
 
-// A run stopped before it measured records no end: nothing was measured.
+// A run stopped before it measured records no end: nothing was measured, and
+// the results shown keep the context they were measured in.
 TEST_F(RunControlTest, RunStoppedWhilePreparingHasNoEndTime)
 {
     m_context = StubContext();
+    m_doc.context.kernel = "5.10.0-before";
+    m_doc.context.endTime = "2026-01-02T03:04:05+00:00";
     m_view.OnInitialUpdate();
+    // Held at its first clock reading, once the file is ready: the stop
+    // comes before the first phase, however fast the worker is.
+    WorkerGate gate;
+    m_clock.SetOnRead([&](const ClockReading&) { gate.Hold(); });
     ClickStart();
+    EXPECT_EQ(m_doc.context.kernel, "6.1.0-test");
+    ASSERT_EQ(gate.reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     m_view.Run().Stop();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(m_doc.context.kernel, "6.1.0-test");
-    EXPECT_EQ(m_doc.context.endTime, "");
+    EXPECT_EQ(m_doc.context.kernel, "5.10.0-before");
+    EXPECT_EQ(m_doc.context.endTime, "2026-01-02T03:04:05+00:00");
 }
 
 // An unattended run prints what was tested above its results, its end time
