@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -644,7 +645,11 @@ TEST_F(BenchViewTest, DataErrorsMarkTheReadRateAndTheSentenceBesideStart)
     m_view.OnInitialUpdate();
 
     EXPECT_EQ(Text(IDC_TABLE_READ + 0), "100 MB/s");
-    const std::string readTip = Item(IDC_TABLE_READ + 0)->toolTip().toStdString();
+    // The tooltip as read: its rich text's lines joined again.
+    QTextDocument tip;
+    tip.setHtml(Item(IDC_TABLE_READ + 0)->toolTip());
+    const std::string readTip =
+        tip.toPlainText().replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readTip.rfind("Data errors: 1125 words read back differed from what was written, the first at byte "
                             "40960 of the test file.",
                             0),
