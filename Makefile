@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
            fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema \
-           dpkg-dev file appstream desktop-file-utils groff-base
+           dpkg-dev file appstream desktop-file-utils groff-base shared-mime-info
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
