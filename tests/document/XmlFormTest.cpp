@@ -1348,3 +1348,88 @@ TEST(XmlForm, OpeningOrNewForgetsTheContextOfTheDocumentBefore)
     ASSERT_TRUE(opened.OnNewDocument());
     EXPECT_TRUE(opened.context.IsEmpty());
 }
+
+namespace {
+
+// What a reader that knows only the described elements makes of a file:
+// every element of another name is left out, with all it holds.
+std::string DescribedElementsOnly(const std::string& text)
+{
+    static const char* const DESCRIBED[] = {
+        "benchmark",   "drive",  "description", "verifydata", "directio", "bypasswritecache", "continuousio",
+        "ioruntime",   "queuedepth", "pattern", "iosize1",    "iosize2",  "filesize",         "rates",
+        "rate",        "iosize", "writebps",    "writeiops",  "readbps",  "readiops",
+    };
+    std::string result;
+    size_t nPos = 0;
+    std::string strSkipping;   // the element left out, until it closes
+    while (nPos < text.size()) {
+        const size_t nEnd = text.find('\n', nPos);
+        const std::string line = text.substr(nPos, nEnd == std::string::npos ? std::string::npos : nEnd + 1 - nPos);
+        nPos = nEnd == std::string::npos ? text.size() : nEnd + 1;
+        if (!strSkipping.empty()) {
+            if (line.find("</" + strSkipping + ">") != std::string::npos)
+                strSkipping.clear();
+            continue;
+        }
+        const size_t nOpen = line.find('<');
+        if (nOpen == std::string::npos || line[nOpen + 1] == '/' || line[nOpen + 1] == '?') {
+            result += line;
+            continue;
+        }
+        const size_t nNameEnd = line.find_first_of(">/ ", nOpen + 1);
+        const std::string name = line.substr(nOpen + 1, nNameEnd - nOpen - 1);
+        if (std::find(std::begin(DESCRIBED), std::end(DESCRIBED), name) != std::end(DESCRIBED)) {
+            result += line;
+            continue;
+        }
+        // One line (<x>1</x> or <x/>), or a block to its closing tag.
+        if (line.find("</" + name + ">") == std::string::npos && line.find("/>") == std::string::npos)
+            strSkipping = name;
+    }
+    return result;
+}
+
+}
+
+// Everything this program writes beyond the described form at once: the
+// device shares, a phase's detail, the data check, the context, the phase
+// length, a random order and the partial mark. Left out by a reader that
+// knows only the described elements, the file is the described one, and it
+// opens with the same settings and rates.
+TEST(XmlForm, EveryAddedElementIsLeftOutByAReaderOfTheDescribedForm)
+{
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    CBenchDoc doc;
+    ExampleDocument(doc);
+    doc.rates[0].writedevice = 100;
+    doc.rates[0].readdevice = 2;
+    doc.rates[0].writephase.latency = {.nCount = 10, .nMeanNs = 5000, .nP50Ns = 4000, .nP90Ns = 6000,
+                                       .nP99Ns = 9000, .nP999Ns = 9500, .nP9999Ns = 9900, .nMaxNs = 10000};
+    doc.rates[0].writephase.nIntervalMs = 100;
+    doc.rates[0].writephase.intervals = {{4096, 1, 1, 5000, 5000}};
+    doc.rates[0].readcheck = {3, 8192};
+    doc.context = ExampleContext();
+    doc.phaseseconds = 30;
+    doc.access = AccessOrder::Random;
+    doc.accessseed = 9;
+    doc.partial = 1;
+    const std::string path = dir.File("all.bmk");
+    ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    const std::string text = ReadFile(path);
+    for (const char* pszElement : {"<writedevice>", "<writephase>", "<readerrors>", "<system>", "<phaseseconds>",
+                                   "<access>", "<accessseed>", "<partial>"})
+        EXPECT_NE(text.find(pszElement), std::string::npos) << pszElement << " in\n" << text;
+    EXPECT_EQ(DescribedElementsOnly(text), EXAMPLE);
+
+    const std::string strippedPath = dir.Write("described.bmk", DescribedElementsOnly(text));
+    CBenchDoc described;
+    ASSERT_TRUE(described.OnOpenDocument(strippedPath.c_str()));
+    CBenchDoc example;
+    ExampleDocument(example);
+    ExpectSameDocument(example, described);
+    EXPECT_EQ(described.access, AccessOrder::Sequential);
+    EXPECT_EQ(described.partial, 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
