@@ -42,6 +42,7 @@ namespace {
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
     IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY,   IDC_UNITS,      IDC_DESCRIPTION,
+    IDC_ACCESS,     IDC_PHASE,
 };
 
 // Doubles the file size until it holds one transfer of nBytes; a damaged
@@ -216,6 +217,7 @@ void CBenchView::FillFixedLists()
         Combo(IDC_PATTERN)->addItem(QString::fromUtf8(pszName));
     for (const char* pszUnit : {"MB/s", "MiB/s", "IO/s"})
         Combo(IDC_UNITS)->addItem(QString::fromUtf8(pszUnit));
+    FillSettingLists();
 }
 
 void CBenchView::ConnectControls()
@@ -232,6 +234,8 @@ void CBenchView::ConnectControls()
     onChoice(IDC_QUEUEDEPTH, &CBenchView::OnQueueDepthChange);
     onChoice(IDC_PATTERN, &CBenchView::OnPatternChange);
     onChoice(IDC_UNITS, &CBenchView::OnUnitsChange);
+    onChoice(IDC_ACCESS, &CBenchView::OnAccessChange);
+    onChoice(IDC_PHASE, &CBenchView::OnPhaseLengthChange);
     const auto onClick = [this](int nId, void (CBenchView::*handler)()) {
         auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId));
         connect(pButton, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -479,6 +483,7 @@ void CBenchView::OnUpdate()
     Check(IDC_VERIFY)->setChecked(doc.verifydata != 0);
     Check(IDC_CONTINUOUS)->setChecked(doc.continuousio != 0);
     Combo(IDC_UNITS)->setCurrentIndex(m_unit);
+    ShowSettings();
     OnVerifyData();
 
     QComboBox* pDepth = Combo(IDC_QUEUEDEPTH);

@@ -184,6 +184,10 @@ private:
     // The settings' tooltips, and Escape for Cancel.
     void AddHelpAndKeys();
     void FillFixedLists();
+    // Access and the phase length (BenchViewSettings.cpp): their lists, and
+    // the document's values shown in them.
+    void FillSettingLists();
+    void ShowSettings();
     QComboBox* Combo(int nId) const;
     QCheckBox* Check(int nId) const;
     QProgressBar* Progress() const;
@@ -203,6 +207,8 @@ private:
     void OnVerifyData();
     void OnRunContinuously();
     void OnDescriptionChange();
+    void OnAccessChange();
+    void OnPhaseLengthChange();
     void OnUnitsChange();
     void OnBrowse();
 

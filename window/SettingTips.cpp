@@ -28,6 +28,13 @@ constexpr SettingTip TIPS[] = {
      "is found. The pass under way when the time is up runs to its end."},
     {IDC_RUNTIME, IDC_MINUTES_LABEL,
      "How many minutes a continuous run goes on; the pass under way when they have passed runs to its end."},
+    {IDC_ACCESS, IDC_ACCESS_LABEL,
+     "Sequential goes through the test file from its start to its end. Random requests every block of the transfer "
+     "size once a pass at offsets in a shuffled order, as a database or many small files do; the same seed repeats "
+     "the order."},
+    {IDC_PHASE, IDC_PHASE_LABEL,
+     "How long each size's write phase and read phase last. Longer phases show whether the device holds its rate, "
+     "for example when its write cache runs full."},
     {IDC_DIRECTIO, 0,
      "Reads and writes bypass the page cache (O_DIRECT), so the rates are the device's, not memory's."},
     {IDC_WRITECACHE, 0,
