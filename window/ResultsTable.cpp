@@ -2,9 +2,21 @@
 
 #include "document/Comparison.h"
 #include "document/PhaseEvidence.h"
+#include "report/LatencyFormat.h"
 #include "report/RateFormat.h"
 
 namespace {
+
+// What the device counters say about a rate, then how long its phase's
+// requests took, where that was measured.
+std::string RateTip(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
+{
+    std::string strTip = RateToolTip(row, direction, context);
+    const PhaseDetail& phase = direction == BAR_WRITE ? row.writephase : row.readphase;
+    if (std::string strLatency = LatencyLine(phase.latency, "\u00b5s"); !strLatency.empty())
+        strTip = strTip.empty() ? strLatency : strTip + "\n" + strLatency;
+    return strTip;
+}
 
 // Both rates of a row in the unit, each where it was measured, with what
 // the device counters say about it.
@@ -12,12 +24,12 @@ void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, co
 {
     if (HasRate(row, unit, BAR_WRITE)) {
         texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
-        texts.writeTip = RateToolTip(row, BAR_WRITE, context);
+        texts.writeTip = RateTip(row, BAR_WRITE, context);
         texts.bWriteMarked = IsRateMarked(row, BAR_WRITE, context);
     }
     if (HasRate(row, unit, BAR_READ)) {
         texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
-        texts.readTip = RateToolTip(row, BAR_READ, context);
+        texts.readTip = RateTip(row, BAR_READ, context);
         texts.bReadMarked = IsRateMarked(row, BAR_READ, context);
     }
 }
