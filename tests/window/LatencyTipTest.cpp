@@ -15,7 +15,6 @@ void SetLatency(PhaseDetail& phase, uint64_t nP50Ns, uint64_t nP99Ns, uint64_t n
     phase.latency.nMaxNs = nMaxNs;
 }
 
-
 std::string LastLine(const std::string& strText)
 {
     const size_t at = strText.rfind('\n');
