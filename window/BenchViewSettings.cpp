@@ -1,10 +1,9 @@
 // The settings the form shows beside the size range and the file size: the
 // order a phase walks its test file in, and how long each size is measured.
-#include "window/BenchView.h"
-
 #include "document/AccessOrder.h"
 #include "document/BenchDoc.h"
 #include "document/PhaseLength.h"
+#include "window/BenchView.h"
 #include "window/ControlIds.h"
 
 #include <QComboBox>
