@@ -13,6 +13,7 @@
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
+#include "report/LatencyView.h"
 #include "report/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
@@ -37,6 +38,9 @@
 #include <algorithm>
 
 namespace {
+
+// "p99 latency", after the three rate units.
+constexpr int LATENCY_UNIT_INDEX = 3;
 
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
@@ -215,7 +219,7 @@ void CBenchView::FillFixedLists()
         Combo(IDC_FILESIZE)->addItem(QString::fromUtf8(pszLabel));
     for (const char* pszName : g_PatternNames)
         Combo(IDC_PATTERN)->addItem(QString::fromUtf8(pszName));
-    for (const char* pszUnit : {"MB/s", "MiB/s", "IO/s"})
+    for (const char* pszUnit : {"MB/s", "MiB/s", "IO/s", "p99 latency"})
         Combo(IDC_UNITS)->addItem(QString::fromUtf8(pszUnit));
     FillSettingLists();
 }
@@ -361,8 +365,13 @@ void CBenchView::OnDescriptionChange()
 
 void CBenchView::OnUnitsChange()
 {
-    m_unit = RateUnitAt(Combo(IDC_UNITS)->currentIndex());
+    // The fourth entry keeps the rate unit for what is not the table or the bars.
+    const int nChosen = Combo(IDC_UNITS)->currentIndex();
+    m_bLatency = nChosen == LATENCY_UNIT_INDEX;
+    if (!m_bLatency)
+        m_unit = RateUnitAt(nChosen);
     m_Chart.SetUnits(m_unit);
+    m_Chart.SetLatencyView(m_bLatency);
     RedrawChart();
     m_Chart.FitScaleToRange();
 }
@@ -482,7 +491,7 @@ void CBenchView::OnUpdate()
     Check(IDC_WRITECACHE)->setChecked(doc.bypasswritecache != 0);
     Check(IDC_VERIFY)->setChecked(doc.verifydata != 0);
     Check(IDC_CONTINUOUS)->setChecked(doc.continuousio != 0);
-    Combo(IDC_UNITS)->setCurrentIndex(m_unit);
+    Combo(IDC_UNITS)->setCurrentIndex(m_bLatency ? LATENCY_UNIT_INDEX : m_unit);
     ShowSettings();
     OnVerifyData();
 
@@ -573,12 +582,12 @@ void CBenchView::ShowContext()
 
 void CBenchView::FillResultsTable()
 {
-    ApplyTable(BuildFilledTable(*m_pDocument, m_unit, m_pReference.get()));
+    ApplyTable(BuildFilledTable(*m_pDocument, m_unit, m_pReference.get(), m_bLatency));
 }
 
 void CBenchView::ShowTableAsPainted()
 {
-    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit, m_pReference.get()));
+    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit, m_pReference.get(), m_bLatency && !m_Chart.IsLive()));
 }
 
 // ---- Comparison with another run
@@ -615,7 +624,9 @@ void CBenchView::ShowReference()
 
 uint64_t CBenchView::ShownMaximum() const
 {
-    const uint64_t nMax = m_pDocument ? MaximumOf(*m_pDocument, m_unit) : 0;
+    uint64_t nMax = 0;
+    if (m_pDocument)
+        nMax = m_bLatency ? P99MaximumOf(*m_pDocument) : MaximumOf(*m_pDocument, m_unit);
     return std::max(nMax, m_Chart.ReferenceMaximum());
 }
 
@@ -686,6 +697,13 @@ void CBenchView::OnBrowse()
 
 void CBenchView::OnScaleFactor()
 {
+    // The steps are rates; the latency axis always fits its slowest p99.
+    if (m_bLatency) {
+        AfxMessageBox("The p99 latency view scales itself to the slowest p99 shown. Choose MB/s, MiB/s or IO/s in "
+                      "Units to set the scale factor.",
+                      MB_ICONINFORMATION);
+        return;
+    }
     // No parent: the dialog belongs to the application's main window.
     CScaleDlg dlg(m_unit, m_Chart.ScaleChoice() + 1, nullptr);
     const uint64_t M = ShownMaximum();

@@ -49,6 +49,10 @@ public:
     std::string GetMinutesText() const;
 
     RateUnit GetUnits() const { return m_unit; }
+    // "p99 latency" chosen in the Units list: the table and the bars show
+    // each rate's p99 latency; GetUnits stays the rate unit chosen before,
+    // which runs, copies and exports use.
+    bool IsLatencyView() const { return m_bLatency; }
 
     // Where the Drive list's mounts come from (tests hand in a fixture).
     using MountSource = std::function<std::vector<MountEntry>()>;
@@ -210,6 +214,8 @@ private:
     void OnAccessChange();
     void OnPhaseLengthChange();
     void OnUnitsChange();
+    // Before a run: its bars come as rates, so the rate unit is shown again.
+    void LeaveLatencyView();
     void OnBrowse();
 
     CBenchDoc* m_pDocument = nullptr;
@@ -227,6 +233,7 @@ private:
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;
     RateUnit m_unit = UNITS_DECIMAL;
+    bool m_bLatency = false;
     bool m_bAutoStarted = false;               // the unattended run has been asked to start
     std::unique_ptr<CBenchDoc> m_pReference;   // the file compared with; null when none
     std::string m_strReferenceName;

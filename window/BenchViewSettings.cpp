@@ -88,3 +88,11 @@ void CBenchView::OnPhaseLengthChange()
     m_pDocument->phaseseconds = nSeconds;
     m_pDocument->SetModifiedFlag(true);
 }
+
+void CBenchView::LeaveLatencyView()
+{
+    if (!m_bLatency)
+        return;
+    Combo(IDC_UNITS)->setCurrentIndex(m_unit);
+    OnUnitsChange();
+}

@@ -3,6 +3,7 @@
 #include "document/Comparison.h"
 #include "document/PhaseEvidence.h"
 #include "report/LatencyFormat.h"
+#include "report/LatencyView.h"
 #include "report/RateFormat.h"
 
 namespace {
@@ -18,17 +19,26 @@ std::string RateTip(const RateEntry& row, BarDirection direction, const Evidence
     return strTip;
 }
 
-// Both rates of a row in the unit, each where it was measured, with what
-// the device counters say about it.
-void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const EvidenceContext& context)
+// A rate's place in the table: the rate in the unit, or its p99 latency.
+std::string RateText(const RateEntry& row, RateUnit unit, BarDirection direction, bool bLatency)
+{
+    if (!bLatency)
+        return FormatRateText(RateOf(row, unit, direction), unit);
+    return HasP99(row, direction) ? LatencyText(P99Of(row, direction), "\u00b5s") : "-";
+}
+
+// Both rates of a row, each where it was measured, with what the device
+// counters say about it.
+void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const EvidenceContext& context,
+                  bool bLatency)
 {
     if (HasRate(row, unit, BAR_WRITE)) {
-        texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
+        texts.write = RateText(row, unit, BAR_WRITE, bLatency);
         texts.writeTip = RateTip(row, BAR_WRITE, context);
         texts.bWriteMarked = IsRateMarked(row, BAR_WRITE, context);
     }
     if (HasRate(row, unit, BAR_READ)) {
-        texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
+        texts.read = RateText(row, unit, BAR_READ, bLatency);
         texts.readTip = RateTip(row, BAR_READ, context);
         texts.bReadMarked = IsRateMarked(row, BAR_READ, context);
     }
@@ -62,7 +72,7 @@ std::string ReferenceToolTip(const RateEntry& row, bool bMeasured, const CBenchD
     return strTip;
 }
 
-TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference, bool bLatency)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -71,7 +81,7 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc), bLatency);
         AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE))
             texts[k].size = row.label;
@@ -88,7 +98,7 @@ int FirstShownRow(const CBenchDoc& doc)
     return doc.iosize2 + 1;
 }
 
-TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference, bool bLatency)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -98,7 +108,7 @@ TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDo
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc), bLatency);
         AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE) || HasRate(row, unit, BAR_READ))
             texts[k].size = row.label;
