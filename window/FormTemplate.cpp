@@ -59,7 +59,8 @@ std::vector<FormControl> BuildControls()
         {IDC_LEGEND_READ, K::Label, "Read", 157, 106, 19, 8, false},
         {IDC_STATIC, K::LabelCentre, "Write", 265, 109, 22, 8, false},
         {IDC_STATIC, K::LabelCentre, "Read", 317, 109, 21, 8, false},
-        {IDC_UNITS, K::DropList, "", 281, 308, 40, 30, false},
+        // Wide enough for "p99 latency", its last entry.
+        {IDC_UNITS, K::DropList, "", 281, 308, 54, 40, false},
         {IDC_STATIC, K::LabelCentre, "Units:", 258, 311, 19, 8, false},
         // Only while a file is compared, in the room the form then grows by.
         {IDC_REFERENCE_LINE, K::Label, "", 7, 325, 336, 8, true},

@@ -51,7 +51,8 @@ constexpr SettingTip TIPS[] = {
     {IDC_DESCRIPTION, 0, "Your notes on this run, saved with the results; they do not change the measurement."},
     {IDC_UNITS, 0,
      "How the chart and the table show the rates: decimal bytes (MB/s, 1,000,000 bytes a second), binary bytes "
-     "(MiB/s, 1,048,576 bytes a second) or requests a second (IO/s). Only the display changes."},
+     "(MiB/s, 1,048,576 bytes a second), requests a second (IO/s) or each phase's p99 latency. Only the display "
+     "changes."},
     {IDC_START, 0,
      "Creates and fills the test file, then measures each size of the range: a write phase, then a read phase, of "
      "at least four seconds each. During a run the button cancels it, as Escape does."},

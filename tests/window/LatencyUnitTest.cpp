@@ -63,6 +63,8 @@ TEST_F(LatencyUnitTest, TableAndBarsShowP99AndTheRateUnitStaysForTheRest)
     EXPECT_EQ(pUnits->itemText(1), "MiB/s");
     EXPECT_EQ(pUnits->itemText(2), "IO/s");
     EXPECT_EQ(pUnits->itemText(3), "p99 latency");
+    // The list is wide enough for its longest entry.
+    EXPECT_LE(pUnits->sizeHint().width(), pUnits->width());
 
     Choose(1);   // MiB/s, then the latency view
     const std::string strPrinted = m_view.ResultsText();
