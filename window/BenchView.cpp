@@ -39,9 +39,6 @@
 
 namespace {
 
-// "p99 latency", after the three rate units.
-constexpr int LATENCY_UNIT_INDEX = 3;
-
 // Greyed during a run, in this order.
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
@@ -361,19 +358,6 @@ void CBenchView::OnDescriptionChange()
     if (m_nUpdating > 0)
         return;
     m_pDocument->SetModifiedFlag(true);
-}
-
-void CBenchView::OnUnitsChange()
-{
-    // The fourth entry keeps the rate unit for what is not the table or the bars.
-    const int nChosen = Combo(IDC_UNITS)->currentIndex();
-    m_bLatency = nChosen == LATENCY_UNIT_INDEX;
-    if (!m_bLatency)
-        m_unit = RateUnitAt(nChosen);
-    m_Chart.SetUnits(m_unit);
-    m_Chart.SetLatencyView(m_bLatency);
-    RedrawChart();
-    m_Chart.FitScaleToRange();
 }
 
 // ---- The form's size on the screen

@@ -233,6 +233,8 @@ private:
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;
     RateUnit m_unit = UNITS_DECIMAL;
+    // "p99 latency", after the three rate units in the Units list.
+    static constexpr int LATENCY_UNIT_INDEX = 3;
     bool m_bLatency = false;
     bool m_bAutoStarted = false;               // the unattended run has been asked to start
     std::unique_ptr<CBenchDoc> m_pReference;   // the file compared with; null when none

@@ -1,5 +1,6 @@
 // The settings the form shows beside the size range and the file size: the
-// order a phase walks its test file in, and how long each size is measured.
+// order a phase walks its test file in, and how long each size is measured;
+// and the Units list's choice between the rate units and the latency view.
 #include "document/AccessOrder.h"
 #include "document/BenchDoc.h"
 #include "document/PhaseLength.h"
@@ -87,6 +88,19 @@ void CBenchView::OnPhaseLengthChange()
         return;
     m_pDocument->phaseseconds = nSeconds;
     m_pDocument->SetModifiedFlag(true);
+}
+
+void CBenchView::OnUnitsChange()
+{
+    // The fourth entry keeps the rate unit for what is not the table or the bars.
+    const int nChosen = Combo(IDC_UNITS)->currentIndex();
+    m_bLatency = nChosen == LATENCY_UNIT_INDEX;
+    if (!m_bLatency)
+        m_unit = RateUnitAt(nChosen);
+    m_Chart.SetUnits(m_unit);
+    m_Chart.SetLatencyView(m_bLatency);
+    RedrawChart();
+    m_Chart.FitScaleToRange();
 }
 
 void CBenchView::LeaveLatencyView()

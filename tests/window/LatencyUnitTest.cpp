@@ -80,7 +80,7 @@ TEST_F(LatencyUnitTest, TableAndBarsShowP99AndTheRateUnitStaysForTheRest)
     } cells[] = {
         {IDC_TABLE_SIZE + 0, "4 KiB"},          {IDC_TABLE_WRITE + 0, "1.20 ms"}, {IDC_TABLE_READ + 0, "450 \u00b5s"},
         {IDC_TABLE_SIZE + 1, "8 KiB"},          {IDC_TABLE_WRITE + 1, "3.50 ms"}, {IDC_TABLE_READ + 1, "-"},
-        {IDC_AXIS_CAPTION, "p99 Latency - ms"}, {IDC_AXIS_FIRST + 1, "0.5"},     {IDC_AXIS_FIRST + 10, "5"},
+        {IDC_AXIS_CAPTION, "p99 Latency - ms"}, {IDC_AXIS_FIRST + 1, "0.5"},      {IDC_AXIS_FIRST + 10, "5"},
     };
     for (const auto& c : cells)
         EXPECT_EQ(Text(c.id), c.text) << c.id;
