@@ -71,6 +71,15 @@ public:
     // File > Clear Comparison, and New or Open of another document.
     void ClearComparison();
 
+    // File > New from Preset: an untitled document with the settings of the
+    // preset file at strPath, on the new document's target; false (and
+    // nothing changed) when the file cannot be read or the user cancels.
+    bool NewFromPreset(const std::string& strPath);
+    QMenu* PresetMenu() const { return m_pPresetMenu; }
+    // Where the presets are looked for instead of beside the program; set
+    // before the menus are built (tests).
+    static void SetPresetFolder(const std::string& strFolder) { m_strPresetFolder = strFolder; }
+
     // Every command of the menu, the accelerators and posted commands.
     void OnCommand(uint32_t nId) override;
 
@@ -82,6 +91,8 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId, const QKeySequence& shortcut = {});
     void RebuildRecentFiles();
+    // PresetMenu.cpp.
+    void BuildPresetMenu();
     // Clear Comparison is greyed without a reference, and during a run.
     void UpdateCompareMenu();
     // Copy Results and Export Results are greyed without a measured rate,
@@ -104,6 +115,8 @@ private:
     QMenu* m_pFileMenu = nullptr;
     QMenu* m_pEditMenu = nullptr;
     QMenu* m_pHelpMenu = nullptr;
+    QMenu* m_pPresetMenu = nullptr;
+    static inline std::string m_strPresetFolder;
     QAction* m_pRecentSeparator = nullptr;   // the separator after the recent files
     std::map<uint32_t, QAction*> m_commands;
     bool m_bMenusEnabled = true;

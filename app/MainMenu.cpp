@@ -32,6 +32,7 @@ void CMainFrame::BuildMenus()
     // in turn would do neither reliably, so the menu answers to Alt+I.
     m_pFileMenu = pBar->addMenu(QStringLiteral("F&ile"));
     AddCommand(m_pFileMenu, "&New\tCtrl+N", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    BuildPresetMenu();
     AddCommand(m_pFileMenu, "&Open...\tCtrl+O", ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     AddCommand(m_pFileMenu, "&Save\tCtrl+S", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     AddCommand(m_pFileMenu, "Save &As...", ID_FILE_SAVE_AS);

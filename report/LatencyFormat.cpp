@@ -29,3 +29,11 @@ std::string LatencyText(uint64_t nNs, const char* pszMicro)
         std::snprintf(sz, sizeof sz, "%.0f %s", fValue, pszUnit);
     return sz;
 }
+
+std::string LatencyLine(const LatencySummary& latency, const char* pszMicro)
+{
+    if (!latency.IsMeasured())
+        return {};
+    return "Latency: p50 " + LatencyText(latency.nP50Ns, pszMicro) + ", p99 " + LatencyText(latency.nP99Ns, pszMicro) +
+           ", max " + LatencyText(latency.nMaxNs, pszMicro);
+}

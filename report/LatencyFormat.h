@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PhaseDetail.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,3 +10,7 @@
 // "1.20 ms", "3.50 s". The text forms write "us"; the window may pass the
 // micro sign.
 std::string LatencyText(uint64_t nNs, const char* pszMicro = "us");
+
+// A phase's latency in one line for a rate's tooltip: "Latency: p50 45.1 us,
+// p99 1.20 ms, max 3.50 ms". Empty where the phase's latency was not measured.
+std::string LatencyLine(const LatencySummary& latency, const char* pszMicro = "us");

@@ -13,6 +13,7 @@
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
 #include "window/FormTemplate.h"
+#include "report/LatencyView.h"
 #include "report/ResultsReport.h"
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
@@ -42,6 +43,7 @@ namespace {
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
     IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY,   IDC_UNITS,      IDC_DESCRIPTION,
+    IDC_ACCESS,     IDC_PHASE,
 };
 
 // Doubles the file size until it holds one transfer of nBytes; a damaged
@@ -214,8 +216,9 @@ void CBenchView::FillFixedLists()
         Combo(IDC_FILESIZE)->addItem(QString::fromUtf8(pszLabel));
     for (const char* pszName : g_PatternNames)
         Combo(IDC_PATTERN)->addItem(QString::fromUtf8(pszName));
-    for (const char* pszUnit : {"MB/s", "MiB/s", "IO/s"})
+    for (const char* pszUnit : {"MB/s", "MiB/s", "IO/s", "p99 latency"})
         Combo(IDC_UNITS)->addItem(QString::fromUtf8(pszUnit));
+    FillSettingLists();
 }
 
 void CBenchView::ConnectControls()
@@ -232,6 +235,8 @@ void CBenchView::ConnectControls()
     onChoice(IDC_QUEUEDEPTH, &CBenchView::OnQueueDepthChange);
     onChoice(IDC_PATTERN, &CBenchView::OnPatternChange);
     onChoice(IDC_UNITS, &CBenchView::OnUnitsChange);
+    onChoice(IDC_ACCESS, &CBenchView::OnAccessChange);
+    onChoice(IDC_PHASE, &CBenchView::OnPhaseLengthChange);
     const auto onClick = [this](int nId, void (CBenchView::*handler)()) {
         auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId));
         connect(pButton, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -355,14 +360,6 @@ void CBenchView::OnDescriptionChange()
     m_pDocument->SetModifiedFlag(true);
 }
 
-void CBenchView::OnUnitsChange()
-{
-    m_unit = RateUnitAt(Combo(IDC_UNITS)->currentIndex());
-    m_Chart.SetUnits(m_unit);
-    RedrawChart();
-    m_Chart.FitScaleToRange();
-}
-
 // ---- The form's size on the screen
 
 bool CBenchView::FitFormInto(const QSize& room)
@@ -478,7 +475,8 @@ void CBenchView::OnUpdate()
     Check(IDC_WRITECACHE)->setChecked(doc.bypasswritecache != 0);
     Check(IDC_VERIFY)->setChecked(doc.verifydata != 0);
     Check(IDC_CONTINUOUS)->setChecked(doc.continuousio != 0);
-    Combo(IDC_UNITS)->setCurrentIndex(m_unit);
+    Combo(IDC_UNITS)->setCurrentIndex(m_bLatency ? LATENCY_UNIT_INDEX : m_unit);
+    ShowSettings();
     OnVerifyData();
 
     QComboBox* pDepth = Combo(IDC_QUEUEDEPTH);
@@ -568,12 +566,12 @@ void CBenchView::ShowContext()
 
 void CBenchView::FillResultsTable()
 {
-    ApplyTable(BuildFilledTable(*m_pDocument, m_unit, m_pReference.get()));
+    ApplyTable(BuildFilledTable(*m_pDocument, m_unit, m_pReference.get(), m_bLatency));
 }
 
 void CBenchView::ShowTableAsPainted()
 {
-    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit, m_pReference.get()));
+    ApplyTable(BuildPaintedTable(*m_pDocument, m_unit, m_pReference.get(), m_bLatency && !m_Chart.IsLive()));
 }
 
 // ---- Comparison with another run
@@ -610,7 +608,9 @@ void CBenchView::ShowReference()
 
 uint64_t CBenchView::ShownMaximum() const
 {
-    const uint64_t nMax = m_pDocument ? MaximumOf(*m_pDocument, m_unit) : 0;
+    uint64_t nMax = 0;
+    if (m_pDocument)
+        nMax = m_bLatency ? P99MaximumOf(*m_pDocument) : MaximumOf(*m_pDocument, m_unit);
     return std::max(nMax, m_Chart.ReferenceMaximum());
 }
 
@@ -681,6 +681,13 @@ void CBenchView::OnBrowse()
 
 void CBenchView::OnScaleFactor()
 {
+    // The steps are rates; the latency axis always fits its slowest p99.
+    if (m_bLatency) {
+        AfxMessageBox("The p99 latency view scales itself to the slowest p99 shown. Choose MB/s, MiB/s or IO/s in "
+                      "Units to set the scale factor.",
+                      MB_ICONINFORMATION);
+        return;
+    }
     // No parent: the dialog belongs to the application's main window.
     CScaleDlg dlg(m_unit, m_Chart.ScaleChoice() + 1, nullptr);
     const uint64_t M = ShownMaximum();

@@ -49,6 +49,10 @@ public:
     std::string GetMinutesText() const;
 
     RateUnit GetUnits() const { return m_unit; }
+    // "p99 latency" chosen in the Units list: the table and the bars show
+    // each rate's p99 latency; GetUnits stays the rate unit chosen before,
+    // which runs, copies and exports use.
+    bool IsLatencyView() const { return m_bLatency; }
 
     // Where the Drive list's mounts come from (tests hand in a fixture).
     using MountSource = std::function<std::vector<MountEntry>()>;
@@ -184,6 +188,10 @@ private:
     // The settings' tooltips, and Escape for Cancel.
     void AddHelpAndKeys();
     void FillFixedLists();
+    // Access and the phase length (BenchViewSettings.cpp): their lists, and
+    // the document's values shown in them.
+    void FillSettingLists();
+    void ShowSettings();
     QComboBox* Combo(int nId) const;
     QCheckBox* Check(int nId) const;
     QProgressBar* Progress() const;
@@ -203,7 +211,11 @@ private:
     void OnVerifyData();
     void OnRunContinuously();
     void OnDescriptionChange();
+    void OnAccessChange();
+    void OnPhaseLengthChange();
     void OnUnitsChange();
+    // Before a run: its bars come as rates, so the rate unit is shown again.
+    void LeaveLatencyView();
     void OnBrowse();
 
     CBenchDoc* m_pDocument = nullptr;
@@ -221,6 +233,9 @@ private:
     QObject* m_pMainFrame = nullptr;
     int32_t m_nUpdating = 0;
     RateUnit m_unit = UNITS_DECIMAL;
+    // "p99 latency", after the three rate units in the Units list.
+    static constexpr int LATENCY_UNIT_INDEX = 3;
+    bool m_bLatency = false;
     bool m_bAutoStarted = false;               // the unattended run has been asked to start
     std::unique_ptr<CBenchDoc> m_pReference;   // the file compared with; null when none
     std::string m_strReferenceName;

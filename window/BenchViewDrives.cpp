@@ -61,8 +61,11 @@ void CBenchView::RefreshDriveList()
 
 void CBenchView::OnStartPressed()
 {
-    if (!m_run.IsRunning() && !CheckChosenMount())
-        return;
+    if (!m_run.IsRunning()) {
+        if (!CheckChosenMount())
+            return;
+        LeaveLatencyView();
+    }
     m_run.OnStart();
 }
 

@@ -5,6 +5,7 @@
 #include "document/Evidence.h"
 #include "document/PhaseEvidence.h"
 #include "window/ControlIds.h"
+#include "report/LatencyView.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
 
@@ -175,21 +176,25 @@ void CChart::SetFullScale(uint64_t nFullScale)
     RedrawChart();
     if (!m_setText)
         return;
-    const auto labels = AxisLabels(m_unit, nFullScale);
+    const auto labels = m_bLatency ? LatencyAxisLabels(nFullScale) : AxisLabels(m_unit, nFullScale);
     for (int i = 0; i < 10; ++i)
         m_setText(IDC_AXIS_FIRST + 1 + i, labels[i]);
-    m_setText(IDC_AXIS_CAPTION, AxisCaption(m_unit, nFullScale));
+    m_setText(IDC_AXIS_CAPTION,
+              m_bLatency ? LatencyAxisCaption(nFullScale, "\u00b5s") : AxisCaption(m_unit, nFullScale));
 }
 
 void CChart::FitScaleToValue(uint64_t nValue)
 {
-    FitScaleToValue(nValue, m_pDoc ? MaximumOf(*m_pDoc, m_unit) : 0);
+    FitScaleToValue(nValue, DocumentMaximum());
 }
 
 void CChart::FitScaleToValue(uint64_t nValue, uint64_t nDocMax)
 {
     uint64_t nFullScale = 0;
-    if (!FitScaleDecision(m_unit, nValue, nDocMax, nFullScale))
+    // The latency axis always fits what it shows: it has no ladder to keep.
+    if (m_bLatency)
+        nFullScale = LatencyFullScale(std::max(nValue, nDocMax));
+    else if (!FitScaleDecision(m_unit, nValue, nDocMax, nFullScale))
         return;
     m_nScaleChoice = -1;
     SetFullScale(nFullScale);
@@ -215,8 +220,8 @@ uint64_t CChart::ReferenceMaximum() const
     const RowRange rows = MeasuredRows(*m_pDoc);
     for (int r = rows.first; r <= rows.last; ++r)
         for (const BarDirection direction : {BAR_WRITE, BAR_READ})
-            if (const RateEntry* pRef = MeasuredRowOf(*m_pReference, m_pDoc->rates[r].iosize, m_unit, direction))
-                nMax = std::max(nMax, RateOf(*pRef, m_unit, direction));
+            if (const RateEntry* pRef = ReferenceRow(m_pDoc->rates[r].iosize, direction))
+                nMax = std::max(nMax, ValueOf(*pRef, direction));
     return nMax;
 }
 
@@ -225,12 +230,12 @@ void CChart::FitScaleToRange()
     uint64_t nMax = ReferenceMaximum();
     if (m_pDoc) {
         const RowRange rows = MeasuredRows(*m_pDoc);
-        for (int r = rows.first; r <= rows.last; ++r) {
-            const RateEntry& row = m_pDoc->rates[r];
-            nMax = std::max({nMax, RateOf(row, m_unit, BAR_WRITE), RateOf(row, m_unit, BAR_READ)});
-        }
+        for (int r = rows.first; r <= rows.last; ++r)
+            for (const BarDirection direction : {BAR_WRITE, BAR_READ})
+                if (!m_bLatency || HasValue(m_pDoc->rates[r], direction))
+                    nMax = std::max(nMax, ValueOf(m_pDoc->rates[r], direction));
     }
-    SetFullScale(FullScaleAtLeast(m_unit, nMax));
+    SetFullScale(m_bLatency ? LatencyFullScale(nMax) : FullScaleAtLeast(m_unit, nMax));
 }
 
 void CChart::RedrawChart()
@@ -326,8 +331,8 @@ void CChart::PaintDocument(QPainter& painter) const
     for (int k = 0; k < NUM_TABLE_SLOTS && rows.Contains(s + k); ++k) {
         const RateEntry& row = doc.rates[s + k];
         for (const BarDirection direction : {BAR_READ, BAR_WRITE})
-            if (HasRate(row, m_unit, direction))
-                PaintBar(painter, RateOf(row, m_unit, direction), direction, k, IsRateMarked(row, direction, context));
+            if (HasValue(row, direction))
+                PaintBar(painter, ValueOf(row, direction), direction, k, IsRateMarked(row, direction, context));
     }
     // The reference under them, matched by transfer size; its sizes outside
     // the document's rows have no row to be drawn in.
@@ -335,6 +340,29 @@ void CChart::PaintDocument(QPainter& painter) const
         return;
     for (int k = 0; k < NUM_TABLE_SLOTS && rows.Contains(s + k); ++k)
         for (const BarDirection direction : {BAR_READ, BAR_WRITE})
-            if (const RateEntry* pRef = MeasuredRowOf(*m_pReference, doc.rates[s + k].iosize, m_unit, direction))
-                PaintReferenceBar(painter, RateOf(*pRef, m_unit, direction), direction, k);
+            if (const RateEntry* pRef = ReferenceRow(doc.rates[s + k].iosize, direction))
+                PaintReferenceBar(painter, ValueOf(*pRef, direction), direction, k);
+}
+
+bool CChart::HasValue(const RateEntry& row, BarDirection direction) const
+{
+    return m_bLatency ? HasP99(row, direction) : HasRate(row, m_unit, direction);
+}
+
+uint64_t CChart::ValueOf(const RateEntry& row, BarDirection direction) const
+{
+    return m_bLatency ? P99Of(row, direction) : RateOf(row, m_unit, direction);
+}
+
+const RateEntry* CChart::ReferenceRow(uint32_t nSize, BarDirection direction) const
+{
+    const RateEntry* pRef = MeasuredRowOf(*m_pReference, nSize, m_unit, direction);
+    return pRef && HasValue(*pRef, direction) ? pRef : nullptr;
+}
+
+uint64_t CChart::DocumentMaximum() const
+{
+    if (!m_pDoc)
+        return 0;
+    return m_bLatency ? P99MaximumOf(*m_pDoc) : MaximumOf(*m_pDoc, m_unit);
 }

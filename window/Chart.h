@@ -33,6 +33,10 @@ public:
 
     void SetDocument(const CBenchDoc* pDoc) { m_pDoc = pDoc; }
     void SetUnits(RateUnit unit) { m_unit = unit; }
+    // The bars show each rate's p99 latency on a latency axis instead of the
+    // rate in the unit (which stays the unit of a run's live bars).
+    void SetLatencyView(bool bLatency) { m_bLatency = bLatency; }
+    bool IsLatencyView() const { return m_bLatency; }
     // The colours of the palette in use (a dark palette gets a dark plot).
     void SetColours(const ChartColours& colours);
     const ChartColours& Colours() const { return m_colours; }
@@ -91,6 +95,13 @@ private:
     };
 
     ChartRect ItemRect(int nId) const;
+    // What a row's bar shows: its rate in the unit, or its p99 latency.
+    bool HasValue(const RateEntry& row, BarDirection direction) const;
+    uint64_t ValueOf(const RateEntry& row, BarDirection direction) const;
+    // The reference's row of a transfer size with a value to show, or null.
+    const RateEntry* ReferenceRow(uint32_t nSize, BarDirection direction) const;
+    // The document's largest value in the chart's unit or view.
+    uint64_t DocumentMaximum() const;
     // bMarked: the device counters put the rate in doubt.
     void PaintBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot, bool bMarked) const;
     void PaintReferenceBar(QPainter& painter, uint64_t nValue, BarDirection direction, int nSlot) const;
@@ -110,6 +121,7 @@ private:
     const CBenchDoc* m_pDoc = nullptr;
     const CBenchDoc* m_pReference = nullptr;
     RateUnit m_unit = UNITS_DECIMAL;
+    bool m_bLatency = false;
     uint64_t m_nFullScale = 100000000;
     int32_t m_nScaleChoice = -1;
     ChartLayout m_Layout;

@@ -64,4 +64,11 @@ enum : int
     IDC_TABLE_SIZE = 1100,
     IDC_TABLE_WRITE = 1200,
     IDC_TABLE_READ = 1300,
+
+    // The form's settings added after the table: the access order and how
+    // long each size is measured for.
+    IDC_ACCESS_LABEL = 1400,
+    IDC_ACCESS = 1401,
+    IDC_PHASE_LABEL = 1402,
+    IDC_PHASE = 1403,
 };

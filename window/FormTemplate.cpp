@@ -17,8 +17,12 @@ std::vector<FormControl> BuildControls()
         {IDC_IOSIZE1, K::DropList, "", 58, 20, 52, 260, false},
         {IDC_TO_LABEL, K::Label, "&to", 112, 22, 8, 8, false},
         {IDC_IOSIZE2, K::DropList, "", 122, 20, 52, 260, false},
+        {IDC_ACCESS_LABEL, K::Label, "&Access:", 177, 22, 26, 8, false},
+        {IDC_ACCESS, K::DropList, "", 204, 20, 56, 40, false},
         {IDC_FILESIZE_LABEL, K::Label, "&File Size:", 3, 38, 45, 8, false},
         {IDC_FILESIZE, K::DropList, "", 58, 36, 52, 244, false},
+        {IDC_PHASE_LABEL, K::Label, "Measure each size f&or:", 122, 38, 80, 8, false},
+        {IDC_PHASE, K::DropList, "", 204, 36, 40, 80, false},
         {IDC_PATTERN_LABEL, K::Label, "Test &Pattern:", 3, 54, 42, 8, false},
         {IDC_PATTERN, K::DropList, "", 58, 52, 52, 228, false},
         {IDC_CONTINUOUS, K::CheckBox, "R&un Continuously for:", 122, 54, 83, 10, false},
@@ -55,7 +59,8 @@ std::vector<FormControl> BuildControls()
         {IDC_LEGEND_READ, K::Label, "Read", 157, 106, 19, 8, false},
         {IDC_STATIC, K::LabelCentre, "Write", 265, 109, 22, 8, false},
         {IDC_STATIC, K::LabelCentre, "Read", 317, 109, 21, 8, false},
-        {IDC_UNITS, K::DropList, "", 281, 308, 40, 30, false},
+        // Wide enough for "p99 latency", its last entry.
+        {IDC_UNITS, K::DropList, "", 281, 308, 54, 40, false},
         {IDC_STATIC, K::LabelCentre, "Units:", 258, 311, 19, 8, false},
         // Only while a file is compared, in the room the form then grows by.
         {IDC_REFERENCE_LINE, K::Label, "", 7, 325, 336, 8, true},

@@ -2,22 +2,44 @@
 
 #include "document/Comparison.h"
 #include "document/PhaseEvidence.h"
+#include "report/LatencyFormat.h"
+#include "report/LatencyView.h"
 #include "report/RateFormat.h"
 
 namespace {
 
-// Both rates of a row in the unit, each where it was measured, with what
-// the device counters say about it.
-void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const EvidenceContext& context)
+// What the device counters say about a rate, then how long its phase's
+// requests took, where that was measured.
+std::string RateTip(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
+{
+    std::string strTip = RateToolTip(row, direction, context);
+    const PhaseDetail& phase = direction == BAR_WRITE ? row.writephase : row.readphase;
+    if (std::string strLatency = LatencyLine(phase.latency, "\u00b5s"); !strLatency.empty())
+        strTip = strTip.empty() ? strLatency : strTip + "\n" + strLatency;
+    return strTip;
+}
+
+// A rate's place in the table: the rate in the unit, or its p99 latency.
+std::string RateText(const RateEntry& row, RateUnit unit, BarDirection direction, bool bLatency)
+{
+    if (!bLatency)
+        return FormatRateText(RateOf(row, unit, direction), unit);
+    return HasP99(row, direction) ? LatencyText(P99Of(row, direction), "\u00b5s") : "-";
+}
+
+// Both rates of a row, each where it was measured, with what the device
+// counters say about it.
+void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, const EvidenceContext& context,
+                  bool bLatency)
 {
     if (HasRate(row, unit, BAR_WRITE)) {
-        texts.write = FormatRateText(RateOf(row, unit, BAR_WRITE), unit);
-        texts.writeTip = RateToolTip(row, BAR_WRITE, context);
+        texts.write = RateText(row, unit, BAR_WRITE, bLatency);
+        texts.writeTip = RateTip(row, BAR_WRITE, context);
         texts.bWriteMarked = IsRateMarked(row, BAR_WRITE, context);
     }
     if (HasRate(row, unit, BAR_READ)) {
-        texts.read = FormatRateText(RateOf(row, unit, BAR_READ), unit);
-        texts.readTip = RateToolTip(row, BAR_READ, context);
+        texts.read = RateText(row, unit, BAR_READ, bLatency);
+        texts.readTip = RateTip(row, BAR_READ, context);
         texts.bReadMarked = IsRateMarked(row, BAR_READ, context);
     }
 }
@@ -50,7 +72,7 @@ std::string ReferenceToolTip(const RateEntry& row, bool bMeasured, const CBenchD
     return strTip;
 }
 
-TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference, bool bLatency)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -59,7 +81,7 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc), bLatency);
         AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE))
             texts[k].size = row.label;
@@ -76,7 +98,7 @@ int FirstShownRow(const CBenchDoc& doc)
     return doc.iosize2 + 1;
 }
 
-TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference)
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference, bool bLatency)
 {
     TableTexts texts;
     const RowRange rows = MeasuredRows(doc);
@@ -86,7 +108,7 @@ TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDo
         if (!rows.Contains(r))
             continue;
         const RateEntry& row = doc.rates[r];
-        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc));
+        SetRateTexts(texts[k], row, unit, EvidenceContextOf(doc), bLatency);
         AddReferenceTips(texts[k], row, unit, pReference);
         if (HasRate(row, unit, BAR_WRITE) || HasRate(row, unit, BAR_READ))
             texts[k].size = row.label;

@@ -31,7 +31,10 @@ using TableTexts = std::array<TableSlotTexts, NUM_TABLE_SLOTS>;
 // Slot k shows row iosize1 + k, as the table is filled at an update. With a
 // reference each rate's tooltip also gives the reference's rate of the same
 // transfer size and the change, or "-" where the reference has none.
-TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr);
+// bLatency: each rate's place shows its p99 latency instead ("-" for a rate
+// whose phase timed no request); unit still tells the reference's rates.
+TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr,
+                            bool bLatency = false);
 
 // The first row of the range with any result; iosize2 + 1 when none has one.
 // The paint shows this row in slot 0, so a range whose first rows were never
@@ -39,7 +42,8 @@ TableTexts BuildFilledTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc
 int FirstShownRow(const CBenchDoc& doc);
 
 // The table as the chart's paint leaves it: slot k shows row FirstShownRow + k.
-TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr);
+TableTexts BuildPaintedTable(const CBenchDoc& doc, RateUnit unit, const CBenchDoc* pReference = nullptr,
+                             bool bLatency = false);
 
 // A rate's tooltip line for the reference: "Reference: 812 MB/s (-12 %)",
 // without the change where the current rate is missing, "Reference: -" where

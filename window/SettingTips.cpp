@@ -28,6 +28,13 @@ constexpr SettingTip TIPS[] = {
      "is found. The pass under way when the time is up runs to its end."},
     {IDC_RUNTIME, IDC_MINUTES_LABEL,
      "How many minutes a continuous run goes on; the pass under way when they have passed runs to its end."},
+    {IDC_ACCESS, IDC_ACCESS_LABEL,
+     "Sequential goes through the test file from its start to its end. Random requests every block of the transfer "
+     "size once a pass at offsets in a shuffled order, as a database or many small files do; the same seed repeats "
+     "the order."},
+    {IDC_PHASE, IDC_PHASE_LABEL,
+     "How long each size's write phase and read phase last. Longer phases show whether the device holds its rate, "
+     "for example when its write cache runs full."},
     {IDC_DIRECTIO, 0,
      "Reads and writes bypass the page cache (O_DIRECT), so the rates are the device's, not memory's."},
     {IDC_WRITECACHE, 0,
@@ -44,7 +51,8 @@ constexpr SettingTip TIPS[] = {
     {IDC_DESCRIPTION, 0, "Your notes on this run, saved with the results; they do not change the measurement."},
     {IDC_UNITS, 0,
      "How the chart and the table show the rates: decimal bytes (MB/s, 1,000,000 bytes a second), binary bytes "
-     "(MiB/s, 1,048,576 bytes a second) or requests a second (IO/s). Only the display changes."},
+     "(MiB/s, 1,048,576 bytes a second), requests a second (IO/s) or each phase's p99 latency. Only the display "
+     "changes."},
     {IDC_START, 0,
      "Creates and fills the test file, then measures each size of the range: a write phase, then a read phase, of "
      "at least four seconds each. During a run the button cancels it, as Escape does."},

@@ -116,14 +116,15 @@ TEST_F(AcceleratorTest, EveryAltLetterHasOneOwner)
 // Data shows join in their places.
 TEST_F(AcceleratorTest, TabGoesThroughTheFormInReadingOrderFromTheDriveList)
 {
-    const std::vector<int> plain = {IDC_DRIVE,    IDC_BROWSE,     IDC_IOSIZE1, IDC_IOSIZE2,    IDC_FILESIZE,
-                                    IDC_DIRECTIO, IDC_WRITECACHE, IDC_VERIFY,  IDC_QUEUEDEPTH, IDC_DESCRIPTION,
-                                    IDC_START,    IDC_UNITS,      IDC_DRIVE};
+    const std::vector<int> plain = {IDC_DRIVE,      IDC_BROWSE,      IDC_IOSIZE1,  IDC_IOSIZE2, IDC_ACCESS,
+                                    IDC_FILESIZE,   IDC_PHASE,       IDC_DIRECTIO, IDC_WRITECACHE, IDC_VERIFY,
+                                    IDC_QUEUEDEPTH, IDC_DESCRIPTION, IDC_START,    IDC_UNITS,   IDC_DRIVE};
     // Greyed and passed over: the minutes without Run Continuously, the
     // depth while verifying.
-    const std::vector<int> verifying = {IDC_DRIVE,       IDC_BROWSE,     IDC_IOSIZE1,  IDC_IOSIZE2,    IDC_FILESIZE,
-                                        IDC_PATTERN,     IDC_CONTINUOUS, IDC_DIRECTIO, IDC_WRITECACHE, IDC_VERIFY,
-                                        IDC_DESCRIPTION, IDC_START,      IDC_UNITS,    IDC_DRIVE};
+    const std::vector<int> verifying = {IDC_DRIVE,      IDC_BROWSE,     IDC_IOSIZE1,     IDC_IOSIZE2, IDC_ACCESS,
+                                        IDC_FILESIZE,   IDC_PHASE,      IDC_PATTERN,     IDC_CONTINUOUS,
+                                        IDC_DIRECTIO,   IDC_WRITECACHE, IDC_VERIFY,      IDC_DESCRIPTION,
+                                        IDC_START,      IDC_UNITS,      IDC_DRIVE};
     for (const auto* pOrder : {&plain, &verifying}) {
         SCOPED_TRACE(pOrder == &plain ? "plain" : "verifying");
         if (pOrder == &verifying)

@@ -52,7 +52,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     // Alt+F is the form's "&File Size:"; the File menu answers to Alt+I.
     EXPECT_EQ(menus, (QStringList{"F&ile", "&Edit", "&Help"}));
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
-              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
+              (QStringList{"&New\tCtrl+N", "New from &Preset", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
                            "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->EditMenu()), (QStringList{"&Copy Results\tCtrl+C"}));

@@ -108,6 +108,9 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
         ("doc/tarnwick/copyright", "resources/copyright", open),
         (f"metainfo/{APP_ID}.metainfo.xml", f"resources/{APP_ID}.metainfo.xml", open),
         ("man/man1/tarnwick.1.gz", "docs/tarnwick.1", gzip.open),
+    ) + tuple(
+        (f"tarnwick/presets/{name}", f"resources/presets/{name}", open)
+        for name in sorted(os.listdir(os.path.join(source_dir, "resources", "presets")))
     )
     for installed, source, opener in copies:
         path = os.path.join(share, installed)

@@ -57,3 +57,16 @@ TEST(LatencyText, ThreeSignificantDigitsInTheLargestWholeUnit)
         EXPECT_EQ(LatencyText(c.nNs), c.pszText) << c.nNs;
     EXPECT_EQ(LatencyText(45'100, "\u00b5s"), "45.1 \u00b5s");
 }
+
+TEST(LatencyLine, PercentilesAndMaximumOfAMeasuredPhaseOnly)
+{
+    LatencySummary latency;
+    EXPECT_EQ(LatencyLine(latency), "");
+    latency.nCount = 1000;
+    latency.nMeanNs = 60'000;
+    latency.nP50Ns = 45'100;
+    latency.nP99Ns = 1'204'000;
+    latency.nMaxNs = 3'500'000;
+    EXPECT_EQ(LatencyLine(latency), "Latency: p50 45.1 us, p99 1.20 ms, max 3.50 ms");
+    EXPECT_EQ(LatencyLine(latency, "\u00b5s"), "Latency: p50 45.1 \u00b5s, p99 1.20 ms, max 3.50 ms");
+}

@@ -45,3 +45,35 @@ TEST_F(RunControlTest, ProgressBarTellsTheSizeUnderWayAndTheTimeLeft)
         m_view.Run().SetProgressClock(nullptr);
     }
 }
+
+// The time left counts with the phase length chosen on the form.
+TEST_F(RunControlTest, TimeLeftFollowsThePhaseLengthChosenOnTheForm)
+{
+    const struct
+    {
+        int index;   // in "Measure each size for:"
+        const char* pszFirst;
+    } cases[] = {
+        {0, "Writing 4 KiB (1 of 2), about 20 s left"},   // four phases from the next second, 5 s apart
+        {2, "Writing 4 KiB (1 of 2), about 2 min 5 s left"},   // 31 s apart: 124 s, told to 5 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        auto* pPhase = m_view.findChild<QComboBox*>(QString::number(IDC_PHASE));
+        pPhase->setCurrentIndex(c.index);
+        emit pPhase->activated(c.index);
+        CFakeClock progressClock(0);
+        m_view.Run().SetProgressClock(&progressClock);
+        WorkerGate gate;
+        m_clock.SetOnRead([&](const ClockReading&) { gate.Hold(); });
+        ClickStart();
+        ASSERT_EQ(gate.reached.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_TRUE(WaitMeasuring());
+        const QString first = QString::fromUtf8(c.pszFirst);
+        EXPECT_TRUE(PumpUntil([&] { return Progress()->format() == first; })) << Progress()->format().toStdString();
+        ClickStart();   // Cancel
+        ASSERT_TRUE(WaitIdle());
+        m_clock.SetOnRead({});
+        m_view.Run().SetProgressClock(nullptr);
+    }
+}
