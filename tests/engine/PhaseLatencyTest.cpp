@@ -177,10 +177,11 @@ TEST(PhaseLatency, AtDepth32TheLatenciesAddUpToWhatWasInFlight)
 
 // Little's law on ext4 (or whatever takes direct I/O here): mean latency x
 // request rate is the requests in flight on average. At depth 1, where each
-// request follows the last at once, that is 1. At depth 32 it is at most 31,
-// and at least what the device had in its queue: the device cannot hold more
-// of ours than were issued. (Below 31 by the time completed slots wait to be
-// issued again, one submission after another.)
+// request follows the last at once, that is 1. At depth 32 it is at most 31
+// (below by the time completed slots wait to be issued again, one
+// submission after another; checked against what was in flight in the test
+// above). The device's own queue is no bound: its counters count whatever
+// else uses the disk meanwhile, a test running beside this one too.
 TEST(PhaseLatency, LatenciesAddUpToTheRequestsInFlight)
 {
     CRunScope scope;
@@ -199,9 +200,6 @@ TEST(PhaseLatency, LatenciesAddUpToTheRequestsInFlight)
         } else {
             EXPECT_LE(fInFlight, 31 * 1.02);
             EXPECT_GT(fInFlight, 4.0);
-            if (run.rates.detail.nDeviceInFlightHundredths >= 0) {
-                EXPECT_GE(fInFlight * 1.1, run.rates.detail.nDeviceInFlightHundredths / 100.0);
-            }
         }
         EXPECT_LE(latency.nP50Ns, latency.nP99Ns);
         EXPECT_LE(latency.nP99Ns, latency.nMaxNs);
