@@ -119,6 +119,13 @@ int YOfLatency(const ChartRect& rc, uint64_t nNs, const LogScale& scale)
     return Clamp(LastY(rc) - dFraction * (LastY(rc) - rc.top), rc.top, LastY(rc));
 }
 
+std::vector<PhaseInterval> WholeIntervals(const std::vector<PhaseInterval>& intervals, bool bEnded)
+{
+    if (!bEnded || intervals.size() < 2)
+        return intervals;
+    return std::vector<PhaseInterval>(intervals.begin(), intervals.end() - 1);
+}
+
 std::vector<PlotPoint> RatePoints(const ChartRect& rc, const std::vector<PhaseInterval>& intervals,
                                   uint32_t nIntervalMs, uint64_t nSpanMs, RateUnit unit, const LinearScale& scale)
 {

@@ -65,6 +65,11 @@ int XOfTime(const ChartRect& rc, double dMs, uint64_t nSpanMs);
 int YOfValue(const ChartRect& rc, double dValue, double dFullScale);
 int YOfLatency(const ChartRect& rc, uint64_t nNs, const LogScale& scale);
 
+// The intervals whose throughput is a whole interval's: an ended phase's
+// last interval was cut short by the phase's end, and its rate would read
+// low, so it is left out (the phase's rate counts it in its own time).
+std::vector<PhaseInterval> WholeIntervals(const std::vector<PhaseInterval>& intervals, bool bEnded);
+
 // The throughput line: one point at the middle of each interval.
 std::vector<PlotPoint> RatePoints(const ChartRect& rc, const std::vector<PhaseInterval>& intervals,
                                   uint32_t nIntervalMs, uint64_t nSpanMs, RateUnit unit, const LinearScale& scale);

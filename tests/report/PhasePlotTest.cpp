@@ -140,6 +140,22 @@ TEST(PhasePlotPoints, EachIntervalHasItsPointAndUntimedOnesNoLatency)
     EXPECT_EQ(LatencyPoints(rc, course, 100, 400, decades, true), (std::vector<PlotPoint>{{50, 70}}));
 }
 
+TEST(PhasePlotPoints, AnEndedPhasesCutShortLastIntervalHasNoRate)
+{
+    const std::vector<PhaseInterval> course = {{1000, 1, 0, 0, 0}, {1000, 1, 0, 0, 0}, {20, 1, 0, 0, 0}};
+    const struct
+    {
+        size_t nIntervals;
+        bool bEnded;
+        size_t nWhole;
+    } cases[] = {{3, true, 2}, {3, false, 3}, {1, true, 1}, {0, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nIntervals) + (c.bEnded ? " ended" : " under way"));
+        const std::vector<PhaseInterval> some(course.begin(), course.begin() + static_cast<long>(c.nIntervals));
+        EXPECT_EQ(WholeIntervals(some, c.bEnded).size(), c.nWhole);
+    }
+}
+
 TEST(PhasePlotPoints, TemperatureLineKeepsANiceSpanAroundWhatWasRecorded)
 {
     const std::vector<TemperatureSample> samples = {{0, 41'200}, {1000, 43'900}, {2000, 52'100}};
