@@ -71,6 +71,16 @@ LogScale LatencyScale(uint64_t nMinNs, uint64_t nMaxNs)
     return {nLow, nHigh};
 }
 
+int LabelEvery(int nLabelHeight, int nPixels, int nSteps)
+{
+    if (nSteps <= 0 || nPixels <= 0)
+        return 1;
+    const int nNeeded = nLabelHeight * 3 / 2;
+    // The smallest k with k * nPixels / nSteps >= nNeeded.
+    const long long nEvery = (static_cast<long long>(nNeeded) * nSteps + nPixels - 1) / nPixels;
+    return static_cast<int>(std::clamp<long long>(nEvery, 1, nSteps));
+}
+
 double IntervalRate(const PhaseInterval& interval, uint32_t nIntervalMs, RateUnit unit)
 {
     if (nIntervalMs == 0)

@@ -49,6 +49,10 @@ struct LogScale
 // decade; 1 us to 1 ms when nothing was timed).
 LogScale LatencyScale(uint64_t nMinNs, uint64_t nMaxNs);
 
+// Every how many ticks of an axis nPixels long with nSteps steps a label
+// goes, so that labels nLabelHeight high keep half a line between them.
+int LabelEvery(int nLabelHeight, int nPixels, int nSteps);
+
 // An interval's throughput in the unit: MB/s and MiB/s as values of those
 // units, IO/s as requests a second.
 double IntervalRate(const PhaseInterval& interval, uint32_t nIntervalMs, RateUnit unit);

@@ -86,7 +86,11 @@ void CPhasePlot::PaintRateStrip(QPainter& painter, const ChartRect& rc, const Sh
     PaintGround(painter, rc, colours, ys);
 
     painter.setPen(palette().color(QPalette::WindowText));
+    const int nEvery = LabelEvery(painter.fontMetrics().height(), rc.bottom - rc.top, scales.rate.nSteps);
     for (int i = 0; i <= scales.rate.nSteps; ++i) {
+        // The top always: it carries the unit.
+        if (i % nEvery != 0 && i != scales.rate.nSteps)
+            continue;
         const double dValue = i * scales.rate.dStep;
         QString text = QString::fromStdString(TickText(dValue, scales.rate.dStep));
         if (i == scales.rate.nSteps)
@@ -146,10 +150,8 @@ void CPhasePlot::PaintLatencyStrip(QPainter& painter, const ChartRect& rc, const
     PaintGround(painter, rc, colours, ys);
 
     painter.setPen(palette().color(QPalette::WindowText));
-    // Every decade labelled where the strip has room, else every second or third.
     const int nDecades = scales.latency.nHigh - scales.latency.nLow;
-    const int nLabelEvery =
-        std::max(1, painter.fontMetrics().height() * nDecades / std::max(1, rc.bottom - rc.top) + 1);
+    const int nLabelEvery = LabelEvery(painter.fontMetrics().height(), rc.bottom - rc.top, nDecades);
     for (int d = scales.latency.nLow; d <= scales.latency.nHigh; d += nLabelEvery) {
         const uint64_t nNs = static_cast<uint64_t>(std::llround(std::pow(10.0, d)));
         PaintLeftLabel(painter, rc, YOfLatency(rc, nNs, scales.latency), QString::fromUtf8(LatencyText(nNs, MICRO)));
@@ -171,16 +173,13 @@ void CPhasePlot::PaintLatencyStrip(QPainter& painter, const ChartRect& rc, const
     painter.setPen(LinePen(line, 2));
     DrawPoints(painter, LatencyPoints(rc, phase.intervals, phase.nIntervalMs, nSpanMs, scales.latency, false));
     painter.restore();
-
-    const QFontMetrics fm = painter.fontMetrics();
-    const QString legend = QStringLiteral("latency: mean (dark), max (light)");
-    painter.setPen(ToColour(ReadableOn(colours.frame, colours.background)));
-    painter.drawText(QRect(rc.left + 4, rc.top + 2, rc.right - rc.left - 8, fm.height()), Qt::AlignRight, legend);
 }
 
 void CPhasePlot::PaintTimeAxis(QPainter& painter, const ChartRect& rc, uint64_t nSpanMs) const
 {
-    const LinearScale seconds = NiceScale(nSpanMs / 1000.0, 8);
+    // As many ticks as their labels have room for, side by side.
+    const int nRoom = painter.fontMetrics().horizontalAdvance(QStringLiteral("00.0 s")) * 2;
+    const LinearScale seconds = NiceScale(nSpanMs / 1000.0, std::max(1, (rc.right - rc.left) / std::max(1, nRoom)));
     const int nHeight = painter.fontMetrics().height();
     painter.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i <= seconds.nSteps; ++i) {
@@ -219,8 +218,8 @@ void CPhasePlot::PaintTable(QPainter& painter, const ChartRect& rc, const ShownP
     const bool bReference = phase.pReference && phase.pReference->latency.IsMeasured();
     row(0, QStringLiteral("Latency"), QString(), bReference ? QStringLiteral("compared") : QString());
     if (!phase.latency.IsMeasured()) {
-        row(1, phase.bUnderWay ? QStringLiteral("at the phase's end") : QStringLiteral("not measured"), QString(),
-            QString());
+        row(1, phase.bUnderWay || phase.bToCome ? QStringLiteral("at the phase's end") : QStringLiteral("not measured"),
+            QString(), QString());
         return;
     }
     const LatencySummary& l = phase.latency;

@@ -97,6 +97,8 @@ void CPhasePlot::PaintPanel(QPainter& painter, const PhasePanelLayout& layout, c
     QString title = QString::fromLatin1(phase.bRead ? "Read" : "Write");
     if (phase.bUnderWay)
         title += QStringLiteral(" - under way");
+    else if (phase.bToCome)
+        title += QStringLiteral(" - to come");
     else if (phase.intervals.empty())
         title += QStringLiteral(" - no course recorded");
     painter.setPen(palette().color(QPalette::WindowText));
@@ -105,6 +107,13 @@ void CPhasePlot::PaintPanel(QPainter& painter, const PhasePanelLayout& layout, c
     painter.setFont(bold);
     painter.drawText(ToQRect(layout.title), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.setFont(font());
+    // What the latency strip's two lines are, after the title.
+    const int nTitleRight =
+        layout.title.left + QFontMetrics(bold).horizontalAdvance(title) + 2 * fontMetrics().averageCharWidth();
+    const ChartRect rcLegend{std::max(nTitleRight, layout.rate.left), layout.title.top, layout.title.right,
+                             layout.title.bottom};
+    painter.drawText(ToQRect(rcLegend), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("latency: mean (dark), max (light)"));
 
     PaintRateStrip(painter, layout.rate, phase, scales);
     PaintLatencyStrip(painter, layout.latency, phase, scales);

@@ -136,6 +136,8 @@ ShownPhase CPhaseView::StoredPhase(int nRow, bool bRead) const
         return shown;
     const RateEntry& row = m_pDoc->rates[nRow];
     const PhaseDetail& detail = bRead ? row.readphase : row.writephase;
+    // The axis spans at least the phase's length, also before it has a course.
+    shown.nPlannedMs = uint64_t(RunPhaseSeconds(m_pDoc->phaseseconds)) * 1000;
     shown.nIntervalMs = detail.nIntervalMs;
     shown.intervals = detail.intervals;
     shown.latency = detail.latency;
@@ -151,6 +153,10 @@ void CPhaseView::Refresh()
     FillSizes();
     ShownPhase write = StoredPhase(m_nRow, false);
     ShownPhase read = StoredPhase(m_nRow, true);
+    // During a run, a phase of the run's sizes that has no course yet is still to come.
+    if (m_bRunning && m_pDoc && MeasuredRows(*m_pDoc).Contains(m_nRow))
+        for (ShownPhase* pPhase : {&write, &read})
+            pPhase->bToCome = pPhase->intervals.empty();
     CLiveCourse::Phase live;
     if (m_bRunning && m_pLive && m_pLive->Copy(live) && live.nSerial > 0 && m_pDoc && m_nRow >= 0 &&
         m_pDoc->rates[m_nRow].iosize == live.nTransferSize && live.bUnderWay) {
@@ -164,8 +170,11 @@ void CPhaseView::Refresh()
         // The read phase has not begun while the write phase runs.
         if (!live.bRead) {
             const PhaseDetail* pReference = read.pReference;
+            const uint64_t nPlannedMs = shown.nPlannedMs;
             read = ReadPhase();
             read.pReference = pReference;
+            read.nPlannedMs = nPlannedMs;
+            read.bToCome = true;
         }
     }
     std::string strTitle;

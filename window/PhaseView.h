@@ -26,6 +26,7 @@ struct ShownPhase
 {
     bool bRead = false;
     bool bUnderWay = false;   // from the live course: no summary yet
+    bool bToCome = false;     // the run has yet to reach it
     uint32_t nIntervalMs = 0;
     std::vector<PhaseInterval> intervals;
     uint64_t nPlannedMs = 0;   // the axis spans at least this

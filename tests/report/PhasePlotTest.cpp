@@ -74,6 +74,26 @@ TEST(PhasePlotScale, LatencyAxisSpansWholeDecadesAroundWhatWasTimed)
     }
 }
 
+TEST(PhasePlotScale, LabelsKeepHalfALineBetweenThem)
+{
+    const struct
+    {
+        int nLabel, nPixels, nSteps, nEvery;
+    } cases[] = {
+        {14, 200, 4, 1},   // 50 px a step: every tick
+        {14, 55, 4, 2},    // 13 px a step: every second
+        {14, 55, 8, 4},    //
+        {28, 110, 4, 2},   // twice the scale, the same choice
+        {14, 10, 4, 4},    // no room: the ends only
+        {14, 0, 4, 1},     // nothing to label
+        {14, 100, 0, 1},   //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nPixels) + " px, " + std::to_string(c.nSteps) + " steps");
+        EXPECT_EQ(LabelEvery(c.nLabel, c.nPixels, c.nSteps), c.nEvery);
+    }
+}
+
 TEST(PhasePlotValues, IntervalsGiveTheirRateInEachUnitAndTheirMeanLatency)
 {
     // 100 ms with 25 requests of 4 MiB: 1 GiB/s, 250 IO/s.

@@ -76,12 +76,14 @@ TEST_F(PhaseViewLiveTest, FollowsThePhaseUnderWayThenDrawsTheStoredPhases)
     EXPECT_FALSE(phases.Plot().Phase(false).latency.IsMeasured());   // its summary comes at its end
     EXPECT_TRUE(phases.Plot().Phase(true).intervals.empty());
     EXPECT_FALSE(phases.Plot().Phase(true).bUnderWay);
+    EXPECT_TRUE(phases.Plot().Phase(true).bToCome);
 
     // 8 KiB read: the view has moved on to that size, its write phase now
     // the one the document holds.
     ASSERT_TRUE(runtest::PumpUntil([&] { return ShowsUnderWay(phases, 4, true); }));
     const ShownPhase& written = phases.Plot().Phase(false);
     EXPECT_FALSE(written.bUnderWay);
+    EXPECT_FALSE(written.bToCome);
     EXPECT_EQ(written.intervals, m_doc.rates[4].writephase.intervals);
     EXPECT_EQ(written.latency, m_doc.rates[4].writephase.latency);
 
