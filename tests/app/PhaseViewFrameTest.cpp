@@ -149,6 +149,8 @@ TEST_F(PhaseViewFrameTest, ClickingASizeInTheTableShowsItsPhasesDrawnWhereTheirC
     EXPECT_EQ(view.SelectedRow(), 5);
     EXPECT_EQ(view.Plot().Phase(true).intervals, m_doc.rates[5].readphase.intervals);
     EXPECT_EQ(view.Plot().Phase(false).latency, m_doc.rates[5].writephase.latency);
+    // Its bars lie in the same band, right of the table's labels.
+    EXPECT_EQ(m_pView->RowAt(QPoint(m_pView->width() / 2, at.y())), 5);
     // Away from any row nothing changes.
     EXPECT_EQ(m_pView->RowAt(QPoint(at.x(), 2)), -1);
 
@@ -166,7 +168,9 @@ TEST_F(PhaseViewFrameTest, ClickingASizeInTheTableShowsItsPhasesDrawnWhereTheirC
         SCOPED_TRACE(line.bRead ? "read" : "write");
         const ChartRect rc = view.Plot().PanelLayout(line.bRead).rate;
         ASSERT_FALSE(rc.IsEmpty());
-        const int x = (rc.left + rc.right) / 2;
+        // The middle of the fifth interval, on the axis the phase spans.
+        const ShownPhase& phase = view.Plot().Phase(line.bRead);
+        const int x = XOfTime(rc, 450, PhaseSpanMs(phase.intervals.size(), 100, phase.nPlannedMs));
         const int y = YOfValue(rc, line.dMBps, scales.rate.FullScale());
         const QColor colour(line.colour.r, line.colour.g, line.colour.b);
         EXPECT_TRUE(ColourNear(image, x, y, colour)) << y;
