@@ -178,6 +178,50 @@ TEST_F(PhaseViewFrameTest, ClickingASizeInTheTableShowsItsPhasesDrawnWhereTheirC
     }
 }
 
+TEST_F(PhaseViewFrameTest, AComparedFilesPhasesAreDrawnDashedOverTheCurrentOnes)
+{
+    GiveCourse(m_doc, 3);
+    auto pReference = std::make_unique<CBenchDoc>();
+    pReference->OnNewDocument();
+    GiveCourse(*pReference, 3);
+    // The compared file wrote at 60 MB/s, half as fast again as the current run.
+    for (PhaseInterval& interval : pReference->rates[3].writephase.intervals)
+        interval.nBytes = 6'000'000;
+    const CBenchDoc* pShown = pReference.get();
+    m_pFrame->ShowPhaseView(true);
+    CPhaseView& view = *m_pFrame->PhaseView();
+    view.SetDocument(&m_doc);
+    m_pFrame->ShowComparison(std::move(pReference), "before.bmk");
+    EXPECT_EQ(view.Plot().Phase(false).pReference, &pShown->rates[3].writephase);
+    EXPECT_EQ(view.Plot().Phase(true).pReference, &pShown->rates[3].readphase);
+
+    // Its line in the compared file's colour, at its own height on the scale
+    // both share (up to the current read phase's 80 MB/s).
+    const QImage image = view.Plot().grab().toImage();
+    const CPhasePlot::Scales scales = view.Plot().ComputeScales();
+    EXPECT_DOUBLE_EQ(scales.rate.FullScale(), 80);
+    const ChartRect rc = view.Plot().PanelLayout(false).rate;
+    const ShownPhase& phase = view.Plot().Phase(false);
+    const int x = XOfTime(rc, 450, PhaseSpanMs(phase.intervals.size(), 100, phase.nPlannedMs));
+    // The compared file's blue, antialiased along a dashed line: a clearly
+    // blue pixel near the point (the current line is red, the plot white).
+    const auto blue = [&](int nX, int nY) {
+        const QColor seen = image.pixelColor(nX, nY);
+        return seen.blue() - seen.red() > 40 && seen.blue() - seen.green() > 20;
+    };
+    bool bSeen = false;
+    const int y = YOfValue(rc, 60, scales.rate.FullScale());
+    for (int dx = -6; dx <= 6 && !bSeen; ++dx)
+        for (int dy = -1; dy <= 1 && !bSeen; ++dy)
+            bSeen = blue(x + dx, y + dy);
+    EXPECT_TRUE(bSeen);
+    // Nowhere near the current line's height.
+    EXPECT_FALSE(blue(x, YOfValue(rc, 20, scales.rate.FullScale())));
+
+    m_pFrame->ClearComparison();
+    EXPECT_EQ(view.Plot().Phase(false).pReference, nullptr);
+}
+
 TEST_F(PhaseViewFrameTest, ExportImageSavesTheViewAsAPictureAndSaysWhenItCannot)
 {
     GiveCourse(m_doc, 3);
