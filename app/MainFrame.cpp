@@ -2,21 +2,21 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
+#include "app/FrameFit.h"
 #include "app/HelpPage.h"
 #include "app/Resources.h"
 #include "app/ResultsCommands.h"
 #include "app/VersionInfo.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
-#include "report/RunLog.h"
 #include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
+#include "report/RunLog.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
-#include "app/FrameFit.h"
 #include "window/Hyperlink.h"
 
 #include <QCloseEvent>
@@ -72,6 +72,7 @@ CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pVie
     });
     m_pView->Run().SetProgramVersion(GetVersionText());
     m_pView->m_pfnEnableMenus = [this](bool bEnable) { EnableMenus(bEnable); };
+    ConnectPhaseView();
     m_pView->m_pfnFormResized = [this] { FollowFormSize(this, *m_pView); };
     // The description and minutes boxes are read when the document is saved.
     if (!m_doc.m_pfnUpdateFromForm)
@@ -92,6 +93,7 @@ CMainFrame::~CMainFrame()
     // The form window goes first, while the frame it calls back is whole:
     // its destructor ends a run and closes the test file.
     m_pView->m_pfnEnableMenus = {};
+    m_pView->m_pfnRowChosen = {};
     m_pView->SetMainFrame(nullptr);
     m_pView->Run().SetUnattendedEnd({});
     delete m_pView;
@@ -125,6 +127,7 @@ void CMainFrame::InitialUpdate()
     // The frame follows the form's size and sits in the middle of its screen.
     FitFrameToScreen(this, *m_pView);
     m_pView->OnInitialUpdate();
+    UpdatePhaseViewDocument();
 }
 
 QString CMainFrame::Caption() const
@@ -301,12 +304,14 @@ void CMainFrame::ShowComparison(std::unique_ptr<CBenchDoc> pReference, const std
 {
     m_pView->SetReference(std::move(pReference), strName);
     UpdateCompareMenu();
+    UpdatePhaseViewDocument();
 }
 
 void CMainFrame::ClearComparison()
 {
     m_pView->ClearReference();
     UpdateCompareMenu();
+    UpdatePhaseViewDocument();
 }
 
 void CMainFrame::OnAppAbout()

@@ -13,6 +13,7 @@
 
 class CBenchDoc;
 class CBenchView;
+class CPhaseView;
 class CRecentFileList;
 class QAction;
 class QMenu;
@@ -50,6 +51,16 @@ public:
     QMenu* FileMenu() const { return m_pFileMenu; }
     QMenu* EditMenu() const { return m_pEditMenu; }
     QMenu* HelpMenu() const { return m_pHelpMenu; }
+    QMenu* ViewMenu() const { return m_pViewMenu; }
+
+    // View > Phase View: the window with the chosen size's phases, opened or
+    // closed; whether it is open is remembered for the next start (not by an
+    // unattended run).
+    CPhaseView* PhaseView() const { return m_pPhaseView; }
+    QAction* PhaseViewAction() const { return m_pPhaseViewAction; }
+    void ShowPhaseView(bool bShow);
+    // At start: the phase view opened again when it was open last time.
+    void RestorePhaseView();
 
     // The run control greys the File, Edit and Help menus while a run is under way.
     void EnableMenus(bool bEnable);
@@ -89,6 +100,10 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildViewMenu();
+    // The phase view follows the document, the comparison and the unit.
+    void ConnectPhaseView();
+    void UpdatePhaseViewDocument();
     QAction* AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId, const QKeySequence& shortcut = {});
     void RebuildRecentFiles();
     // PresetMenu.cpp.
@@ -117,6 +132,9 @@ private:
     QMenu* m_pHelpMenu = nullptr;
     QMenu* m_pPresetMenu = nullptr;
     static inline std::string m_strPresetFolder;
+    QMenu* m_pViewMenu = nullptr;
+    CPhaseView* m_pPhaseView = nullptr;   // a child window: it goes with the frame
+    QAction* m_pPhaseViewAction = nullptr;
     QAction* m_pRecentSeparator = nullptr;   // the separator after the recent files
     std::map<uint32_t, QAction*> m_commands;
     bool m_bMenusEnabled = true;

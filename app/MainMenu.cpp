@@ -5,6 +5,7 @@
 #include "document/Comparison.h"
 #include "platform/qt/RecentFiles.h"
 #include "window/BenchView.h"
+#include "window/PhaseView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,6 +51,8 @@ void CMainFrame::BuildMenus()
 
     m_pEditMenu = pBar->addMenu(QStringLiteral("&Edit"));
     AddCommand(m_pEditMenu, "&Copy Results\tCtrl+C", ID_EDIT_COPY_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    BuildViewMenu();
 
     m_pHelpMenu = pBar->addMenu(QStringLiteral("&Help"));
     AddCommand(m_pHelpMenu, "&Help Topics", ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
@@ -113,6 +116,10 @@ QAction* CMainFrame::CommandAction(uint32_t nId) const
 void CMainFrame::EnableMenus(bool bEnable)
 {
     m_bMenusEnabled = bEnable;
+    // The phase view stays at hand during a run: that is when it follows
+    // the phase under way.
+    if (m_pPhaseView)
+        m_pPhaseView->SetRunning(!bEnable);
     // A greyed menu must not answer its keys either, so every item follows.
     // Edit too: during a run the worker writes the results it would copy.
     for (QMenu* pMenu : {m_pFileMenu, m_pEditMenu, m_pHelpMenu}) {

@@ -111,9 +111,16 @@ public:
     // ended: the frame fits itself to it.
     std::function<void()> m_pfnFormResized;
 
+    // The results table's row (an index of the document's rates) whose slot
+    // lies at a point of the form: its size label, its rates or its bars;
+    // -1 elsewhere. A click there chooses that size for the phase view.
+    int RowAt(const QPoint& point) const;
+    std::function<void(int nRow)> m_pfnRowChosen;
+
 protected:
     void OnCommand(uint32_t nId) override;
     void changeEvent(QEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
 
 private:
     // The run's view of the form.

@@ -127,6 +127,7 @@ void CRunController::Start()
     SetPartial(0);
     m_TestFile.Reset();
     m_context = CRunContext{};
+    m_context.pLiveCourse = &m_liveCourse;
     m_dataErrors.clear();
     m_bMeasuring = false;
 

@@ -2,6 +2,7 @@
 
 #include "document/Rates.h"
 #include "engine/BenchmarkThread.h"
+#include "engine/LiveCourse.h"
 #include "engine/RunContext.h"
 #include "engine/TestFile.h"
 #include "platform/storage/Compression.h"
@@ -114,6 +115,9 @@ public:
     // The state of the current (or last) run: its settings and test file,
     // the last failure text, the data errors it found.
     const CRunContext& Context() const { return m_context; }
+    // The course of the phase under way, which the worker hands over as it
+    // goes; it outlives each run so the last phase can still be drawn.
+    const CLiveCourse& LiveCourse() const { return m_liveCourse; }
 
     // The Start button: starts a run when idle, cancels one under way.
     void OnStart();
@@ -194,6 +198,7 @@ private:
     bool m_bRefuseStarts = false;
 
     CTestFile m_TestFile;
+    CLiveCourse m_liveCourse;
     CRunContext m_context;                     // the worker's run state, read by the window after the run
     BenchRun m_run;                            // what the worker of the current run reads
     std::unique_ptr<CBenchPoster> m_pPoster;   // posts the worker's events to this object

@@ -26,6 +26,9 @@ public:
     // does not belong in the user's File menu.
     void SetReadOnly(bool bReadOnly) { m_bReadOnly = bReadOnly; }
     const std::vector<std::string>& Paths() const { return m_paths; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+    // Where the list is kept; other remembered choices go beside it.
+    const QString& SettingsPath() const { return m_strSettingsPath; }
 
     // The menu text of an entry: "&1 /path/run1.bmk", ampersands doubled.
     static QString MenuText(int nIndex, const std::string& strPath);

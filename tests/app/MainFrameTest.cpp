@@ -50,13 +50,15 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     for (QAction* a : m_pFrame->menuBar()->actions())
         menus << a->text();
     // Alt+F is the form's "&File Size:"; the File menu answers to Alt+I.
-    EXPECT_EQ(menus, (QStringList{"F&ile", "&Edit", "&Help"}));
+    // View comes between Edit and Help, where desktop programs keep it.
+    EXPECT_EQ(menus, (QStringList{"F&ile", "&Edit", "View", "&Help"}));
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "New from &Preset", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
                            "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->EditMenu()), (QStringList{"&Copy Results\tCtrl+C"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
+    EXPECT_EQ(texts(m_pFrame->ViewMenu()), (QStringList{"&Phase View"}));
 
     const struct
     {

@@ -52,3 +52,46 @@ TEST(ScreenPlacementTest, FrameIsCentredThenItsTopLeftKeptInsideTheArea)
 }
 
 }
+
+namespace {
+
+struct BesideCase
+{
+    const char* pszWhat;
+    QSize client;
+    QRect owner;
+    QRect available;
+    QRect expected;
+};
+
+// A second window beside a 600x400 frame, no margins: where it goes.
+const BesideCase BESIDE_CASES[] = {
+    {"room on the right", {300, 300}, {100, 100, 600, 400}, {0, 0, 1280, 1024}, {700, 100, 300, 300}},
+    {"room only on the left", {300, 300}, {500, 100, 600, 400}, {0, 0, 1280, 1024}, {200, 100, 300, 300}},
+    {"room only below", {700, 300}, {300, 100, 600, 400}, {0, 0, 1280, 1024}, {300, 500, 700, 300}},
+    {"taller than the room beside: moved up",
+     {300, 900},
+     {100, 300, 600, 400},
+     {0, 0, 1280, 1024},
+     {700, 124, 300, 900}},
+    {"no room anywhere: over the owner, inside the area",
+     {1000, 800},
+     {200, 200, 600, 400},
+     {0, 0, 1100, 900},
+     {100, 100, 1000, 800}},
+    {"larger than the area: its top-left corner on the area",
+     {2000, 1200},
+     {0, 0, 600, 400},
+     {0, 32, 1280, 992},
+     {0, 32, 2000, 1200}},
+};
+
+TEST(ScreenPlacementTest, SecondWindowGoesBesideItsOwnerAndStaysOnTheArea)
+{
+    for (const BesideCase& c : BESIDE_CASES) {
+        SCOPED_TRACE(c.pszWhat);
+        EXPECT_EQ(PlaceBeside(c.client, {}, c.owner, c.available), c.expected);
+    }
+}
+
+}
