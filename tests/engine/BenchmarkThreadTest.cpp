@@ -458,13 +458,17 @@ TEST(BenchmarkThread, RandomOrderVerifiesEveryBlockAndFindsADamagedOne)
             EXPECT_EQ(run.context.DataErrorCount(), 0);
             continue;
         }
-        // Found once for each pass of the read phase that reached the block.
+        // Found once for each pass of the read phase that reached the block,
+        // at its place in the file.
         ASSERT_GT(run.context.DataErrorCount(), 0);
-        for (const DataErrorRecord& error : run.context.DataErrors()) {
+        ASSERT_EQ(run.context.DataErrorOffsets().size(), run.context.DataErrors().size());
+        for (size_t i = 0; i < run.context.DataErrors().size(); ++i) {
+            const DataErrorRecord& error = run.context.DataErrors()[i];
             EXPECT_EQ(error.dwTransferSize, 4096u);
             EXPECT_EQ(error.dwBufferIndex, WORD);
             EXPECT_EQ(error.dwExpected, nExpected);
             EXPECT_EQ(error.dwActual, ~nExpected);
+            EXPECT_EQ(run.context.DataErrorOffsets()[i], nBlockOffset + WORD * 4);
         }
     }
 }
