@@ -18,7 +18,7 @@ class COffsetGenerator
 {
 public:
     COffsetGenerator(uint64_t nFileSize, uint32_t nRequestSize, AccessOrder order = AccessOrder::Sequential,
-                     uint64_t nSeed = 0)
+                     uint32_t nSeed = 0)
         : m_nFileSize(nFileSize), m_nRequestSize(nRequestSize), m_order(order), m_nSeed(nSeed)
     {
         if (m_nRequestSize != 0 && m_nFileSize != 0) {
@@ -32,8 +32,9 @@ public:
     void StartPass()
     {
         m_nNext = 0;
+        // Seed and pass apart, so that no seed's pass is another seed's.
         if (m_order == AccessOrder::Random)
-            m_blocks.Reset(m_nBlocks, m_nSeed + m_nPass++);
+            m_blocks.Reset(m_nBlocks, (m_nSeed << 32) ^ m_nPass++);
     }
     // The next request's offset; false once the pass has covered the file
     // (at once for an empty file or requests of no size).

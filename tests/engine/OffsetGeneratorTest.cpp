@@ -112,7 +112,9 @@ TEST(OffsetGenerator, RandomPassesVisitEveryBlockOnceInAShuffledRepeatableOrder)
         if (c.nBlocks >= 1000) {
             EXPECT_NE(passes[0], passes[1]) << "each pass is shuffled afresh";
             COffsetGenerator other(c.nFileSize, c.nSize, AccessOrder::Random, 8);
-            EXPECT_NE(RandomPass(other, c.nBlocks), passes[0]) << "another seed, another order";
+            const std::vector<uint64_t> otherFirst = RandomPass(other, c.nBlocks);
+            EXPECT_NE(otherFirst, passes[0]) << "another seed, another order";
+            EXPECT_NE(otherFirst, passes[1]) << "no seed's pass is the next seed's first";
         }
     }
     COffsetGenerator empty(0, 4 * KiB, AccessOrder::Random, 1);
