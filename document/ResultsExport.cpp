@@ -521,6 +521,9 @@ std::string ResultsJson(const CBenchDoc& doc)
     CJsonWriter json;
     json.BeginObject();
     json.Number("format_version", RESULTS_FORMAT_VERSION);
+    // Only where a cancel left sizes unmeasured: a whole run's file is as before.
+    if (doc.partial)
+        json.Bool("partial", true);
     WriteSettings(json, doc);
     WriteContext(json, doc.context);
     json.BeginArray("results");

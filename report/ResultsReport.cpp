@@ -5,6 +5,7 @@
 #include "document/Comparison.h"
 #include "document/Evidence.h"
 #include "document/PhaseEvidence.h"
+#include "document/RunResults.h"
 #include "document/ContextLines.h"
 #include "platform/base/TerminalText.h"
 #include "report/LatencyFormat.h"
@@ -222,6 +223,9 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
     }
     if (const std::string strSentence = SpeedEvidenceSentence(doc); !strSentence.empty())
         text += "* " + strSentence + "\n";
+    // A cancelled run's table says so, pasted or printed.
+    if (const std::string strPartial = PartialResultsSentence(doc); !strPartial.empty())
+        text += strPartial + "\n";
     if (reference.pDoc)
         text += ReferenceSummary(*reference.pDoc, reference.strName);
     return text;

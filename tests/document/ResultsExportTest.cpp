@@ -476,6 +476,21 @@ TEST_F(ResultsExportSchema, DataErrorsAreExportedWhereTheReadsWereCompared)
     EXPECT_VALID(json);
 }
 
+// A cancelled run's results say so at the top; a whole run's have no such key.
+TEST_F(ResultsExportSchema, PartialResultsSaySo)
+{
+    CBenchDoc doc;
+    FillRates(doc);
+    doc.rates[11].readbps = MAX_BYTES_PER_SECOND;   // the most the schema allows
+    EXPECT_EQ(ResultsJson(doc).find("\"partial\""), std::string::npos);
+    doc.partial = 1;
+    const std::string json = ResultsJson(doc);
+    EXPECT_EQ(json.rfind("{\n  \"format_version\": 2,\n  \"partial\": true,\n  \"settings\"", 0), 0u) << json;
+    if (!m_strNoPython.empty())
+        GTEST_SKIP() << m_strNoPython;
+    EXPECT_VALID(json);
+}
+
 TEST_F(ResultsExportSchema, JsonWithNothingMeasuredValidatesAgainstTheSchema)
 {
     if (!m_strNoPython.empty())

@@ -209,6 +209,14 @@ TEST(ResultsReport, ContextLinesComeAboveTheHeading)
     doc.context = FullContext();
     EXPECT_EQ(FormatResultsReport(doc, UNITS_DECIMAL), FULL_CONTEXT_LINES + without);
 
+    // A cancelled run's table says so under its rows, pasted or printed.
+    doc.partial = 1;
+    const std::string partial = FormatResultsReport(doc, UNITS_DECIMAL);
+    EXPECT_NE(partial.find("\nPartial results: the run was cancelled before it measured every size.\n"),
+              std::string::npos)
+        << partial;
+    doc.partial = 0;
+
     // Random rates are not sequential ones: the heading says so, and how to repeat them.
     doc.access = AccessOrder::Random;
     doc.accessseed = 7;
