@@ -5,6 +5,7 @@
 #include "document/DataCheck.h"
 #include "document/PhaseDetailXml.h"
 #include "document/Rates.h"
+#include "document/XmlCount.h"
 #include "platform/files/ReadOnlyFile.h"
 #include "platform/storage/ContextCapture.h"
 #include "util/CommandLineOptions.h"
@@ -119,23 +120,6 @@ bool ReadSettings(CBenchDoc& doc, XmlNode* pMain)
     doc.chosenqueuedepth = doc.queuedepth;
 
     return GetTextOrEmpty(XmlFindChild(pMain, "ioruntime"), doc.ioruntime);
-}
-
-// A count as this program writes one, at most nMax. The library's reading
-// takes "-1" as 18446744073709551615; a sign is no count, so only a text
-// that starts with a digit is one.
-bool ReadCount(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
-{
-    const char* pszValue = XmlGetValue(pNode);
-    if (!pszValue)
-        return false;
-    while (*pszValue == ' ' || *pszValue == '\t' || *pszValue == '\r' || *pszValue == '\n')
-        ++pszValue;
-    uint64_t n;
-    if (*pszValue < '0' || *pszValue > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
-        return false;
-    nValue = n;
-    return true;
 }
 
 // Both values of a pair, or neither: a rate no device can reach is dropped

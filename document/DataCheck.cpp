@@ -2,6 +2,7 @@
 
 #include "document/BenchDoc.h"
 #include "document/Rates.h"
+#include "document/XmlCount.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -19,22 +20,6 @@ std::string WordsText(uint64_t nErrors)
 std::string FirstAt(uint64_t nOffset)
 {
     return "the first at byte " + Number(nOffset) + " of the test file";
-}
-
-// An unsigned number written by this program: digits only (the library
-// would take a sign), at most nMax.
-bool ReadNumber(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
-{
-    const char* psz = XmlGetValue(pNode);
-    if (!psz)
-        return false;
-    while (*psz == ' ' || *psz == '\t' || *psz == '\r' || *psz == '\n')
-        ++psz;
-    uint64_t n;
-    if (*psz < '0' || *psz > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
-        return false;
-    nValue = n;
-    return true;
 }
 
 }
@@ -115,13 +100,13 @@ DataCheck ReadDataCheck(XmlNode* pRate, const char* pszName)
 {
     XmlNode* pCheck = XmlFindChild(pRate, pszName);
     uint64_t nErrors = 0;
-    if (!pCheck || !ReadNumber(XmlFindChild(pCheck, "count"), MAX_DATA_ERROR_COUNT, nErrors))
+    if (!pCheck || !ReadCount(XmlFindChild(pCheck, "count"), MAX_DATA_ERROR_COUNT, nErrors))
         return {};
     DataCheck check;
     check.nErrors = static_cast<int64_t>(nErrors);
     // A count of errors without the place of the first is no check this
     // program wrote: dropped whole rather than shown with a made-up place.
-    if (nErrors > 0 && !ReadNumber(XmlFindChild(pCheck, "firstoffset"), MAX_DATA_ERROR_OFFSET, check.nFirstOffset))
+    if (nErrors > 0 && !ReadCount(XmlFindChild(pCheck, "firstoffset"), MAX_DATA_ERROR_OFFSET, check.nFirstOffset))
         return {};
     return check;
 }

@@ -1,5 +1,6 @@
 #include "document/PhaseDetailXml.h"
 
+#include "document/XmlCount.h"
 #include "xml/Xml.h"
 
 #include <cerrno>
@@ -47,21 +48,6 @@ void SkipBlanks(const char*& psz)
         ++psz;
 }
 
-// An unsigned number written by this program: digits only (the library
-// would take a sign), at most nMax.
-bool ReadNumber(XmlNode* pNode, uint64_t nMax, uint64_t& nValue)
-{
-    const char* psz = XmlGetValue(pNode);
-    if (!psz)
-        return false;
-    SkipBlanks(psz);
-    uint64_t n;
-    if (*psz < '0' || *psz > '9' || !XmlGetUInt64(pNode, &n) || n > nMax)
-        return false;
-    nValue = n;
-    return true;
-}
-
 // Every field present, and the percentiles in order up to the maximum;
 // anything else is no summary of a phase.
 bool ReadLatency(XmlNode* pLatency, LatencySummary& latency)
@@ -74,7 +60,7 @@ bool ReadLatency(XmlNode* pLatency, LatencySummary& latency)
     } fields[] = {{"count", &l.nCount}, {"mean", &l.nMeanNs},   {"p50", &l.nP50Ns},     {"p90", &l.nP90Ns},
                   {"p99", &l.nP99Ns},   {"p999", &l.nP999Ns}, {"p9999", &l.nP9999Ns}, {"max", &l.nMaxNs}};
     for (const auto& field : fields)
-        if (!ReadNumber(XmlFindChild(pLatency, field.pszName), INT64_MAX, *field.pValue))
+        if (!ReadCount(XmlFindChild(pLatency, field.pszName), INT64_MAX, *field.pValue))
             return false;
     if (l.nCount == 0 || l.nMeanNs > l.nMaxNs || l.nP50Ns > l.nP90Ns || l.nP90Ns > l.nP99Ns ||
         l.nP99Ns > l.nP999Ns || l.nP999Ns > l.nP9999Ns || l.nP9999Ns > l.nMaxNs)
@@ -216,18 +202,18 @@ PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
     if (XmlNode* pLatency = XmlFindChild(pPhase, "latency"))
         ReadLatency(pLatency, detail.latency);
     uint64_t n = 0;
-    if (ReadNumber(XmlFindChild(pPhase, "cpu"), MAX_CPU_PERCENT, n))
+    if (ReadCount(XmlFindChild(pPhase, "cpu"), MAX_CPU_PERCENT, n))
         detail.nCpuPercent = static_cast<int32_t>(n);
-    if (ReadNumber(XmlFindChild(pPhase, "longestgap"), INT64_MAX, n))
+    if (ReadCount(XmlFindChild(pPhase, "longestgap"), INT64_MAX, n))
         detail.nLongestGapNs = static_cast<int64_t>(n);
     uint64_t nRequestBytes = 0;
-    if (ReadNumber(XmlFindChild(pPhase, "devicequeue"), INT32_MAX, n) &&
-        ReadNumber(XmlFindChild(pPhase, "devicerequest"), UINT32_MAX, nRequestBytes)) {
+    if (ReadCount(XmlFindChild(pPhase, "devicequeue"), INT32_MAX, n) &&
+        ReadCount(XmlFindChild(pPhase, "devicerequest"), UINT32_MAX, nRequestBytes)) {
         detail.nDeviceInFlightHundredths = static_cast<int32_t>(n);
         detail.nDeviceRequestBytes = nRequestBytes;
     }
     const char* pszCourse = XmlGetValue(XmlFindChild(pPhase, "course"));
-    if (detail.latency.IsMeasured() && pszCourse && ReadNumber(XmlFindChild(pPhase, "intervalms"), 3'600'000, n) &&
+    if (detail.latency.IsMeasured() && pszCourse && ReadCount(XmlFindChild(pPhase, "intervalms"), 3'600'000, n) &&
         n > 0 && ReadCourse(pszCourse, detail.intervals))
         detail.nIntervalMs = static_cast<uint32_t>(n);
     if (detail.nIntervalMs == 0)
