@@ -2,42 +2,10 @@
 // random, and a value this program does not know dropped with the file
 // still open.
 #include "ArchiveTestSupport.h"
+#include "SettingsFileSupport.h"
 
 #include "document/AccessOrder.h"
 #include "document/BenchDoc.h"
-
-namespace {
-
-// A file of the usual settings and one row of rates; extra goes after rates.
-std::string FileWith(const std::string& extra)
-{
-    std::string text;
-    for (const char* line : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>",
-                             "<benchmark>",
-                             "  <drive>/mnt/disk</drive>",
-                             "  <description>order</description>",
-                             "  <verifydata>false</verifydata>",
-                             "  <directio>true</directio>",
-                             "  <bypasswritecache>false</bypasswritecache>",
-                             "  <continuousio>false</continuousio>",
-                             "  <ioruntime>30</ioruntime>",
-                             "  <queuedepth>4</queuedepth>",
-                             "  <pattern>0</pattern>",
-                             "  <iosize1>4096</iosize1>",
-                             "  <iosize2>4096</iosize2>",
-                             "  <filesize>1048576</filesize>",
-                             "  <rates>",
-                             "    <rate>",
-                             "      <iosize>4096</iosize>",
-                             "      <writebps>1000</writebps>",
-                             "      <writeiops>2</writeiops>",
-                             "    </rate>",
-                             "  </rates>"})
-        text += std::string(line) + "\r\n";
-    return text + extra + "</benchmark>\r\n";
-}
-
-}
 
 // Sequential leaves no trace; random is written after the phase length with
 // its seed and opens again as saved; another file or a new document forgets it.
@@ -45,19 +13,19 @@ TEST(AccessOrderFile, SavedAfterTheRestOnlyWhenRandom)
 {
     CTempDir dir;
     CMessageBoxRecorder boxes;
-    const std::string plain = dir.Write("plain.bmk", FileWith(""));
+    const std::string plain = dir.Write("plain.bmk", SettingsFileWith(""));
     CBenchDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(plain.c_str()));
     EXPECT_EQ(doc.access, AccessOrder::Sequential);
     const std::string saved = dir.File("saved.bmk");
     ASSERT_TRUE(doc.OnSaveDocument(saved.c_str()));
-    EXPECT_EQ(ReadFile(saved), FileWith(""));
+    EXPECT_EQ(ReadFile(saved), SettingsFileWith(""));
 
     doc.access = AccessOrder::Random;
     doc.accessseed = 42;
     doc.phaseseconds = 10;
     ASSERT_TRUE(doc.OnSaveDocument(saved.c_str()));
-    EXPECT_EQ(ReadFile(saved), FileWith("  <phaseseconds>10</phaseseconds>\r\n"
+    EXPECT_EQ(ReadFile(saved), SettingsFileWith("  <phaseseconds>10</phaseseconds>\r\n"
                                         "  <access>random</access>\r\n"
                                         "  <accessseed>42</accessseed>\r\n"));
     CBenchDoc back;
@@ -101,7 +69,7 @@ TEST(AccessOrderFile, UnknownOrDamagedValuesAreDropped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszExtra);
         CMessageBoxRecorder boxes;
-        const std::string path = dir.Write("a.bmk", FileWith(c.pszExtra));
+        const std::string path = dir.Write("a.bmk", SettingsFileWith(c.pszExtra));
         CBenchDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
         EXPECT_EQ(doc.access, c.access);

@@ -1,5 +1,6 @@
 // The phase length in the ".bmk" XML form, and the length a run takes from it.
 #include "ArchiveTestSupport.h"
+#include "SettingsFileSupport.h"
 
 #include "document/BenchDoc.h"
 #include "document/PhaseLength.h"
@@ -8,35 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// A file of the usual settings and one row of rates; extra goes after rates.
-std::string FileWith(const std::string& extra)
-{
-    std::string text;
-    for (const char* line : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>",
-                             "<benchmark>",
-                             "  <drive>/mnt/disk</drive>",
-                             "  <description>phases</description>",
-                             "  <verifydata>false</verifydata>",
-                             "  <directio>true</directio>",
-                             "  <bypasswritecache>false</bypasswritecache>",
-                             "  <continuousio>false</continuousio>",
-                             "  <ioruntime>30</ioruntime>",
-                             "  <queuedepth>4</queuedepth>",
-                             "  <pattern>0</pattern>",
-                             "  <iosize1>4096</iosize1>",
-                             "  <iosize2>4096</iosize2>",
-                             "  <filesize>1048576</filesize>",
-                             "  <rates>",
-                             "    <rate>",
-                             "      <iosize>4096</iosize>",
-                             "      <writebps>1000</writebps>",
-                             "      <writeiops>2</writeiops>",
-                             "    </rate>",
-                             "  </rates>"})
-        text += std::string(line) + "\r\n";
-    return text + extra + "</benchmark>\r\n";
-}
 
 // Sets the test-only switch for the scope, and takes it away again.
 class CTestSwitch
@@ -63,17 +35,17 @@ TEST(PhaseSeconds, SavedAfterTheRestOnlyWhenNotTheDefault)
 {
     CTempDir dir;
     CMessageBoxRecorder boxes;
-    const std::string plain = dir.Write("plain.bmk", FileWith(""));
+    const std::string plain = dir.Write("plain.bmk", SettingsFileWith(""));
     CBenchDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(plain.c_str()));
     EXPECT_EQ(doc.phaseseconds, DEFAULT_PHASE_SECONDS);
     const std::string saved = dir.File("saved.bmk");
     ASSERT_TRUE(doc.OnSaveDocument(saved.c_str()));
-    EXPECT_EQ(ReadFile(saved), FileWith(""));
+    EXPECT_EQ(ReadFile(saved), SettingsFileWith(""));
 
     doc.phaseseconds = 10;
     ASSERT_TRUE(doc.OnSaveDocument(saved.c_str()));
-    EXPECT_EQ(ReadFile(saved), FileWith("  <phaseseconds>10</phaseseconds>\r\n"));
+    EXPECT_EQ(ReadFile(saved), SettingsFileWith("  <phaseseconds>10</phaseseconds>\r\n"));
     CBenchDoc back;
     ASSERT_TRUE(back.OnOpenDocument(saved.c_str()));
     EXPECT_EQ(back.phaseseconds, 10u);
@@ -116,7 +88,7 @@ TEST(PhaseSeconds, ReadValuesUpToTheMaximumAndRefusesTheRest)
         SCOPED_TRACE(std::string("\"") + c.pszText + "\"");
         CMessageBoxRecorder boxes;
         const std::string path =
-            dir.Write("p.bmk", FileWith(std::string("  <phaseseconds>") + c.pszText + "</phaseseconds>\r\n"));
+            dir.Write("p.bmk", SettingsFileWith(std::string("  <phaseseconds>") + c.pszText + "</phaseseconds>\r\n"));
         CBenchDoc doc;
         EXPECT_EQ(doc.OnOpenDocument(path.c_str()), c.bOpens);
         if (c.bOpens) {

@@ -9,12 +9,14 @@ namespace {
 constexpr uint64_t KiB = 1024;
 constexpr uint64_t MiB = 1024 * KiB;
 
-std::vector<uint64_t> OnePass(COffsetGenerator& offsets)
+// One pass's offsets; no more than one past nMax, so a pass that never
+// ends still ends the test.
+std::vector<uint64_t> OnePass(COffsetGenerator& offsets, size_t nMax = 1000)
 {
     std::vector<uint64_t> result;
     offsets.StartPass();
     uint64_t nOffset = 0;
-    while (offsets.Next(nOffset) && result.size() < 1000)
+    while (result.size() <= nMax && offsets.Next(nOffset))
         result.push_back(nOffset);
     return result;
 }
@@ -53,20 +55,6 @@ TEST(OffsetGenerator, SequentialPassesCoverTheFileFromItsStart)
     }
 }
 
-namespace {
-
-std::vector<uint64_t> RandomPass(COffsetGenerator& offsets, size_t nMax)
-{
-    std::vector<uint64_t> result;
-    offsets.StartPass();
-    uint64_t nOffset = 0;
-    while (result.size() <= nMax && offsets.Next(nOffset))
-        result.push_back(nOffset);
-    return result;
-}
-
-}
-
 // Random: every whole block of the request size within the file once a pass,
 // aligned to the request size, in an order that changes from pass to pass
 // and that the same seed gives again.
@@ -93,7 +81,7 @@ TEST(OffsetGenerator, RandomPassesVisitEveryBlockOnceInAShuffledRepeatableOrder)
         COffsetGenerator offsets(c.nFileSize, c.nSize, AccessOrder::Random, 7);
         std::vector<std::vector<uint64_t>> passes;
         for (int nPass = 0; nPass < 3; ++nPass) {
-            std::vector<uint64_t> pass = RandomPass(offsets, c.nBlocks);
+            std::vector<uint64_t> pass = OnePass(offsets, c.nBlocks);
             ASSERT_EQ(pass.size(), c.nBlocks);
             std::vector<bool> seen(c.nBlocks);
             for (const uint64_t nOffset : pass) {
@@ -108,19 +96,19 @@ TEST(OffsetGenerator, RandomPassesVisitEveryBlockOnceInAShuffledRepeatableOrder)
         // phase visits the blocks in the order its write phase wrote them.
         COffsetGenerator again(c.nFileSize, c.nSize, AccessOrder::Random, 7);
         for (const std::vector<uint64_t>& pass : passes)
-            EXPECT_EQ(RandomPass(again, c.nBlocks), pass);
+            EXPECT_EQ(OnePass(again, c.nBlocks), pass);
         if (c.nBlocks >= 1000) {
             EXPECT_NE(passes[0], passes[1]) << "each pass is shuffled afresh";
             COffsetGenerator other(c.nFileSize, c.nSize, AccessOrder::Random, 8);
-            const std::vector<uint64_t> otherFirst = RandomPass(other, c.nBlocks);
+            const std::vector<uint64_t> otherFirst = OnePass(other, c.nBlocks);
             EXPECT_NE(otherFirst, passes[0]) << "another seed, another order";
             EXPECT_NE(otherFirst, passes[1]) << "no seed's pass is the next seed's first";
         }
     }
     COffsetGenerator empty(0, 4 * KiB, AccessOrder::Random, 1);
-    EXPECT_TRUE(RandomPass(empty, 1).empty());
+    EXPECT_TRUE(OnePass(empty, 1).empty());
     COffsetGenerator none(4 * KiB, 0, AccessOrder::Random, 1);
-    EXPECT_TRUE(RandomPass(none, 1).empty());
+    EXPECT_TRUE(OnePass(none, 1).empty());
 }
 
 // Shuffled, not merely rotated or strided: neighbours in the order are
@@ -130,7 +118,7 @@ TEST(OffsetGenerator, RandomOrderLooksUniform)
 {
     constexpr uint64_t nBlocks = 1u << 16;
     COffsetGenerator offsets(nBlocks * 4 * KiB, 4 * KiB, AccessOrder::Random, 1);
-    const std::vector<uint64_t> pass = RandomPass(offsets, nBlocks);
+    const std::vector<uint64_t> pass = OnePass(offsets, nBlocks);
     ASSERT_EQ(pass.size(), nBlocks);
     size_t nAdjacent = 0;
     for (size_t i = 1; i < pass.size(); ++i)

@@ -33,6 +33,22 @@
 
 namespace {
 
+// Inside a read bar, the pixels of the bar's own colour and the others: a
+// hatched (marked) bar has more of the others.
+struct BarPixels
+{
+    int nSolid = 0;
+    int nPale = 0;
+};
+BarPixels ReadBarPixels(const QImage& image, const ChartRect& bar)
+{
+    BarPixels pixels;
+    for (int x = bar.left + 2; x < bar.right - 2; ++x)
+        for (int y = bar.top; y < bar.bottom; ++y)
+            (Pixel(image, x, y) == READ_COLOUR ? pixels.nSolid : pixels.nPale) += 1;
+    return pixels;
+}
+
 // Every label and check box of the form shows its whole text.
 void ExpectTextsFit(const CBenchView& view)
 {
@@ -593,13 +609,9 @@ TEST_F(BenchViewTest, MarkedRatesAndTheSentenceBesideStart)
     const ChartRect readBar = SlotBar(m_view, 100000000, BAR_READ, 0);
     const ChartRect writeBar = SlotBar(m_view, 100000000, BAR_WRITE, 0);
     ASSERT_FALSE(readBar.IsEmpty());
-    int nSolid = 0;
-    int nPale = 0;
-    for (int x = readBar.left + 2; x < readBar.right - 2; ++x)
-        for (int y = readBar.top; y < readBar.bottom; ++y)
-            (Pixel(image, x, y) == READ_COLOUR ? nSolid : nPale) += 1;
-    EXPECT_GT(nSolid, 0);
-    EXPECT_GT(nPale, nSolid);
+    const BarPixels pixels = ReadBarPixels(image, readBar);
+    EXPECT_GT(pixels.nSolid, 0);
+    EXPECT_GT(pixels.nPale, pixels.nSolid);
     EXPECT_EQ(Pixel(image, (writeBar.left + writeBar.right) / 2, (writeBar.top + writeBar.bottom) / 2), WRITE_COLOUR);
 
     // Every sentence fits its place beside Start.
@@ -664,12 +676,8 @@ TEST_F(BenchViewTest, DataErrorsMarkTheReadRateAndTheSentenceBesideStart)
     const QImage image = m_view.grab().toImage();
     const ChartRect readBar = SlotBar(m_view, 100000000, BAR_READ, 0);
     ASSERT_FALSE(readBar.IsEmpty());
-    int nSolid = 0;
-    int nPale = 0;
-    for (int x = readBar.left + 2; x < readBar.right - 2; ++x)
-        for (int y = readBar.top; y < readBar.bottom; ++y)
-            (Pixel(image, x, y) == READ_COLOUR ? nSolid : nPale) += 1;
-    EXPECT_GT(nPale, nSolid);
+    const BarPixels pixels = ReadBarPixels(image, readBar);
+    EXPECT_GT(pixels.nPale, pixels.nSolid);
 
     auto* pNote = qobject_cast<QLabel*>(Item(IDC_EVIDENCE));
     ASSERT_NE(pNote, nullptr);
