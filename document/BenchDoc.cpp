@@ -64,6 +64,7 @@ void CBenchDoc::SetDefaults()
     phaseseconds = DEFAULT_PHASE_SECONDS;
     access = AccessOrder::Sequential;
     accessseed = DEFAULT_ACCESS_SEED;
+    workers = DEFAULT_WORKERS;
     m_bTargetCompresses = false;
     context = SystemContext{};
     partial = 0;

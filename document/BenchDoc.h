@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AccessOrder.h"
+#include "document/WorkerCount.h"
 #include "document/BenchTables.h"
 #include "document/DataCheck.h"
 #include "document/PhaseDetail.h"
@@ -141,6 +142,9 @@ public:
     // random order. Saved after the phase length, and only when random.
     AccessOrder access = AccessOrder::Sequential;
     uint32_t accessseed = DEFAULT_ACCESS_SEED;
+    // Workers measuring at once, each with its own test file. Saved after
+    // the access order, and only when more than one.
+    uint32_t workers = DEFAULT_WORKERS;
     // Not saved: whether the file system of the target compresses new files,
     // which explains a low write share. Set by a run, and by the window for
     // a file opened from disk whose target is still there.

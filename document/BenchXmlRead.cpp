@@ -317,6 +317,16 @@ void ReadAccess(CBenchDoc& doc, XmlNode* pMain)
         doc.accessseed = static_cast<uint32_t>(nSeed);
 }
 
+// The workers, where the file has them; a count that is not 1 to
+// MAX_WORKERS is dropped, and the file still opens with one.
+void ReadWorkers(CBenchDoc& doc, XmlNode* pMain)
+{
+    doc.workers = DEFAULT_WORKERS;
+    uint64_t nWorkers;
+    if (ReadCount(XmlFindChild(pMain, "workers"), MAX_WORKERS, nWorkers) && nWorkers >= 1)
+        doc.workers = static_cast<uint32_t>(nWorkers);
+}
+
 // Whether the results are a cancelled run's. A mark that does not read as
 // a truth value is left aside: the results it stands beside are still whole
 // values, and the window only says less about them.
@@ -332,6 +342,7 @@ int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
     if (!ReadSettings(doc, pMain) || !ReadPhaseSeconds(doc, pMain))
         return XML_READ_NOT_BENCH;
     ReadAccess(doc, pMain);
+    ReadWorkers(doc, pMain);
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);
     if (nResult == XML_READ_OK) {

@@ -171,6 +171,13 @@ bool AddAccess(XmlNode* pMain, const CBenchDoc& doc)
     return AddText(pMain, "access", AccessOrderName(doc.access)) && XmlAddUInt(pMain, "accessseed", doc.accessseed);
 }
 
+// After the access order, and only for more than one worker: a run of
+// one worker's file stays as it was.
+bool AddWorkers(XmlNode* pMain, const CBenchDoc& doc)
+{
+    return doc.workers == DEFAULT_WORKERS || XmlAddUInt(pMain, "workers", doc.workers);
+}
+
 // Last, and only for a cancelled run's results, so that the file of a whole
 // run is byte for byte as before.
 bool AddPartial(XmlNode* pMain, const CBenchDoc& doc)
@@ -186,7 +193,8 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
         return false;
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
     bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
-               AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc) && AddPartial(pMain, doc);
+               AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc) && AddWorkers(pMain, doc) &&
+               AddPartial(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);
         bOk = pszText != nullptr;

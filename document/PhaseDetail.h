@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -74,7 +75,27 @@ struct PhaseDetail
     int32_t nTempStartMilliC = NO_TEMPERATURE;
     int32_t nTempEndMilliC = NO_TEMPERATURE;
     std::vector<TemperatureSample> temperatures;
+    // With several workers, each one's rate in bytes per second, from the
+    // phase's common start to its own end; none with one worker.
+    std::vector<uint64_t> workerRates;
 
     bool HasTemperature() const { return nTempStartMilliC != NO_TEMPERATURE && nTempEndMilliC != NO_TEMPERATURE; }
     bool operator==(const PhaseDetail&) const = default;
 };
+
+// The slowest and the fastest worker's rate; zeros with one worker.
+struct RateSpread
+{
+    uint64_t nMin = 0;
+    uint64_t nMax = 0;
+};
+inline RateSpread WorkerRateSpread(const PhaseDetail& detail)
+{
+    RateSpread spread;
+    for (size_t i = 0; i < detail.workerRates.size(); ++i) {
+        const uint64_t nRate = detail.workerRates[i];
+        spread.nMin = i == 0 || nRate < spread.nMin ? nRate : spread.nMin;
+        spread.nMax = nRate > spread.nMax ? nRate : spread.nMax;
+    }
+    return spread;
+}

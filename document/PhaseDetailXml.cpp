@@ -1,5 +1,6 @@
 #include "document/PhaseDetailXml.h"
 
+#include "document/WorkerCount.h"
 #include "document/XmlCount.h"
 #include "xml/Xml.h"
 
@@ -160,13 +161,53 @@ bool ReadCourse(const char* psz, std::vector<PhaseInterval>& intervals)
     return true;
 }
 
+// Each worker's rate (bytes per second), in the workers' order.
+std::string WorkerRatesText(const std::vector<uint64_t>& rates)
+{
+    std::string strText;
+    for (const uint64_t nRate : rates) {
+        if (!strText.empty())
+            strText += ' ';
+        strText += std::to_string(nRate);
+    }
+    return strText;
+}
+
+// Two to MAX_WORKERS rates; anything else is no list of this program's.
+bool ReadWorkerRates(const char* psz, std::vector<uint64_t>& rates)
+{
+    std::vector<uint64_t> read;
+    for (;;) {
+        SkipBlanks(psz);
+        if (*psz == '\0')
+            break;
+        uint64_t nRate = 0;
+        if (read.size() >= MAX_WORKERS || !ParseField(psz, nRate))
+            return false;
+        read.push_back(nRate);
+    }
+    if (read.size() < 2)
+        return false;
+    rates = std::move(read);
+    return true;
+}
+
+bool AddCourse(XmlNode* pPhase, const PhaseDetail& detail)
+{
+    if (detail.nIntervalMs == 0 || detail.intervals.empty())
+        return true;
+    std::string strCourse = CourseText(detail.intervals);
+    return XmlAddUInt64(pPhase, "intervalms", detail.nIntervalMs) &&
+           XmlAddValue(pPhase, "course", strCourse.data(), 1) != nullptr;
+}
+
 } // namespace
 
 bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& detail)
 {
     const bool bLatency = detail.latency.IsMeasured();
     const bool bDevice = detail.nDeviceInFlightHundredths >= 0;
-    if (!bLatency && !bDevice && detail.nCpuPercent < 0 && !detail.HasTemperature())
+    if (!bLatency && !bDevice && detail.nCpuPercent < 0 && !detail.HasTemperature() && detail.workerRates.empty())
         return true;
     XmlNode* pPhase = XmlAddElement(pRate, pszName);
     if (!pPhase || (bLatency && !AddLatency(pPhase, detail.latency)))
@@ -186,11 +227,12 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
         if (!XmlAddValue(pPhase, "temps", strTemps.data(), 1))
             return false;
     }
-    if (detail.nIntervalMs == 0 || detail.intervals.empty())
+    if (!AddCourse(pPhase, detail))
+        return false;
+    if (detail.workerRates.empty())
         return true;
-    std::string strCourse = CourseText(detail.intervals);
-    return XmlAddUInt64(pPhase, "intervalms", detail.nIntervalMs) &&
-           XmlAddValue(pPhase, "course", strCourse.data(), 1) != nullptr;
+    std::string strRates = WorkerRatesText(detail.workerRates);
+    return XmlAddValue(pPhase, "workerrates", strRates.data(), 1) != nullptr;
 }
 
 PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
@@ -225,5 +267,7 @@ PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
         if (const char* pszTemps = XmlGetValue(XmlFindChild(pPhase, "temps")))
             ReadTemperatures(pszTemps, detail.temperatures);
     }
+    if (const char* pszRates = XmlGetValue(XmlFindChild(pPhase, "workerrates")))
+        ReadWorkerRates(pszRates, detail.workerRates);
     return detail;
 }

@@ -248,6 +248,7 @@ void WriteSettings(CJsonWriter& json, const CBenchDoc& doc)
     json.String("access", AccessOrderName(doc.access));
     if (doc.access == AccessOrder::Random)
         json.Number("access_seed", doc.accessseed);
+    json.Number("workers", doc.workers);
     json.EndObject();
 }
 
@@ -360,6 +361,14 @@ void WritePhase(CJsonWriter& json, const char* pszKey, bool bMeasured, const Pha
                             interval.nLatencyMaxNs});
         json.EndArray();
     }
+    if (detail.workerRates.empty()) {
+        json.Null("worker_bytes_per_second");
+    } else {
+        json.BeginArray("worker_bytes_per_second");
+        for (const uint64_t nRate : detail.workerRates)
+            json.Number(nullptr, nRate);
+        json.EndArray();
+    }
     json.EndObject();
 }
 
@@ -429,6 +438,14 @@ std::vector<std::string> CsvPhaseFields(bool bMeasured, const PhaseDetail& detai
             bMeasured && detail.HasTemperature() ? std::to_string(detail.nTempEndMilliC) : std::string()};
 }
 
+// The slowest and the fastest worker of a phase; empty with one worker.
+std::vector<std::string> CsvSpreadFields(bool bMeasured, const PhaseDetail& detail)
+{
+    const bool bSpread = bMeasured && !detail.workerRates.empty();
+    const RateSpread spread = WorkerRateSpread(detail);
+    return {CsvNumber(bSpread, spread.nMin), CsvNumber(bSpread, spread.nMax)};
+}
+
 // After the described columns, for each direction (write, then read).
 constexpr const char* CSV_PHASE_COLUMNS[] = {
     "latency_mean_ns", "latency_p50_ns",   "latency_p90_ns", "latency_p99_ns",    "latency_p99_9_ns",
@@ -436,11 +453,17 @@ constexpr const char* CSV_PHASE_COLUMNS[] = {
     "device_request_bytes", "temperature_start_mc", "temperature_end_mc",
 };
 
+// Last, for each direction: the spread of a run with several workers.
+constexpr const char* CSV_SPREAD_COLUMNS[] = {
+    "worker_min_bytes_per_second",
+    "worker_max_bytes_per_second",
+};
+
 // After those, on every line: the settings that change what the row's
 // numbers mean, so a table pasted on its own still says how it was measured.
 constexpr const char* CSV_SETTINGS_COLUMNS[] = {
     "direct_io", "bypass_write_cache", "queue_depth", "file_size_bytes", "written_pattern", "verify_data",
-    "phase_seconds", "access",
+    "phase_seconds", "access", "workers",
 };
 
 std::vector<std::string> CsvSettingsFields(const CBenchDoc& doc)
@@ -448,7 +471,8 @@ std::vector<std::string> CsvSettingsFields(const CBenchDoc& doc)
     return {std::to_string(doc.directio != 0),     std::to_string(doc.bypasswritecache != 0),
             std::to_string(doc.queuedepth),        std::to_string(doc.filesize),
             WrittenPatternName(doc),               std::to_string(doc.verifydata != 0),
-            std::to_string(doc.phaseseconds),      AccessOrderName(doc.access)};
+            std::to_string(doc.phaseseconds),      AccessOrderName(doc.access),
+            std::to_string(doc.workers)};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
@@ -545,6 +569,9 @@ std::string ResultsCsv(const CBenchDoc& doc)
     csv += ",read_data_errors,read_first_error_offset";
     for (const char* pszColumn : CSV_SETTINGS_COLUMNS)
         csv += std::string(",") + pszColumn;
+    for (const char* pszDirection : {"write_", "read_"})
+        for (const char* pszColumn : CSV_SPREAD_COLUMNS)
+            csv += std::string(",") + pszDirection + pszColumn;
     csv += "\r\n";
     for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow) {
         const RateEntry& row = doc.rates[nRow];
@@ -560,8 +587,9 @@ std::string ResultsCsv(const CBenchDoc& doc)
             CsvShare(row.writedevice),
             CsvShare(row.readdevice),
         };
-        for (const auto& [bMeasured, pDetail] : {std::pair{HasRate(row, UNITS_DECIMAL, BAR_WRITE), &row.writephase},
-                                                 std::pair{HasRate(row, UNITS_DECIMAL, BAR_READ), &row.readphase}})
+        const auto phases = {std::pair{HasRate(row, UNITS_DECIMAL, BAR_WRITE), &row.writephase},
+                             std::pair{HasRate(row, UNITS_DECIMAL, BAR_READ), &row.readphase}};
+        for (const auto& [bMeasured, pDetail] : phases)
             for (std::string& field : CsvPhaseFields(bMeasured, *pDetail))
                 fields.push_back(std::move(field));
         const DataCheck check = ReadCheckOf(row);
@@ -569,6 +597,9 @@ std::string ResultsCsv(const CBenchDoc& doc)
         fields.push_back(CsvNumber(check.HasErrors(), check.nFirstOffset));
         for (std::string& field : CsvSettingsFields(doc))
             fields.push_back(std::move(field));
+        for (const auto& [bMeasured, pDetail] : phases)
+            for (std::string& field : CsvSpreadFields(bMeasured, *pDetail))
+                fields.push_back(std::move(field));
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 csv += ',';

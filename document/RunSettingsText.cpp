@@ -38,5 +38,7 @@ std::string RunSettingsLine(const CBenchDoc& doc)
                        OnOff(doc.verifydata);
     if (doc.phaseseconds != DEFAULT_PHASE_SECONDS)
         line += ", " + std::to_string(doc.phaseseconds) + " s phases";
+    if (doc.workers != DEFAULT_WORKERS)
+        line += ", " + std::to_string(doc.workers) + " workers";
     return line;
 }

@@ -7,12 +7,16 @@
 #include "engine/TestFile.h"
 #include "engine/TemperatureSampler.h"
 #include "engine/TestFileSpace.h"
+#include "engine/WorkerCrew.h"
 #include "platform/base/Clock.h"
 #include "platform/io/IoRequest.h"
 #include "platform/storage/DriveTemperature.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,23 +104,6 @@ void RecordTemperatures(const CTestFile& file, int32_t nStartMilliC, CTemperatur
     detail.temperatures = std::move(samples);
 }
 
-// What the recorder kept of the phase, and the worker's share of its time.
-void RecordCourse(CPhaseRecorder& recorder, int64_t nStartNs, int64_t nCpuBeforeNs, PhaseRates& rates)
-{
-    const int64_t nEndNs = IoClockNs();
-    recorder.Finish(nEndNs);
-    PhaseDetail& detail = rates.detail;
-    detail.latency = SummaryOf(recorder.Histogram());
-    if (detail.latency.IsMeasured()) {
-        detail.intervals = recorder.Intervals();
-        detail.nIntervalMs = recorder.IntervalMs();
-        detail.nLongestGapNs = recorder.LongestGapNs();
-    }
-    const int64_t nCpuNs = ThreadCpuNs() - nCpuBeforeNs;
-    if (nEndNs > nStartNs && nCpuNs >= 0)
-        detail.nCpuPercent = static_cast<int32_t>(nCpuNs * 100 / (nEndNs - nStartNs));
-}
-
 // A window following the run sees the phase begin, and end however it ends.
 class CLivePhaseScope
 {
@@ -148,17 +135,169 @@ void ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
     events.Emit(Notice{NoticeSeverity::Error, std::string(szText) + NoSpaceReason(nError)});
 }
 
+// What one worker did in the phase.
+struct WorkerPhase
+{
+    PhaseResult result = PhaseResult::Measured;
+    bool bWaited = true;
+    uint64_t nBytes = 0;
+    ClockReading end{};       // after its last request completed
+    int64_t nEndNs = 0;
+    int64_t nCpuNs = -1;      // of its thread over the phase
+};
+
+// The phase on worker w, from the common start to the common end second.
+void WorkerPasses(const PhaseCrew& crew, uint32_t w, CClock& clock, bool bRead, int64_t nEndSeconds,
+                  int64_t nCpuBeforeNs, WorkerPhase& phase)
+{
+    CTestFile& file = *crew.files[w];
+    CRunContext& context = *crew.contexts[w];
+    const uint32_t nSize = context.dwTransferSize;
+    uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
+    nCount = 0;
+    // Both phases of a size walk the same order, so the n-th read lands
+    // where the n-th write did, and verification knows what it must find.
+    // Each worker walks its own file in an order of its own.
+    COffsetGenerator offsets(context.settings.nFileSize, nSize, context.settings.access,
+                             context.settings.nAccessSeed + w);
+    phase.result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, phase.nBytes)
+                         : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, phase.nBytes);
+    phase.bWaited = file.WaitAll();
+    file.StopRecording();
+    if (!phase.bWaited || phase.result == PhaseResult::Stopped || g_bStopTest.load(std::memory_order_relaxed) ||
+        file.Cancelled())
+        return;
+    phase.end = clock.Now();
+    phase.nEndNs = IoClockNs();
+    context.recorder.Finish(phase.nEndNs);
+    phase.nCpuNs = ThreadCpuNs() - nCpuBeforeNs;
 }
 
-PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,
-                     PhaseRates& rates)
+int64_t HundredthsSince(const ClockReading& start, const ClockReading& end)
+{
+    // The start's milliseconds are left out on purpose: it was taken just
+    // after a change of second.
+    return (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
+}
+
+bool Later(const ClockReading& a, const ClockReading& b)
+{
+    return a.seconds != b.seconds ? a.seconds > b.seconds : a.milliseconds > b.milliseconds;
+}
+
+void AddInterval(PhaseInterval& sum, const PhaseInterval& interval)
+{
+    sum.nBytes += interval.nBytes;
+    sum.nCount += interval.nCount;
+    sum.nTimed += interval.nTimed;
+    sum.nLatencySumNs += interval.nLatencySumNs;
+    sum.nLatencyMaxNs = std::max(sum.nLatencyMaxNs, interval.nLatencyMaxNs);
+}
+
+// The workers' latencies as one histogram, their courses added interval by
+// interval; the longest gap and the CPU share are those of the worker that
+// waited longest and worked hardest.
+void RecordCourse(const PhaseCrew& crew, const std::vector<WorkerPhase>& phases, int64_t nStartNs,
+                  PhaseRates& rates)
+{
+    PhaseDetail& detail = rates.detail;
+    const CPhaseRecorder& first = crew.contexts[0]->recorder;
+    if (crew.contexts.size() == 1) {
+        detail.latency = SummaryOf(first.Histogram());
+    } else {
+        auto pMerged = std::make_unique<CLatencyHistogram>();
+        for (const CRunContext* pContext : crew.contexts)
+            pMerged->Merge(pContext->recorder.Histogram());
+        detail.latency = SummaryOf(*pMerged);
+    }
+    if (detail.latency.IsMeasured()) {
+        detail.nIntervalMs = first.IntervalMs();
+        detail.nLongestGapNs = 0;
+        for (const CRunContext* pContext : crew.contexts) {
+            const CPhaseRecorder& recorder = pContext->recorder;
+            detail.nLongestGapNs = std::max(detail.nLongestGapNs, recorder.LongestGapNs());
+            if (recorder.Intervals().size() > detail.intervals.size())
+                detail.intervals.resize(recorder.Intervals().size());
+            for (size_t i = 0; i < recorder.Intervals().size(); ++i)
+                AddInterval(detail.intervals[i], recorder.Intervals()[i]);
+        }
+    }
+    for (const WorkerPhase& phase : phases)
+        if (phase.nEndNs > nStartNs && phase.nCpuNs >= 0)
+            detail.nCpuPercent =
+                std::max(detail.nCpuPercent, static_cast<int32_t>(phase.nCpuNs * 100 / (phase.nEndNs - nStartNs)));
+}
+
+uint64_t PerSecond(uint64_t nAmount, int64_t nHundredths)
+{
+    return static_cast<uint64_t>(static_cast<double>(nAmount) * 100.0 / static_cast<double>(nHundredths));
+}
+
+// Each worker's own rate, from the common start to its own end.
+std::vector<uint64_t> WorkerRates(const std::vector<WorkerPhase>& phases, const ClockReading& start)
+{
+    std::vector<uint64_t> rates;
+    if (phases.size() < 2)
+        return rates;
+    for (const WorkerPhase& phase : phases) {
+        const int64_t nElapsed = HundredthsSince(start, phase.end);
+        rates.push_back(nElapsed > 0 ? PerSecond(phase.nBytes, nElapsed) : 0);
+    }
+    return rates;
+}
+
+// Everything a phase sets up before its first request, for every worker.
+void StartWorkers(const PhaseCrew& crew, int64_t nStartNs)
+{
+    for (size_t w = 0; w < crew.files.size(); ++w) {
+        CRunContext& context = *crew.contexts[w];
+        // The window follows the first worker.
+        context.recorder.SetLive(w == 0 ? context.pLiveCourse : nullptr);
+        context.recorder.Start(nStartNs, static_cast<uint32_t>(context.settings.nPhaseSeconds));
+        crew.files[w]->StartRecording();
+        context.StartPhaseCheck();
+    }
+}
+
+// What the workers found comparing their data goes to the run's state,
+// which is the first worker's.
+void GatherDataErrors(const PhaseCrew& crew)
+{
+    for (size_t w = 1; w < crew.contexts.size(); ++w)
+        crew.contexts[0]->Absorb(*crew.contexts[w]);
+}
+
+// How the workers' phase ended: the first failure is reported.
+PhaseResult PhaseOutcome(const PhaseCrew& crew, const std::vector<WorkerPhase>& phases, IRunEvents& events,
+                         bool bRead)
+{
+    for (size_t w = 0; w < phases.size(); ++w)
+        if (!phases[w].bWaited) {
+            ReportIoError(events, bRead, crew.files[w]->GetError());
+            return PhaseResult::IoError;
+        }
+    // A cancelled request ends its phase like the stop that asked for it.
+    bool bStopped = g_bStopTest.load(std::memory_order_relaxed);
+    for (size_t w = 0; w < phases.size(); ++w)
+        bStopped = bStopped || phases[w].result == PhaseResult::Stopped || crew.files[w]->Cancelled();
+    return bStopped ? PhaseResult::Stopped : PhaseResult::Measured;
+}
+
+}
+
+PhaseResult RunPhase(const PhaseCrew& crew, IRunEvents& events, CClock& clock, bool bRead, PhaseRates& rates)
 {
     rates = PhaseRates{};
+    CTestFile& file = *crew.files[0];
+    CRunContext& context = *crew.contexts[0];
     const uint32_t nSize = context.dwTransferSize;
-    const uint64_t nFileSize = context.settings.nFileSize;
+    const auto nWorkers = static_cast<uint32_t>(crew.files.size());
     // Before the clock: at a new size the regions are laid out (and with a
     // pattern filled) once, not on the way of the phase's requests.
-    file.PrepareRegions(nSize);
+    for (uint32_t w = 0; w < nWorkers; ++w) {
+        crew.contexts[w]->dwTransferSize = nSize;
+        crew.files[w]->PrepareRegions(nSize);
+    }
 
     int32_t nStartMilliC = NO_TEMPERATURE;
     if (!ReadHottestTemperature(file.TemperatureFiles(), nStartMilliC))
@@ -168,49 +307,52 @@ PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, 
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
     const int64_t nCpuBeforeNs = ThreadCpuNs();
     const int64_t nStartNs = IoClockNs();
-    context.recorder.SetLive(context.pLiveCourse);
-    context.recorder.Start(nStartNs, static_cast<uint32_t>(context.settings.nPhaseSeconds));
+    StartWorkers(crew, nStartNs);
     const CLivePhaseScope live(context.pLiveCourse, nSize, bRead, context.recorder);
     CTemperatureSampler temperatures;
     temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
-    file.StartRecording();
-    context.StartPhaseCheck();
 
-    uint32_t& nCount = bRead ? file.m_nReadCount : file.m_nWriteCount;
-    nCount = 0;
-    uint64_t nPhaseBytes = 0;
     const int64_t nEndSeconds = start.seconds + context.settings.nPhaseSeconds;
-    // Both phases of a size walk the same order, so the n-th read lands
-    // where the n-th write did, and verification knows what it must find.
-    COffsetGenerator offsets(nFileSize, nSize, context.settings.access, context.settings.nAccessSeed);
-    PhaseResult result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes)
-                               : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, nPhaseBytes);
+    std::vector<WorkerPhase> phases(nWorkers);
+    auto task = [&](uint32_t w) {
+        WorkerPasses(crew, w, clock, bRead, nEndSeconds, w == 0 ? nCpuBeforeNs : ThreadCpuNs(), phases[w]);
+    };
+    if (crew.pCrew)
+        crew.pCrew->Run(task);
+    else
+        task(0);
+    GatherDataErrors(crew);
+    if (const PhaseResult outcome = PhaseOutcome(crew, phases, events, bRead); outcome != PhaseResult::Measured)
+        return outcome;
 
-    const bool bWaited = file.WaitAll();
-    file.StopRecording();
-    if (!bWaited) {
-        ReportIoError(events, bRead, file.GetError());
-        return PhaseResult::IoError;
+    // The phase lasts from the common start to the last worker's end.
+    ClockReading end = phases[0].end;
+    uint64_t nPhaseBytes = 0;
+    uint64_t nCount = 0;
+    for (uint32_t w = 0; w < nWorkers; ++w) {
+        if (Later(phases[w].end, end))
+            end = phases[w].end;
+        nPhaseBytes += phases[w].nBytes;
+        nCount += bRead ? crew.files[w]->m_nReadCount : crew.files[w]->m_nWriteCount;
     }
-    // A cancelled request ends its phase like the stop that asked for it.
-    if (result == PhaseResult::Stopped || g_bStopTest.load(std::memory_order_relaxed) || file.Cancelled())
-        return PhaseResult::Stopped;
-
-    const ClockReading end = clock.Now();
-    RecordCourse(context.recorder, nStartNs, nCpuBeforeNs, rates);
+    RecordCourse(crew, phases, nStartNs, rates);
     RecordTemperatures(file, nStartMilliC, temperatures, rates.detail);
-    // The start's milliseconds are left out on purpose: it was taken just
-    // after a change of second.
-    const int64_t nElapsed = (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
+    const int64_t nElapsed = HundredthsSince(start, end);
     if (bDevices)
         RecordDevices(file, devicesBefore, bRead, nElapsed, nPhaseBytes, rates);
     rates.nBytes = nPhaseBytes;
-    rates.nCount = nCount;
+    rates.nCount = static_cast<uint32_t>(std::min<uint64_t>(nCount, UINT32_MAX));
     if (nElapsed <= 0)
         return PhaseResult::NoTime;   // a clock that went back: no rate to divide out
     rates.nElapsedHundredths = static_cast<uint64_t>(nElapsed);
-    rates.nBytesPerSecond =
-        static_cast<uint64_t>(static_cast<double>(nPhaseBytes) * 100.0 / static_cast<double>(nElapsed));
-    rates.nIoPerSecond = static_cast<uint64_t>(static_cast<double>(nCount) * 100.0 / static_cast<double>(nElapsed));
+    rates.nBytesPerSecond = PerSecond(nPhaseBytes, nElapsed);
+    rates.nIoPerSecond = PerSecond(nCount, nElapsed);
+    rates.detail.workerRates = WorkerRates(phases, start);
     return PhaseResult::Measured;
+}
+
+PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,
+                     PhaseRates& rates)
+{
+    return RunPhase(PhaseCrew{{&file}, {&context}, nullptr}, events, clock, bRead, rates);
 }

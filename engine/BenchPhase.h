@@ -5,10 +5,12 @@
 #include "document/PhaseLength.h"
 
 #include <cstdint>
+#include <vector>
 
 class CClock;
 class CRunContext;
 class CTestFile;
+class CWorkerCrew;
 class IRunEvents;
 
 // How a timed phase ended.
@@ -40,6 +42,22 @@ struct PhaseRates
 
 // How often the clock is read: once per this many requests.
 constexpr uint32_t CLOCK_CHECKPOINT = 1000;
+
+// The workers a phase runs on: each its test file and its run state, the
+// first being the run's own; the crew runs them at once (null: one worker).
+struct PhaseCrew
+{
+    std::vector<CTestFile*> files;
+    std::vector<CRunContext*> contexts;
+    CWorkerCrew* pCrew = nullptr;
+};
+
+// The phase on every worker of crew at once, from one start: the rate is
+// all their bytes over the time from that start to the last worker's end,
+// the latency that of all their requests, and each worker's own rate is
+// kept beside it. With more than one worker the clock must be safe to read
+// from several threads.
+PhaseResult RunPhase(const PhaseCrew& crew, IRunEvents& events, CClock& clock, bool bRead, PhaseRates& rates);
 
 // One write phase (bRead false) or read phase of the context's transfer
 // size per request over the file size of its settings: passes from offset 0

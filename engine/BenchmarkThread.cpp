@@ -6,17 +6,76 @@
 #include "engine/RunEvents.h"
 #include "engine/TestFile.h"
 #include "engine/TestFileSpace.h"
+#include "engine/WorkerCrew.h"
+#include "engine/LockedClock.h"
+#include "engine/WorkerFiles.h"
 #include "platform/base/Clock.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace {
 
+// The workers of a run: the first is the caller's test file and the run's
+// own state, the others come from the worker files.
+class CRunWorkers
+{
+public:
+    explicit CRunWorkers(const BenchRun& run)
+        : m_pFiles(run.pWorkerFiles ? run.pWorkerFiles : &m_ownFiles)
+    {
+        const uint32_t nWorkers = std::clamp<uint32_t>(run.pContext->settings.nWorkers, 1, MAX_WORKERS);
+        m_crew.files.push_back(run.pTestFile);
+        m_crew.contexts.push_back(run.pContext);
+        if (nWorkers == 1)
+            return;
+        m_pFiles->Make(nWorkers);
+        for (uint32_t w = 1; w < nWorkers; ++w) {
+            CWorkerFiles::Worker& worker = m_pFiles->At(w);
+            worker.context.settings = run.pContext->settings;
+            worker.context.strTestFile = WorkerTestFilePath(run.pContext->strTestFile, w);
+            m_crew.files.push_back(&worker.file);
+            m_crew.contexts.push_back(&worker.context);
+        }
+        m_crew.pCrew = &m_threads;
+    }
+    ~CRunWorkers() { m_ownFiles.Close(); }
+    CRunWorkers(const CRunWorkers&) = delete;
+    CRunWorkers& operator=(const CRunWorkers&) = delete;
+
+    const PhaseCrew& Crew() const { return m_crew; }
+    uint32_t Count() const { return static_cast<uint32_t>(m_crew.files.size()); }
+    // The threads of the workers beyond the first; false where they could not be made.
+    bool StartThreads() { return m_threads.Start(Count()); }
+    // Every worker's data errors, in the run's state.
+    CRunContext& Context() const { return *m_crew.contexts[0]; }
+    bool AnyCancelled() const
+    {
+        return std::any_of(m_crew.files.begin(), m_crew.files.end(), [](const CTestFile* p) { return p->Cancelled(); });
+    }
+    uint32_t FirstError() const
+    {
+        for (const CTestFile* pFile : m_crew.files)
+            if (pFile->GetError() != 0)
+                return pFile->GetError();
+        return 0;
+    }
+
+private:
+    CWorkerFiles m_ownFiles;
+    CWorkerFiles* m_pFiles;
+    CWorkerCrew m_threads;
+    PhaseCrew m_crew;
+};
+
 // One phase and its result. False when the sweep must end here.
-bool MeasureAndReport(const BenchRun& run, CClock& clock, int32_t i, int32_t k, bool bRead, bool& bIoError)
+bool MeasureAndReport(const BenchRun& run, const CRunWorkers& workers, CClock& clock, int32_t i, int32_t k, bool bRead,
+                      bool& bIoError)
 {
     PhaseRates rates;
-    const PhaseResult result = RunPhase(*run.pTestFile, *run.pContext, *run.pEvents, clock, bRead, rates);
+    const PhaseResult result = RunPhase(workers.Crew(), *run.pEvents, clock, bRead, rates);
     if (result == PhaseResult::IoError)
         bIoError = true;
     if (result == PhaseResult::IoError || g_bStopTest.load())
@@ -32,12 +91,9 @@ bool MeasureAndReport(const BenchRun& run, CClock& clock, int32_t i, int32_t k, 
     return true;
 }
 
-// Opens and fills the test file. False when the run must end here, with
-// the event that says why emitted.
-bool PrepareTestFile(const BenchRun& run, uint32_t& nResult)
+// What a worker's file is opened with.
+TestFileSettings FileSettingsOf(const RunSettings& settings, const char* pszPath, uint32_t w, uint32_t nWorkers)
 {
-    const RunSettings& settings = run.pContext->settings;
-    CTestFile& file = *run.pTestFile;
     const uint32_t nBufferSize =
         settings.nFileSize < MAX_BUFFER_SIZE ? static_cast<uint32_t>(settings.nFileSize) : MAX_BUFFER_SIZE;
     // The buffers hold a region per request in flight for the largest size
@@ -49,23 +105,89 @@ bool PrepareTestFile(const BenchRun& run, uint32_t& nResult)
         nLargestRequest = std::max(nLargestRequest, settings.aSizes[static_cast<size_t>(i)]);
         aSizes[nSizes++] = settings.aSizes[static_cast<size_t>(i)];
     }
-    file.UseContext(*run.pContext);
-    if (!file.Open(run.pEvents, {.pszPath = run.pContext->strTestFile.c_str(),
-                                 .nFileSize = settings.nFileSize,
-                                 .nBufferSize = nBufferSize,
-                                 .nLargestRequest = nLargestRequest,
-                                 .nQueueDepth = settings.nQueueDepth,
-                                 .nPattern = settings.nPattern,
-                                 .bDirectIo = settings.bDirectIo,
-                                 .bWriteThrough = settings.bWriteThrough,
-                                 .bVerify = settings.bVerify,
-                                 .bTimeRequests = settings.bTimeRequests,
-                                 .nWriteExtent = RunWriteExtent(settings.nFileSize, nBufferSize, aSizes, nSizes)})) {
+    return {.pszPath = pszPath,
+            .nFileSize = settings.nFileSize,
+            .nBufferSize = nBufferSize,
+            .nLargestRequest = nLargestRequest,
+            .nQueueDepth = settings.nQueueDepth,
+            .nPattern = settings.nPattern,
+            .bDirectIo = settings.bDirectIo,
+            .bWriteThrough = settings.bWriteThrough,
+            .bVerify = settings.bVerify,
+            .bTimeRequests = settings.bTimeRequests,
+            .nWriteExtent = RunWriteExtent(settings.nFileSize, nBufferSize, aSizes, nSizes),
+            .nRunFiles = nWorkers,
+            .bSharedFolder = w != 0,
+            // The workers share the memory one worker may take for regions.
+            .nRegionsCap = nWorkers > 1 ? MAX_REGIONS_BUFFER_SIZE / nWorkers : 0,
+            .bDeferFill = nWorkers > 1};
+}
+
+// What the further workers report while they fill: their failures, told by
+// the run's thread once the fill is over; their progress is the first's.
+class CFillNotices final : public IRunEvents
+{
+public:
+    void Emit(RunEvent event) override
+    {
+        if (std::holds_alternative<Notice>(event))
+            m_notices.push_back(std::get<Notice>(std::move(event)));
+    }
+    std::vector<Notice> m_notices;
+};
+
+// Several workers make their files one after another (the first locks the
+// folder and checks the room for all), then fill them at once. A failure
+// of one cancels the others' fills.
+bool OpenWorkerFiles(const BenchRun& run, CRunWorkers& workers)
+{
+    const PhaseCrew& crew = workers.Crew();
+    const uint32_t nWorkers = workers.Count();
+    for (uint32_t w = 0; w < nWorkers; ++w) {
+        crew.files[w]->UseContext(*crew.contexts[w]);
+        const TestFileSettings settings =
+            FileSettingsOf(run.pContext->settings, crew.contexts[w]->strTestFile.c_str(), w, nWorkers);
+        if (!crew.files[w]->Open(run.pEvents, settings))
+            return false;
+    }
+    if (!workers.StartThreads()) {
+        run.pEvents->Emit(Notice{NoticeSeverity::Error, "Unable to start the workers."});
+        return false;
+    }
+    std::vector<CFillNotices> notices(nWorkers);
+    std::atomic<bool> bFailed{false};
+    crew.pCrew->Run([&](uint32_t w) {
+        IRunEvents* pEvents = w == 0 ? run.pEvents : &notices[w];
+        if (crew.files[w]->FillFile(pEvents))
+            return;
+        bFailed.store(true);
+        for (CTestFile* pFile : crew.files)
+            pFile->RequestCancel();
+    });
+    for (const CFillNotices& sink : notices)
+        for (const Notice& notice : sink.m_notices)
+            run.pEvents->Emit(notice);
+    return !bFailed.load();
+}
+
+// Opens and fills the test files. False when the run must end here, with
+// the event that says why emitted.
+bool PrepareTestFiles(const BenchRun& run, CRunWorkers& workers, uint32_t& nResult)
+{
+    CTestFile& file = *run.pTestFile;
+    bool bOpened = false;
+    if (workers.Count() == 1) {
+        file.UseContext(*run.pContext);
+        bOpened = file.Open(run.pEvents, FileSettingsOf(run.pContext->settings, run.pContext->strTestFile.c_str(), 0, 1));
+    } else {
+        bOpened = OpenWorkerFiles(run, workers);
+    }
+    if (!bOpened) {
         nResult = 1;
         run.pEvents->Emit(RunEnded{RunOutcome::OpenFailed});   // Open has reported why
         return false;
     }
-    if (g_bStopTest.load() || file.Cancelled()) {
+    if (g_bStopTest.load() || workers.AnyCancelled()) {
         // Stopped while the file was filled: nothing was measured.
         nResult = 0;
         run.pEvents->Emit(RunEnded{RunOutcome::StoppedPreparing});
@@ -75,11 +197,11 @@ bool PrepareTestFile(const BenchRun& run, uint32_t& nResult)
 }
 
 // The outcome of a run whose sweeps are over.
-RunOutcome OutcomeOf(const CRunContext& context, const CTestFile& file)
+RunOutcome OutcomeOf(const CRunContext& context, const CRunWorkers& workers)
 {
     if (g_bStopTest.load())
         return RunOutcome::StoppedByUser;
-    if (context.DataErrorCount() == 0 && file.GetError() == 0)
+    if (context.DataErrorCount() == 0 && workers.FirstError() == 0)
         return RunOutcome::Completed;
     if (context.settings.bContinuous && context.DataErrorCount() != 0)
         return RunOutcome::StoppedOnDataErrors;
@@ -92,12 +214,15 @@ uint32_t BenchmarkThread(const BenchRun& run)
 {
     CRunContext& context = *run.pContext;
     const RunSettings& settings = context.settings;
-    CTestFile& file = *run.pTestFile;
     IRunEvents& events = *run.pEvents;
-    CClock& clock = run.pClock ? *run.pClock : GetSystemClock();
+    CClock& runClock = run.pClock ? *run.pClock : GetSystemClock();
+    CRunWorkers workers(run);
+    // Workers read the clock from their own threads.
+    CLockedClock lockedClock(runClock);
+    CClock& clock = workers.Count() > 1 ? lockedClock : runClock;
 
     uint32_t nResult = 0;
-    if (!PrepareTestFile(run, nResult))
+    if (!PrepareTestFiles(run, workers, nResult))
         return nResult;
     events.Emit(RunPrepared{});
 
@@ -108,9 +233,9 @@ uint32_t BenchmarkThread(const BenchRun& run)
         events.Emit(SweepStarted{});
         for (int32_t i = settings.rows.first, k = 0; i <= settings.rows.last; ++i, ++k) {
             context.dwTransferSize = settings.aSizes[static_cast<size_t>(i)];
-            if (!MeasureAndReport(run, clock, i, k, false, bIoError))
+            if (!MeasureAndReport(run, workers, clock, i, k, false, bIoError))
                 break;
-            if (!MeasureAndReport(run, clock, i, k, true, bIoError))
+            if (!MeasureAndReport(run, workers, clock, i, k, true, bIoError))
                 break;
         }
 
@@ -120,9 +245,9 @@ uint32_t BenchmarkThread(const BenchRun& run)
             break;
     }
 
-    if (settings.bVerify && file.GetError() == 0)
+    if (settings.bVerify && workers.FirstError() == 0)
         events.Emit(DataErrors{context.DataErrors(), context.DataErrorOffsets(), context.DataErrorsCounted(),
                                context.ReadsWithErrors()});
-    events.Emit(RunEnded{OutcomeOf(context, file)});
+    events.Emit(RunEnded{OutcomeOf(context, workers)});
     return 0;
 }

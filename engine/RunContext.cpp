@@ -20,6 +20,7 @@ RunSettings RunSettingsOf(const CBenchDoc& doc, const std::string& strMinutes)
     settings.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
     settings.access = doc.access;
     settings.nAccessSeed = doc.accessseed;
+    settings.nWorkers = doc.workers;
     for (int i = 0; i < NUM_TRANSFER_SIZES; ++i) {
         settings.aSizes[static_cast<size_t>(i)] = doc.rates[i].iosize;
         settings.aLabels[static_cast<size_t>(i)] = doc.rates[i].label;
@@ -62,4 +63,19 @@ void CRunContext::ClearDataErrors()
     m_dataErrorOffsets.clear();
     m_nErrorsCounted = 0;
     m_nReadsWithErrors = 0;
+}
+
+void CRunContext::Absorb(CRunContext& other)
+{
+    for (size_t i = 0; i < other.m_dataErrors.size() && !DataErrorsFull(); ++i)
+        RecordDataError(other.m_dataErrors[i], other.m_dataErrorOffsets[i]);
+    m_nErrorsCounted += other.m_nErrorsCounted;
+    m_nReadsWithErrors += other.m_nReadsWithErrors;
+    if (other.m_phaseCheck.IsChecked() && other.m_phaseCheck.nErrors != 0) {
+        if (m_phaseCheck.nErrors == 0)
+            m_phaseCheck.nFirstOffset = other.m_phaseCheck.nFirstOffset;
+        m_phaseCheck.nErrors += other.m_phaseCheck.nErrors;
+    }
+    other.ClearDataErrors();
+    other.m_phaseCheck = DataCheck{};
 }

@@ -5,6 +5,7 @@
 #include "document/DataCheck.h"
 #include "document/PhaseLength.h"
 #include "document/Rates.h"
+#include "document/WorkerCount.h"
 #include "engine/EngineGlobals.h"
 #include "engine/PhaseRecorder.h"
 
@@ -32,6 +33,8 @@ struct RunSettings
     // Whole seconds of the clock each phase lasts (RunPhaseSeconds of the
     // document's setting).
     int64_t nPhaseSeconds = DEFAULT_PHASE_SECONDS;
+    // Workers measuring at once, each with its own test file and queue.
+    uint32_t nWorkers = DEFAULT_WORKERS;
     // Whether requests are timed (latency, the phase's course); off only
     // where the cost of timing itself is measured.
     bool bTimeRequests = true;
@@ -85,6 +88,10 @@ public:
     void StartPhaseCheck() { m_phaseCheck = DataCheck{0, 0}; }
     const DataCheck& PhaseCheck() const { return m_phaseCheck; }
     void ClearDataErrors();
+    // Takes over what another worker's state found comparing data (its
+    // records as far as the list has room, its counts, its phase's check),
+    // which then holds none.
+    void Absorb(CRunContext& other);
 
 private:
     std::vector<DataErrorRecord> m_dataErrors;

@@ -34,13 +34,13 @@ uint64_t AlignUp(uint64_t n, uint64_t nAlignment)
 // request in flight for the largest request of the run, as far as
 // MAX_REGIONS_BUFFER_SIZE allows. Allocated once at Open: a run never
 // grows its buffers, and its memory is known before the first phase.
-size_t BufferBytesFor(uint32_t nBufferSize, uint32_t nLargestRequest, int nDepth)
+size_t BufferBytesFor(uint32_t nBufferSize, uint32_t nLargestRequest, int nDepth, uint64_t nCap)
 {
     if (nDepth <= 1)
         return nBufferSize;
     const uint32_t nLargest = nLargestRequest == 0 || nLargestRequest > nBufferSize ? nBufferSize : nLargestRequest;
     const uint64_t nRegions = AlignUp(nLargest, REGION_ALIGNMENT) * static_cast<uint64_t>(nDepth - 1);
-    return std::max<uint64_t>(nBufferSize, std::min<uint64_t>(nRegions, MAX_REGIONS_BUFFER_SIZE));
+    return std::max<uint64_t>(nBufferSize, std::min<uint64_t>(nRegions, nCap == 0 ? MAX_REGIONS_BUFFER_SIZE : nCap));
 }
 
 }
@@ -136,7 +136,7 @@ bool CTestFile::Open(IRunEvents* pEvents, const TestFileSettings& settings)
 
     if (!SetupQueue(pEvents))
         return false;
-    return Fill(pEvents, settings.nFileSize);
+    return settings.bDeferFill || Fill(pEvents, settings.nFileSize);
 }
 
 bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& settings)
@@ -144,7 +144,7 @@ bool CTestFile::AllocateBuffers(IRunEvents* pEvents, const TestFileSettings& set
     const uint32_t nBufferSize = settings.nBufferSize;
     m_nBufferSize = nBufferSize;
     // Set before the first allocation: Close frees what there is by it.
-    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth);
+    m_nAllocBytes = BufferBytesFor(nBufferSize, settings.nLargestRequest, m_nQueueDepth, settings.nRegionsCap);
     m_pWriteBuffer = static_cast<uint8_t*>(AllocBuffer(m_nAllocBytes));
     if (!m_pWriteBuffer)
         return Fail(pEvents, "Unable to allocate write memory.");
@@ -163,10 +163,12 @@ bool CTestFile::CreateFile(IRunEvents* pEvents, const TestFileSettings& settings
     // The test file loses its name at once, so a lock on it would hold off
     // nobody: the folder is what two runs would share. Where it cannot be
     // locked at all, the run goes on.
-    const int nLock = LockFolder(strFolder.c_str());
-    if (nLock == -EWOULDBLOCK)
-        return Fail(pEvents, FolderInUseText(strFolder));
-    m_nFolderLock = nLock;
+    if (!settings.bSharedFolder) {
+        const int nLock = LockFolder(strFolder.c_str());
+        if (nLock == -EWOULDBLOCK)
+            return Fail(pEvents, FolderInUseText(strFolder));
+        m_nFolderLock = nLock;
+    }
 
     const int fd = CreateTestFile(settings.pszPath, settings.bDirectIo, settings.bWriteThrough);
     if (fd < 0)
@@ -181,8 +183,11 @@ bool CTestFile::CreateFile(IRunEvents* pEvents, const TestFileSettings& settings
 
     // Asked once the file is there and empty: a file kept by an earlier run
     // no longer takes any of the space.
-    const uint64_t nExtent =
-        std::max(RunWriteExtent(settings.nFileSize, m_nBufferSize, nullptr, 0), settings.nWriteExtent);
+    const uint64_t nExtent = std::max(RunWriteExtent(settings.nFileSize, m_nBufferSize, nullptr, 0),
+                                      settings.nWriteExtent) *
+                             std::max<uint32_t>(settings.nRunFiles, 1);
+    if (settings.bSharedFolder)
+        return true;
     if (const std::optional<MountSpace> space = ProbeMountPoint(strFolder).space) {
         std::string strShort = SpaceShortfallText(strFolder, nExtent, *space);
         if (!strShort.empty())

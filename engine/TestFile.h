@@ -31,6 +31,17 @@ struct TestFileSettings
     bool bVerify = false;            // reads are compared with the write buffer
     bool bTimeRequests = true;       // each request gets its issue and completion time
     uint64_t nWriteExtent = 0;       // how far the run's writes reach; 0: the fill's end
+    // A run with several workers puts a test file per worker in the folder:
+    // the first locks the folder and checks that there is room for
+    // nRunFiles of them; the others (bSharedFolder) do neither.
+    uint32_t nRunFiles = 1;
+    bool bSharedFolder = false;
+    // Each buffer's room for regions; 0: MAX_REGIONS_BUFFER_SIZE. Never
+    // less than the largest request.
+    uint64_t nRegionsCap = 0;
+    // Open stops before the fill, which FillFile then does: the workers of
+    // a run fill their files at once.
+    bool bDeferFill = false;
 };
 
 // The test file, its two buffers and its requests. Every request is a record
@@ -63,6 +74,8 @@ public:
     // reported as it is written.
     bool Open(IRunEvents* pEvents, const TestFileSettings& settings);
     void Close();
+    // The fill of an Open with bDeferFill: as Open would have done it.
+    bool FillFile(IRunEvents* pEvents) { return Fill(pEvents, m_nFileSizeBytes); }
     void Seek(uint64_t nOffset);
     // One request of nSize bytes from the start of its region (at depth 1
     // the start of the buffer). A size beyond nBufferSize fails with EINVAL,

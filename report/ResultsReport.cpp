@@ -190,6 +190,9 @@ std::string FormatResultsReport(const CBenchDoc& doc, RateUnit unit, const Repor
     // comparable with sequential ones.
     if (doc.access == AccessOrder::Random)
         text += ", random access, seed " + std::to_string(doc.accessseed);
+    // So are the rates of several workers, which add up.
+    if (doc.workers != DEFAULT_WORKERS)
+        text += ", " + std::to_string(doc.workers) + " workers";
     text += ":\n";
     const RowRange rows = reference.pDoc ? ComparedRows(doc, *reference.pDoc) : MeasuredRows(doc);
     const bool bLatency = AnyLatency(doc, rows, reference);

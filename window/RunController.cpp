@@ -64,9 +64,11 @@ CRunController::~CRunController()
     if (m_pWorkerThread) {
         g_bStopTest = true;
         m_TestFile.RequestCancel();
+        m_workerFiles.RequestCancel();
         JoinWorker();
     }
     m_TestFile.Close();
+    m_workerFiles.Close();
 }
 
 bool CRunController::TargetCompresses(const std::string& strTarget) const
@@ -126,6 +128,7 @@ void CRunController::Start()
     doc.ResetRates();
     SetPartial(0);
     m_TestFile.Reset();
+    m_workerFiles.Reset();
     m_context = CRunContext{};
     m_context.pLiveCourse = &m_liveCourse;
     m_dataErrors.clear();
@@ -151,6 +154,7 @@ void CRunController::Start()
     m_context.settings = RunSettingsOf(doc, strMinutes);
     m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
     m_run = BenchRun{&m_context, &m_TestFile, m_pPoster.get(), m_pRunClock};
+    m_run.pWorkerFiles = &m_workerFiles;
     StartWorker();
 }
 
@@ -247,6 +251,7 @@ void CRunController::Stop()
     // Requests in flight are cut short instead of waited for, so a slow
     // target at a deep queue still stops at once.
     m_TestFile.RequestCancel();
+    m_workerFiles.RequestCancel();
     // The greyed button shows that the run is stopping; it cannot be pressed twice.
     m_form.SetStartButton(nullptr, false);
     // Nothing is left to count down.
@@ -312,6 +317,7 @@ void CRunController::EndBenchmark()
     }
     m_bMeasuring = false;
     m_TestFile.Close();
+    m_workerFiles.Close();
     m_form.SetProgress(0);
     const bool bWasUnderWay = m_state != RunState::Idle;
     KeepOrRestoreResults(m_state == RunState::Stopping);

@@ -5,6 +5,7 @@
 #include "engine/LiveCourse.h"
 #include "engine/RunContext.h"
 #include "engine/TestFile.h"
+#include "engine/WorkerFiles.h"
 #include "platform/storage/Compression.h"
 #include "platform/storage/SystemContext.h"
 #include "report/ResultsReport.h"
@@ -198,6 +199,7 @@ private:
     bool m_bRefuseStarts = false;
 
     CTestFile m_TestFile;
+    CWorkerFiles m_workerFiles;   // of a run with more than one worker
     CLiveCourse m_liveCourse;
     CRunContext m_context;                     // the worker's run state, read by the window after the run
     BenchRun m_run;                            // what the worker of the current run reads

@@ -250,7 +250,8 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
     "minutes": 45,
     "phase_seconds": 4,
     "access": "random",
-    "access_seed": 7
+    "access_seed": 7,
+    "workers": 1
   },
   "context": {
     "fs_type": "ext4",
@@ -298,7 +299,8 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "course": [
           [12345678, 3014, 3014, 99763400, 1500000],
           [0, 0, 0, 0, 0]
-        ]
+        ],
+        "worker_bytes_per_second": null
       },
       "read_phase": {
         "latency_ns": null,
@@ -308,7 +310,8 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "device_request_bytes": null,
         "temperature_mc": null,
         "interval_ms": null,
-        "course": null
+        "course": null,
+        "worker_bytes_per_second": null
       }
     },
     {
@@ -329,7 +332,8 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "device_request_bytes": null,
         "temperature_mc": null,
         "interval_ms": null,
-        "course": null
+        "course": null,
+        "worker_bytes_per_second": null
       }
     }
   ]
@@ -354,7 +358,9 @@ const char CSV_HEADER[] =
     "read_latency_p99_99_ns,read_latency_max_ns,read_cpu_percent,read_longest_gap_ns,read_device_queue,"
     "read_device_request_bytes,read_temperature_start_mc,read_temperature_end_mc,"
     "read_data_errors,read_first_error_offset,"
-    "direct_io,bypass_write_cache,queue_depth,file_size_bytes,written_pattern,verify_data,phase_seconds,access\r\n";
+    "direct_io,bypass_write_cache,queue_depth,file_size_bytes,written_pattern,verify_data,phase_seconds,access,workers,"
+    "write_worker_min_bytes_per_second,write_worker_max_bytes_per_second,"
+    "read_worker_min_bytes_per_second,read_worker_max_bytes_per_second\r\n";
 
 TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
 {
@@ -363,10 +369,10 @@ TEST(ResultsExport, CsvHasAHeaderAndOneLinePerMeasuredSize)
     EXPECT_EQ(ResultsCsv(doc), std::string(CSV_HEADER) +
                                    "4096,4 KiB,123456789,987654321,30141,241126,100,0,"
                                    "33100,31000,40000,90000,200000,700000,1500000,12,1600000,31.05,4096,41850,43000,"
-                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random\r\n"
+                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random,1,,,,\r\n"
                                    "1048576,1 MiB,,18446744073709551615,,17,,,"
                                    ",,,,,,,,,,,,,"
-                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random\r\n");
+                                   ",,,,,,,,,,,,,,,1,1,32,1073741824,00000000,0,4,random,1,,,,\r\n");
     CBenchDoc empty;
     EXPECT_EQ(ResultsCsv(empty), CSV_HEADER);
 }

@@ -949,6 +949,7 @@ PhaseDetail ExampleDetail()
     detail.nTempStartMilliC = 41850;
     detail.nTempEndMilliC = -500;
     detail.temperatures = {{1000, 42000}, {2001, 0}};
+    detail.workerRates = {1024000, 3072000};
     return detail;
 }
 
@@ -993,6 +994,7 @@ TEST(XmlForm, PhaseDetailIsSavedAfterTheDescribedValuesAndOpensAgain)
         "        <temps>1000 42000 2001 0</temps>",
         "        <intervalms>100</intervalms>",
         "        <course>4096000 1000 1000 48000000 90000 0 0 0 0 0 8192000 2000 1900 96000000 3500000</course>",
+        "        <workerrates>1024000 3072000</workerrates>",
         "      </writephase>",
         "      <readphase>",
         "        <devicequeue>12</devicequeue>",

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// Workers measuring at once in a run, each with its own test file, queue
+// and buffers. One is the run as it always was.
+constexpr uint32_t DEFAULT_WORKERS = 1;
+constexpr uint32_t MAX_WORKERS = 64;
