@@ -89,6 +89,7 @@ test-tsan: deps
 
 bench: build
 	bench/run-bench.sh $(BUILD)
+	bench/workers-bench.sh $(BUILD)
 	bench/cancel-time.sh $(BUILD)
 
 run: build

@@ -67,6 +67,7 @@ void FillDocument(CBenchDoc& doc, const RunnerOptions& options)
     doc.phaseseconds = options.nPhaseSeconds;
     doc.access = options.access;
     doc.accessseed = options.nSeed;
+    doc.workers = options.nWorkers;
     doc.ChooseQueueDepth(options.nQueueDepth);
     doc.SetVerifyData(options.bVerify);
     doc.ResetRates();
@@ -111,6 +112,8 @@ void PrintRunLine(const CBenchDoc& doc, const std::string& strTestFile, const CI
                 doc.verifydata ? ", verify" : "", static_cast<long long>(doc.pattern));
     if (doc.access == AccessOrder::Random)
         std::printf(", random order (seed %u)", doc.accessseed);
+    if (doc.workers > 1)
+        std::printf(", %u workers", doc.workers);
     std::printf("\n");
 }
 

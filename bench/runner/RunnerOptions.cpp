@@ -99,6 +99,8 @@ const char* RunnerUsage()
            "  --access A            sequential or random: every block of the transfer size\n"
            "                        once a pass, in a shuffled order (default sequential)\n"
            "  --seed N              the seed of a random order, 0..4294967295 (default 1)\n"
+           "  --workers N           workers measuring at once, 1..64, each with its own test\n"
+           "                        file and queue; the rate is all of theirs (default 1)\n"
            "  --keep                keep the test file after the run\n"
            "  --untimed             time no request (no latency): what timing costs\n"
            "  --machine             print \"rate BYTES WBPS WIOPS RBPS RIOPS\" lines\n"
@@ -194,6 +196,12 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
             return false;
         }
         options.nSeed = static_cast<uint32_t>(nSeed);
+    } else if (strArg == "--workers") {
+        if (!ParseInt(pszValue, 1, MAX_WORKERS, nValue)) {
+            strError = std::string("--workers: \"") + pszValue + "\" is not a number of workers from 1 to 64";
+            return false;
+        }
+        options.nWorkers = static_cast<uint32_t>(nValue);
     } else {
         strError = "unknown option " + strArg;
         return false;
@@ -204,7 +212,7 @@ bool SetValue(const std::string& strArg, const char* pszValue, RunnerOptions& op
 bool TakesValue(const std::string& strArg)
 {
     for (const char* pszName :
-         {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend", "--access", "--seed"})
+         {"--target", "--sizes", "--file", "--qd", "--pattern", "--phase", "--backend", "--access", "--seed", "--workers"})
         if (strArg == pszName)
             return true;
     return false;

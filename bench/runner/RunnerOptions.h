@@ -2,6 +2,7 @@
 
 #include "document/AccessOrder.h"
 #include "document/PhaseLength.h"
+#include "document/WorkerCount.h"
 #include "platform/io/IoQueue.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct RunnerOptions
     bool bTimed = true;      // requests timed (latency); off to measure what timing costs
     AccessOrder access = AccessOrder::Sequential;
     uint32_t nSeed = DEFAULT_ACCESS_SEED;
+    uint32_t nWorkers = DEFAULT_WORKERS;   // each with its own test file and queue
 };
 
 // A byte count: digits with an optional binary suffix (B, K, KB, KiB, M, ...,

@@ -30,7 +30,7 @@ TEST(RunnerOptions, OptionsReachTheirFields)
     ASSERT_TRUE(Parse({"--target", "/mnt/x",    "--sizes",         "8KiB-64KiB", "--file",    "1GiB", "--qd",
                        "32",       "--direct",  "--write-through", "--verify",   "--pattern", "7",    "--phase",
                        "10",       "--backend", "threads",         "--keep",     "--machine", "--access", "random",
-                       "--seed",   "4294967295"},
+                       "--seed",   "4294967295", "--workers", "64"},
                       options, strError))
         << strError;
     EXPECT_EQ(options.strTarget, "/mnt/x");
@@ -44,6 +44,7 @@ TEST(RunnerOptions, OptionsReachTheirFields)
     EXPECT_EQ(options.backend, IoBackend::Threads);
     EXPECT_EQ(options.access, AccessOrder::Random);
     EXPECT_EQ(options.nSeed, 4294967295u);
+    EXPECT_EQ(options.nWorkers, 64u);
 }
 
 // What is refused, and the message that says why.
@@ -66,6 +67,8 @@ TEST(RunnerOptions, BadValuesAreRefusedWithTheirReason)
         {{"--access", "zigzag"}, "--access: \"zigzag\" is not sequential or random"},
         {{"--seed", "-1"}, "--seed: \"-1\" is not a seed from 0 to 4294967295"},
         {{"--seed", "4294967296"}, "--seed: \"4294967296\" is not a seed from 0 to 4294967295"},
+        {{"--workers", "0"}, "--workers: \"0\" is not a number of workers from 1 to 64"},
+        {{"--workers", "65"}, "--workers: \"65\" is not a number of workers from 1 to 64"},
         {{"--target"}, "--target needs a value"},
         {{"--fast"}, "unknown option --fast"},
         {{"--fast", "1"}, "unknown option --fast"},
