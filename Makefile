@@ -10,7 +10,8 @@ JOBS       ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
            fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema \
-           dpkg-dev file appstream desktop-file-utils groff-base shared-mime-info
+           dpkg-dev file appstream desktop-file-utils groff-base shared-mime-info \
+           libopenmpi-dev openmpi-bin
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120

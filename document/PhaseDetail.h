@@ -78,6 +78,9 @@ struct PhaseDetail
     // With several workers, each one's rate in bytes per second, from the
     // phase's common start to its own end; none with one worker.
     std::vector<uint64_t> workerRates;
+    // With several processes (the ranks of an MPI job), each one's rate in
+    // bytes per second, in rank order; none otherwise.
+    std::vector<uint64_t> rankRates;
 
     bool HasTemperature() const { return nTempStartMilliC != NO_TEMPERATURE && nTempEndMilliC != NO_TEMPERATURE; }
     bool operator==(const PhaseDetail&) const = default;

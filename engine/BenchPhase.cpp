@@ -2,6 +2,7 @@
 
 #include "engine/EngineGlobals.h"
 #include "engine/OffsetGenerator.h"
+#include "engine/PhaseGroup.h"
 #include "engine/RunContext.h"
 #include "engine/RunEvents.h"
 #include "engine/TestFile.h"
@@ -20,10 +21,18 @@
 
 namespace {
 
+// Whether a reading has got to a time: a phase started just after a change
+// of second ends at a change of second, a phase started by a group's
+// barrier its whole seconds later.
+bool Reached(const ClockReading& now, const ClockReading& at)
+{
+    return now.seconds != at.seconds ? now.seconds > at.seconds : now.milliseconds >= at.milliseconds;
+}
+
 // The request loop, one instantiation per direction so the loop itself holds
 // one call, one flag test and a few additions.
 template <bool bRead>
-PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offsets, uint32_t nSize, int64_t nEndSeconds,
+PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offsets, uint32_t nSize, ClockReading endAt,
                         uint32_t& nCount, uint64_t& nPhaseBytes)
 {
     bool bOk = true;
@@ -47,14 +56,14 @@ PhaseResult TimedPasses(CTestFile& file, CClock& clock, COffsetGenerator& offset
             ++nCount;
             if (--nCheckpoint == 0) {
                 nCheckpoint = CLOCK_CHECKPOINT;
-                if (clock.Now().seconds >= nEndSeconds)
+                if (Reached(clock.Now(), endAt))
                     break;
             }
         }
         if (g_bStopTest.load(std::memory_order_relaxed))
             return PhaseResult::Stopped;
         nPhaseBytes += nPassBytes;
-        const bool bTimeUp = clock.Now().seconds >= nEndSeconds;
+        const bool bTimeUp = Reached(clock.Now(), endAt);
         if (!bOk || bTimeUp)
             return PhaseResult::Measured;   // a failure shows in WaitAll
     }
@@ -125,14 +134,16 @@ private:
     CLiveCourse* m_pLive;
 };
 
-void ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
+std::string ReportIoError(IRunEvents& events, bool bRead, uint32_t nError)
 {
     char szText[96];
     std::snprintf(szText, sizeof szText,
                   bRead ? "Error(s) on read file, code %ld (0x%08lx)." : "Error(s) on write file, code %ld (0x%08lx).",
                   static_cast<long>(nError), static_cast<unsigned long>(nError));
     // A full disk says so in words: the code alone sends users searching.
-    events.Emit(Notice{NoticeSeverity::Error, std::string(szText) + NoSpaceReason(nError)});
+    std::string strText = std::string(szText) + NoSpaceReason(nError);
+    events.Emit(Notice{NoticeSeverity::Error, strText});
+    return strText;
 }
 
 // What one worker did in the phase.
@@ -147,7 +158,7 @@ struct WorkerPhase
 };
 
 // The phase on worker w, from the common start to the common end second.
-void WorkerPasses(const PhaseCrew& crew, uint32_t w, CClock& clock, bool bRead, int64_t nEndSeconds,
+void WorkerPasses(const PhaseCrew& crew, uint32_t w, CClock& clock, bool bRead, ClockReading endAt,
                   int64_t nCpuBeforeNs, WorkerPhase& phase)
 {
     CTestFile& file = *crew.files[w];
@@ -160,8 +171,8 @@ void WorkerPasses(const PhaseCrew& crew, uint32_t w, CClock& clock, bool bRead, 
     // Each worker walks its own file in an order of its own.
     COffsetGenerator offsets(context.settings.nFileSize, nSize, context.settings.access,
                              context.settings.nAccessSeed + w);
-    phase.result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, nEndSeconds, nCount, phase.nBytes)
-                         : TimedPasses<false>(file, clock, offsets, nSize, nEndSeconds, nCount, phase.nBytes);
+    phase.result = bRead ? TimedPasses<true>(file, clock, offsets, nSize, endAt, nCount, phase.nBytes)
+                         : TimedPasses<false>(file, clock, offsets, nSize, endAt, nCount, phase.nBytes);
     phase.bWaited = file.WaitAll();
     file.StopRecording();
     if (!phase.bWaited || phase.result == PhaseResult::Stopped || g_bStopTest.load(std::memory_order_relaxed) ||
@@ -173,11 +184,13 @@ void WorkerPasses(const PhaseCrew& crew, uint32_t w, CClock& clock, bool bRead, 
     phase.nCpuNs = ThreadCpuNs() - nCpuBeforeNs;
 }
 
-int64_t HundredthsSince(const ClockReading& start, const ClockReading& end)
+int64_t HundredthsSince(const ClockReading& start, const ClockReading& end, bool bAligned)
 {
-    // The start's milliseconds are left out on purpose: it was taken just
-    // after a change of second.
-    return (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
+    // The start's milliseconds are left out on purpose where it was taken
+    // just after a change of second.
+    if (bAligned)
+        return (end.seconds - start.seconds) * 100 + end.milliseconds / 10;
+    return ((end.seconds - start.seconds) * 1000 + end.milliseconds - start.milliseconds) / 10;
 }
 
 bool Later(const ClockReading& a, const ClockReading& b)
@@ -234,13 +247,13 @@ uint64_t PerSecond(uint64_t nAmount, int64_t nHundredths)
 }
 
 // Each worker's own rate, from the common start to its own end.
-std::vector<uint64_t> WorkerRates(const std::vector<WorkerPhase>& phases, const ClockReading& start)
+std::vector<uint64_t> WorkerRates(const std::vector<WorkerPhase>& phases, const ClockReading& start, bool bAligned)
 {
     std::vector<uint64_t> rates;
     if (phases.size() < 2)
         return rates;
     for (const WorkerPhase& phase : phases) {
-        const int64_t nElapsed = HundredthsSince(start, phase.end);
+        const int64_t nElapsed = HundredthsSince(start, phase.end, bAligned);
         rates.push_back(nElapsed > 0 ? PerSecond(phase.nBytes, nElapsed) : 0);
     }
     return rates;
@@ -267,13 +280,14 @@ void GatherDataErrors(const PhaseCrew& crew)
         crew.contexts[0]->Absorb(*crew.contexts[w]);
 }
 
-// How the workers' phase ended: the first failure is reported.
+// How the workers' phase ended: the first failure is reported, and its
+// text kept in strError.
 PhaseResult PhaseOutcome(const PhaseCrew& crew, const std::vector<WorkerPhase>& phases, IRunEvents& events,
-                         bool bRead)
+                         bool bRead, std::string& strError)
 {
     for (size_t w = 0; w < phases.size(); ++w)
         if (!phases[w].bWaited) {
-            ReportIoError(events, bRead, crew.files[w]->GetError());
+            strError = ReportIoError(events, bRead, crew.files[w]->GetError());
             return PhaseResult::IoError;
         }
     // A cancelled request ends its phase like the stop that asked for it.
@@ -281,6 +295,94 @@ PhaseResult PhaseOutcome(const PhaseCrew& crew, const std::vector<WorkerPhase>& 
     for (size_t w = 0; w < phases.size(); ++w)
         bStopped = bStopped || phases[w].result == PhaseResult::Stopped || crew.files[w]->Cancelled();
     return bStopped ? PhaseResult::Stopped : PhaseResult::Measured;
+}
+
+// Where the phase runs with a group, every member's outcome is the worst
+// of all: a failure anywhere is reported everywhere, naming where it was.
+PhaseResult GroupOutcome(IPhaseGroup& group, PhaseResult local, const std::string& strError, IRunEvents& events)
+{
+    const uint32_t nBits = group.AnyOf((local == PhaseResult::IoError ? 2u : 0u) |
+                                       (local == PhaseResult::Stopped ? 1u : 0u));
+    if ((nBits & 2) != 0) {
+        events.Emit(Notice{NoticeSeverity::Error, group.Failures(local == PhaseResult::IoError, strError)});
+        return PhaseResult::IoError;
+    }
+    if ((nBits & 1) != 0) {
+        // A stop on one member stops the run on all.
+        g_bStopTest.store(true);
+        return PhaseResult::Stopped;
+    }
+    return local;
+}
+
+// The phase's rates from what the workers did: all bytes and requests over
+// the time from the common start to the last end.
+struct LocalTotals
+{
+    uint64_t nBytes = 0;
+    uint64_t nCount = 0;
+    ClockReading end{};
+};
+LocalTotals TotalsOf(const PhaseCrew& crew, const std::vector<WorkerPhase>& phases, bool bRead)
+{
+    LocalTotals totals;
+    totals.end = phases[0].end;
+    for (size_t w = 0; w < phases.size(); ++w) {
+        if (Later(phases[w].end, totals.end))
+            totals.end = phases[w].end;
+        totals.nBytes += phases[w].nBytes;
+        totals.nCount += bRead ? crew.files[w]->m_nReadCount : crew.files[w]->m_nWriteCount;
+    }
+    return totals;
+}
+
+// The rates from bytes and requests over nElapsed hundredths.
+PhaseResult SetRates(uint64_t nBytes, uint64_t nCount, int64_t nElapsed, PhaseRates& rates)
+{
+    rates.nBytes = nBytes;
+    rates.nCount = static_cast<uint32_t>(std::min<uint64_t>(nCount, UINT32_MAX));
+    if (nElapsed <= 0)
+        return PhaseResult::NoTime;   // a clock that went back: no rate to divide out
+    rates.nElapsedHundredths = static_cast<uint64_t>(nElapsed);
+    rates.nBytesPerSecond = PerSecond(nBytes, nElapsed);
+    rates.nIoPerSecond = PerSecond(nCount, nElapsed);
+    return PhaseResult::Measured;
+}
+
+// This member's phase combined with the group's: the rates, the latency,
+// the course and the devices' share become the whole group's.
+PhaseResult CombineWithGroup(const PhaseCrew& crew, IPhaseGroup& group, int64_t nElapsed, PhaseRates& rates)
+{
+    CRunContext& context = *crew.contexts[0];
+    auto pHistogram = std::make_unique<CLatencyHistogram>();
+    for (const CRunContext* pContext : crew.contexts)
+        pHistogram->Merge(pContext->recorder.Histogram());
+    PhaseShare share;
+    share.nBytes = rates.nBytes;
+    share.nCount = rates.nCount;
+    share.nElapsedMs = nElapsed * 10;
+    share.pHistogram = pHistogram.get();
+    share.pIntervals = &rates.detail.intervals;
+    share.nLongestGapNs = rates.detail.nLongestGapNs;
+    share.nCpuPercent = rates.detail.nCpuPercent;
+    share.check = context.PhaseCheck();
+    share.workerRates = rates.detail.workerRates;
+    if (rates.nDeviceShare >= 0)
+        share.nDeviceBytes = static_cast<int64_t>(rates.nBytes * static_cast<uint64_t>(rates.nDeviceShare) / 100);
+    share.strDevices = crew.files[0]->DeviceNames();
+    group.Combine(share);
+
+    context.SetPhaseCheck(share.check);
+    PhaseDetail& detail = rates.detail;
+    detail.latency = SummaryOf(*pHistogram);
+    detail.nLongestGapNs = share.nLongestGapNs;
+    detail.nCpuPercent = share.nCpuPercent;
+    detail.workerRates = share.workerRates;
+    detail.rankRates = share.rankRates;
+    const PhaseResult result = SetRates(share.nBytes, share.nCount, share.nElapsedMs / 10, rates);
+    rates.nDeviceShare =
+        share.nDeviceBytes < 0 ? -1 : ShareOfRequested(static_cast<uint64_t>(share.nDeviceBytes), share.nBytes);
+    return result;
 }
 
 }
@@ -302,7 +404,11 @@ PhaseResult RunPhase(const PhaseCrew& crew, IRunEvents& events, CClock& clock, b
     int32_t nStartMilliC = NO_TEMPERATURE;
     if (!ReadHottestTemperature(file.TemperatureFiles(), nStartMilliC))
         nStartMilliC = NO_TEMPERATURE;
-    const ClockReading start = StartOfNextSecond(clock);
+    // A group starts at its barrier, not at each host's own change of second.
+    const bool bAligned = crew.pGroup == nullptr;
+    if (crew.pGroup)
+        crew.pGroup->Barrier();
+    const ClockReading start = bAligned ? StartOfNextSecond(clock) : clock.Now();
     DeviceCounters devicesBefore;
     const bool bDevices = file.ReadDeviceCounters(devicesBefore);
     const int64_t nCpuBeforeNs = ThreadCpuNs();
@@ -312,43 +418,32 @@ PhaseResult RunPhase(const PhaseCrew& crew, IRunEvents& events, CClock& clock, b
     CTemperatureSampler temperatures;
     temperatures.Start(file.TemperatureFiles(), static_cast<uint32_t>(context.settings.nPhaseSeconds));
 
-    const int64_t nEndSeconds = start.seconds + context.settings.nPhaseSeconds;
+    const ClockReading endAt{start.seconds + context.settings.nPhaseSeconds, bAligned ? 0u : start.milliseconds};
     std::vector<WorkerPhase> phases(nWorkers);
     auto task = [&](uint32_t w) {
-        WorkerPasses(crew, w, clock, bRead, nEndSeconds, w == 0 ? nCpuBeforeNs : ThreadCpuNs(), phases[w]);
+        WorkerPasses(crew, w, clock, bRead, endAt, w == 0 ? nCpuBeforeNs : ThreadCpuNs(), phases[w]);
     };
     if (crew.pCrew)
         crew.pCrew->Run(task);
     else
         task(0);
     GatherDataErrors(crew);
-    if (const PhaseResult outcome = PhaseOutcome(crew, phases, events, bRead); outcome != PhaseResult::Measured)
+    std::string strError;
+    PhaseResult outcome = PhaseOutcome(crew, phases, events, bRead, strError);
+    if (crew.pGroup)
+        outcome = GroupOutcome(*crew.pGroup, outcome, strError, events);
+    if (outcome != PhaseResult::Measured)
         return outcome;
 
-    // The phase lasts from the common start to the last worker's end.
-    ClockReading end = phases[0].end;
-    uint64_t nPhaseBytes = 0;
-    uint64_t nCount = 0;
-    for (uint32_t w = 0; w < nWorkers; ++w) {
-        if (Later(phases[w].end, end))
-            end = phases[w].end;
-        nPhaseBytes += phases[w].nBytes;
-        nCount += bRead ? crew.files[w]->m_nReadCount : crew.files[w]->m_nWriteCount;
-    }
+    const LocalTotals totals = TotalsOf(crew, phases, bRead);
     RecordCourse(crew, phases, nStartNs, rates);
     RecordTemperatures(file, nStartMilliC, temperatures, rates.detail);
-    const int64_t nElapsed = HundredthsSince(start, end);
+    const int64_t nElapsed = HundredthsSince(start, totals.end, bAligned);
     if (bDevices)
-        RecordDevices(file, devicesBefore, bRead, nElapsed, nPhaseBytes, rates);
-    rates.nBytes = nPhaseBytes;
-    rates.nCount = static_cast<uint32_t>(std::min<uint64_t>(nCount, UINT32_MAX));
-    if (nElapsed <= 0)
-        return PhaseResult::NoTime;   // a clock that went back: no rate to divide out
-    rates.nElapsedHundredths = static_cast<uint64_t>(nElapsed);
-    rates.nBytesPerSecond = PerSecond(nPhaseBytes, nElapsed);
-    rates.nIoPerSecond = PerSecond(nCount, nElapsed);
-    rates.detail.workerRates = WorkerRates(phases, start);
-    return PhaseResult::Measured;
+        RecordDevices(file, devicesBefore, bRead, nElapsed, totals.nBytes, rates);
+    rates.detail.workerRates = WorkerRates(phases, start, bAligned);
+    const PhaseResult result = SetRates(totals.nBytes, totals.nCount, nElapsed, rates);
+    return crew.pGroup ? CombineWithGroup(crew, *crew.pGroup, nElapsed, rates) : result;
 }
 
 PhaseResult RunPhase(CTestFile& file, CRunContext& context, IRunEvents& events, CClock& clock, bool bRead,

@@ -11,6 +11,7 @@ class CClock;
 class CRunContext;
 class CTestFile;
 class CWorkerCrew;
+class IPhaseGroup;
 class IRunEvents;
 
 // How a timed phase ended.
@@ -50,6 +51,9 @@ struct PhaseCrew
     std::vector<CTestFile*> files;
     std::vector<CRunContext*> contexts;
     CWorkerCrew* pCrew = nullptr;
+    // The other processes the phase is measured with (null: none): the
+    // phase starts at their barrier and its rates are the whole group's.
+    IPhaseGroup* pGroup = nullptr;
 };
 
 // The phase on every worker of crew at once, from one start: the rate is

@@ -8,6 +8,7 @@
 #include "engine/TestFileSpace.h"
 #include "engine/WorkerCrew.h"
 #include "engine/LockedClock.h"
+#include "engine/PhaseGroup.h"
 #include "engine/WorkerFiles.h"
 #include "platform/base/Clock.h"
 
@@ -29,6 +30,7 @@ public:
         const uint32_t nWorkers = std::clamp<uint32_t>(run.pContext->settings.nWorkers, 1, MAX_WORKERS);
         m_crew.files.push_back(run.pTestFile);
         m_crew.contexts.push_back(run.pContext);
+        m_crew.pGroup = run.pGroup;
         if (nWorkers == 1)
             return;
         m_pFiles->Make(nWorkers);
@@ -182,12 +184,24 @@ bool PrepareTestFiles(const BenchRun& run, CRunWorkers& workers, uint32_t& nResu
     } else {
         bOpened = OpenWorkerFiles(run, workers);
     }
+    bool bStopped = bOpened && (g_bStopTest.load() || workers.AnyCancelled());
+    if (run.pGroup) {
+        // Every member goes on only if all can; where one cannot, each says
+        // which and why, and ends as it would have alone.
+        const uint32_t nBits = run.pGroup->AnyOf((bOpened ? 0u : 2u) | (bStopped ? 1u : 0u));
+        if ((nBits & 2) != 0) {
+            run.pEvents->Emit(Notice{NoticeSeverity::Error,
+                                     run.pGroup->Failures(!bOpened, run.pContext->strLastMessage)});
+            bOpened = false;
+        }
+        bStopped = bOpened && (nBits & 1) != 0;
+    }
     if (!bOpened) {
         nResult = 1;
         run.pEvents->Emit(RunEnded{RunOutcome::OpenFailed});   // Open has reported why
         return false;
     }
-    if (g_bStopTest.load() || workers.AnyCancelled()) {
+    if (bStopped) {
         // Stopped while the file was filled: nothing was measured.
         nResult = 0;
         run.pEvents->Emit(RunEnded{RunOutcome::StoppedPreparing});
@@ -197,15 +211,28 @@ bool PrepareTestFiles(const BenchRun& run, CRunWorkers& workers, uint32_t& nResu
 }
 
 // The outcome of a run whose sweeps are over.
-RunOutcome OutcomeOf(const CRunContext& context, const CRunWorkers& workers)
+// The outcome of a run whose sweeps are over; a group's is that of all of
+// its members.
+RunOutcome OutcomeOf(const BenchRun& run, const CRunContext& context, const CRunWorkers& workers)
 {
-    if (g_bStopTest.load())
+    uint32_t nBits = (g_bStopTest.load() ? 1u : 0u) | (context.DataErrorCount() != 0 ? 2u : 0u) |
+                     (workers.FirstError() != 0 ? 4u : 0u);
+    if (run.pGroup)
+        nBits = run.pGroup->AnyOf(nBits);
+    if ((nBits & 1) != 0)
         return RunOutcome::StoppedByUser;
-    if (context.DataErrorCount() == 0 && workers.FirstError() == 0)
+    if (nBits == 0)
         return RunOutcome::Completed;
-    if (context.settings.bContinuous && context.DataErrorCount() != 0)
+    if (context.settings.bContinuous && (nBits & 2) != 0)
         return RunOutcome::StoppedOnDataErrors;
     return RunOutcome::EndedWithErrors;
+}
+
+// Whether a continuous run goes on with another sweep; a group's members
+// go on together or not at all.
+bool AnotherSweep(const BenchRun& run, bool bGoOn)
+{
+    return run.pGroup ? run.pGroup->AnyOf(bGoOn ? 0u : 1u) == 0 : bGoOn;
 }
 
 }
@@ -240,14 +267,15 @@ uint32_t BenchmarkThread(const BenchRun& run)
         }
 
         const int64_t nMinutes = (clock.CalendarSeconds() - nRunStart) / 60;
-        if (!(settings.bContinuous && nMinutes < settings.nRunMinutes && !g_bStopTest.load() && !bIoError &&
-              context.DataErrorCount() == 0))
+        if (!settings.bContinuous ||
+            !AnotherSweep(run, nMinutes < settings.nRunMinutes && !g_bStopTest.load() && !bIoError &&
+                                   context.DataErrorCount() == 0))
             break;
     }
 
     if (settings.bVerify && workers.FirstError() == 0)
         events.Emit(DataErrors{context.DataErrors(), context.DataErrorOffsets(), context.DataErrorsCounted(),
                                context.ReadsWithErrors()});
-    events.Emit(RunEnded{OutcomeOf(context, workers)});
+    events.Emit(RunEnded{OutcomeOf(run, context, workers)});
     return 0;
 }

@@ -6,6 +6,7 @@ class CClock;
 class CRunContext;
 class CTestFile;
 class CWorkerFiles;
+class IPhaseGroup;
 class IRunEvents;
 
 // Everything the worker needs, prepared on the window's thread at Start, so
@@ -21,6 +22,9 @@ struct BenchRun
     // worker's file. Null: the run makes its own, which only the stop flag
     // stops.
     CWorkerFiles* pWorkerFiles = nullptr;
+    // The other processes the run is measured with, as one run (the ranks
+    // of an MPI job); null: this process alone.
+    IPhaseGroup* pGroup = nullptr;
 };
 
 // The run, on the worker thread: opens and fills the test file (one per

@@ -87,6 +87,8 @@ public:
     // The phase under way starts comparing; what it found so far.
     void StartPhaseCheck() { m_phaseCheck = DataCheck{0, 0}; }
     const DataCheck& PhaseCheck() const { return m_phaseCheck; }
+    // What a group of processes found together in the phase.
+    void SetPhaseCheck(const DataCheck& check) { m_phaseCheck = check; }
     void ClearDataErrors();
     // Takes over what another worker's state found comparing data (its
     // records as far as the list has room, its counts, its phase's check),

@@ -528,3 +528,11 @@ bool CTestFile::Judge(const IoRequest& request)
         CompareRegion(request);
     return true;
 }
+
+std::string CTestFile::DeviceNames() const
+{
+    std::string strNames;
+    for (const std::string& strDevice : m_devices)
+        strNames += (strNames.empty() ? "" : " ") + strDevice;
+    return strNames;
+}

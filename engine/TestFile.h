@@ -152,6 +152,8 @@ public:
     // The temperature sensors of the drives below the test file, found at
     // Open (none on a virtual disk); tests hand in a fixture's after Open.
     const std::vector<std::string>& TemperatureFiles() const { return m_temperatureFiles; }
+    // The devices below the test file found at Open, by name, blank between.
+    std::string DeviceNames() const;
     void SetTemperatureFiles(std::vector<std::string> files) { m_temperatureFiles = std::move(files); }
 
     const uint8_t* WriteBuffer() const { return m_pWriteBuffer; }
