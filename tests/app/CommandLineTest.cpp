@@ -1,6 +1,6 @@
 // The option walk at start-up: which check speaks first, its text and the
 // exit code, and what a good command line leaves in CommandLineOptions.
-#include "app/CommandLine.h"
+#include "console/CommandLine.h"
 
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
