@@ -86,7 +86,9 @@ bool ReadCommandLine(int argc, const char* const* argv, bool bImplyUnattended)
             return false;
     if (IsQuitRequested() || !g_pCommandLineOptions)
         return false;
-    if (bImplyUnattended && !g_pCommandLineOptions->pszExportFile)
+    // Implied, not given: -? alone still shows the options.
+    const bool bHelp = g_pOptionTable && g_pOptionTable->bHelpRequested;
+    if (bImplyUnattended && !g_pCommandLineOptions->pszExportFile && !bHelp)
         g_pCommandLineOptions->bUnattended = 1;
     if (g_pCommandLineOptions->bUnattended && !g_pCommandLineOptions->pszTestFile) {
         OptionError(-1, "Error: -x argument requires -f argument.");

@@ -13,7 +13,7 @@
 // other than the -f file, however it is named (code 1).
 // The option texts point into argv, which must outlive the program's use of them.
 // With bImplyUnattended (a program without a window) -x is taken as given
-// unless -o asks for a conversion (-o without -x).
+// unless -o asks for a conversion (-o without -x) or -? for the options.
 bool ReadCommandLine(int argc, const char* const* argv, bool bImplyUnattended = false);
 
 // pszPath made absolute and normal, as the Open dialog gives a name and as
