@@ -29,6 +29,13 @@ CUnattendedRun::CUnattendedRun(UnattendedRunOptions options) : m_options(std::mo
     m_session.SetPrintsLines(m_options.bWritesResults);
 }
 
+void CUnattendedRun::ChooseLogOutputs() const
+{
+    // A process that writes no results keeps its log only where -g asks.
+    if (!m_options.bWritesResults)
+        SetRunLogOutputs(g_pCommandLineOptions->pszLogFile != nullptr, false);
+}
+
 CUnattendedRun::~CUnattendedRun()
 {
     // Only when the run was left under way: its worker is stopped and waited for.
@@ -44,6 +51,7 @@ int CUnattendedRun::Execute()
 {
     if (EndsBeforeRun(m_doc, m_pReference, m_nStatus))
         return m_nStatus;
+    ChooseLogOutputs();
     if (!OpenDocument())
         return ExitStatus();
     // Installed once the file is open, as the window program does.

@@ -20,9 +20,10 @@ class CStopSignalPipe;
 // fields to the run the worker reads.
 struct UnattendedRunOptions
 {
-    // Whether this process saves the results into the -f file, writes -o
-    // and prints the results table and the lines of each size. Without, it
-    // writes nothing but its run log and its exit status says how it ran.
+    // Whether this process saves the results into the -f file, writes -o,
+    // prints the results table, the lines of each size and its run log's
+    // entries, and keeps its log beside the result file. Without, it writes
+    // only the log -g names, and its exit status says how it ran.
     bool bWritesResults = true;
     // Called with the run the worker is about to read, once Start has
     // prepared it; it may add what the engine offers beyond one process.
@@ -58,6 +59,7 @@ private:
     // Opens the -f file and checks its target; false (and the status set)
     // when the run is not to start.
     bool OpenDocument();
+    void ChooseLogOutputs() const;
     bool TargetIsThere();
     // Whether the run may start now: a mount still there, a listed file
     // size, no stop asked for. False after the log has said why.
