@@ -32,7 +32,7 @@ void PrintUsageText(const char* pszText)
     std::fflush(stdout);
 }
 
-bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode)
+bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode, bool bSaves)
 {
     const CommandLineOptions& options = *g_pCommandLineOptions;
     // -f FILE -o OUT without -x converts and ends, display or not: a script
@@ -45,7 +45,7 @@ bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& 
     }
     // A run whose results cannot be saved is not started: it would run for
     // nothing and say so only at the end.
-    if (const std::string strRefusal = UnattendedSaveRefusal(); !strRefusal.empty()) {
+    if (const std::string strRefusal = bSaves ? UnattendedSaveRefusal() : std::string(); !strRefusal.empty()) {
         std::fprintf(stderr, "%s\n", TerminalLines(strRefusal).c_str());
         nExitCode = 1;
         return true;

@@ -21,4 +21,6 @@ void PrintUsageText(const char* pszText);
 // not be saved, or whose reference (-c) does not open, does not start. True
 // when the program is to end now with nExitCode; an unattended run's
 // reference is read into pReference. doc: the program's one document.
-bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode);
+// bSaves: whether this process saves the run's results (one of many
+// processes running one test may not), and so needs FILE writable.
+bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode, bool bSaves = true);

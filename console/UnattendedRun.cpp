@@ -49,7 +49,7 @@ CUnattendedRun::~CUnattendedRun()
 
 int CUnattendedRun::Execute()
 {
-    if (EndsBeforeRun(m_doc, m_pReference, m_nStatus))
+    if (EndsBeforeRun(m_doc, m_pReference, m_nStatus, m_options.bWritesResults))
         return m_nStatus;
     ChooseLogOutputs();
     if (!OpenDocument())
