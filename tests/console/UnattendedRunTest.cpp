@@ -11,12 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+void WriteText(const std::string& strPath, const std::string& strText)
+{
+    std::ofstream(strPath, std::ios::binary) << strText;
+}
 
 std::string QuickTest(const std::string& strDrive)
 {
@@ -76,4 +86,44 @@ TEST(UnattendedRunSeam, AProcessThatWritesNoResultsRunsAndKeepsOnlyTheLogAskedFo
         EXPECT_FALSE(std::filesystem::exists(dir.File("benchtst.$$$")));
     }
     unsetenv("TARNWICK_TEST_PHASE_SECONDS");
+}
+
+// A result file on a read-only file system refuses the run of the process
+// that saves, before anything runs; one that saves nothing runs from it.
+TEST(UnattendedRunSeam, OnlyTheProcessThatSavesNeedsTheResultFileWritable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+    CTempDir dir;
+    const std::filesystem::path readOnly = dir.Path() / "ro";
+    std::filesystem::create_directory(readOnly);
+    if (mount("tarnwick", readOnly.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    const std::string bmk = (readOnly / "t.bmk").string();
+    WriteText(bmk, QuickTest(dir.Path().string()));
+    const bool bReadOnly = mount("tarnwick", readOnly.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    setenv("TARNWICK_TEST_PHASE_SECONDS", "1", 1);
+    for (const bool bWrites : {true, false}) {
+        SCOPED_TRACE(bWrites ? "saves" : "saves nothing");
+        if (!bReadOnly)
+            break;
+        const std::string log = dir.File(bWrites ? "saves.txt" : "rank.txt");
+        const std::vector<const char*> argv = {"tarnwick-run", "-f", bmk.c_str(), "-g", log.c_str()};
+        ASSERT_TRUE(ReadCommandLine(static_cast<int>(argv.size()), argv.data(), true));
+        UnattendedRunOptions options;
+        options.bWritesResults = bWrites;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int nStatus = CUnattendedRun(options).Execute();
+        ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        FreeOptionTables();
+        SetRunLogOutputs(true, true);
+        EXPECT_EQ(nStatus, bWrites ? 1 : 0) << err;
+        EXPECT_EQ(err.find("The test was not run.") != std::string::npos, bWrites) << err;
+        EXPECT_EQ(ReadFile(log).find("Testing completed sucessfully.") != std::string::npos, !bWrites);
+    }
+    unsetenv("TARNWICK_TEST_PHASE_SECONDS");
+    umount2(readOnly.c_str(), MNT_DETACH);
+    EXPECT_TRUE(bReadOnly) << "cannot make the tmpfs read-only: " << std::strerror(errno);
 }
