@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/Resources.h"
-#include "app/VersionInfo.h"
+#include "console/VersionInfo.h"
 #include "window/ControlIds.h"
 #include "platform/qt/DialogUnits.h"
 

@@ -1,19 +1,19 @@
 #include "app/MainFrame.h"
 
 #include "app/AboutDlg.h"
-#include "app/CommandLine.h"
 #include "app/FrameFit.h"
 #include "app/HelpPage.h"
 #include "app/Resources.h"
 #include "app/ResultsCommands.h"
-#include "app/VersionInfo.h"
+#include "console/CommandLine.h"
+#include "console/UnattendedResults.h"
+#include "console/VersionInfo.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
 #include "platform/base/MessageBox.h"
 #include "platform/qt/FileDialogs.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/RecentFiles.h"
-#include "report/RunLog.h"
 #include "util/CommandLineOptions.h"
 #include "window/BenchView.h"
 #include "window/FormTemplate.h"
@@ -27,18 +27,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
-namespace {
-std::string FullPath(const char* pszPathName)
-{
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(pszPathName, error);
-    return error ? std::string(pszPathName) : full.lexically_normal().string();
-}
-}
 
 CMainFrame::CMainFrame(CBenchDoc& doc, CRecentFileList& recent, CBenchView* pView)
     : m_doc(doc), m_recent(recent), m_pView(pView), m_flow(doc, recent), m_export(this)
@@ -105,7 +93,7 @@ bool CMainFrame::StartDocument(const char* pszPathName)
     // The view's first update comes after the document is in place, once.
     // A file named on the command line is kept by its full path, as the
     // Open dialog gives it, so the recent-file list works from anywhere.
-    const bool bDone = pszPathName ? m_flow.OpenDocumentFile(FullPath(pszPathName)) : m_flow.FileNew();
+    const bool bDone = pszPathName ? m_flow.OpenDocumentFile(FullPathOf(pszPathName)) : m_flow.FileNew();
     if (!bDone)
         return false;
     m_flow.SetDocumentReplacedHandler([this] { OnDocumentReplaced(); });
@@ -178,33 +166,20 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
 
 void CMainFrame::OnFileSave()
 {
-    // Nobody sees the box of an unattended run: its log tells of the failure.
-    if (!m_flow.FileSave() && IsUnattended()) {
-        std::string text = "Failed to save results.";
-        if (!m_doc.LastSaveFailure().empty())
-            text += "\r\n" + m_doc.LastSaveFailure();
-        WriteLog(m_doc, text.c_str());
+    const bool bSaved = m_flow.FileSave();
+    if (!IsUnattended())
+        return;
+    // The failure goes to the log, and -o follows whether or not it worked.
+    if (FinishUnattendedSave(m_doc, bSaved) != 0)
         m_nExitCode = 1;
-    }
-    if (IsUnattended())
-        m_bUnattendedSaved = true;
-    // -o: the results follow the save, whether or not it worked, to
-    // where the name led when the program started.
-    if (IsUnattended() && g_pCommandLineOptions->pszExportFile)
-        if (!ExportAfterUnattendedRun(m_doc, g_pCommandLineOptions->pszExportFile, &ExportFileIdentity()))
-            m_nExitCode = 1;
+    m_bUnattendedSaved = true;
 }
 
 void CMainFrame::OnAppExit()
 {
-    // A run that never started (no target, no test file, a fill that
-    // failed) saves nothing, and -o has nothing to write: a script must
-    // not take that for success, with -o or without it.
+    // A run that never started saves nothing, and -o has nothing to write.
     if (IsUnattended() && !m_bUnattendedSaved) {
-        if (g_pCommandLineOptions->pszExportFile)
-            ReportUnattendedFailure(m_doc, std::string("Results not exported to ") +
-                                               g_pCommandLineOptions->pszExportFile + ": the test did not run.");
-        m_nExitCode = 1;
+        m_nExitCode = ReportNothingSaved(m_doc);
         m_bUnattendedSaved = true;   // said once, should Exit come twice
     }
     close();

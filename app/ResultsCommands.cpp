@@ -2,14 +2,8 @@
 
 #include "document/BenchDoc.h"
 #include "document/ResultsExport.h"
-#include "report/RunLog.h"
 #include "platform/base/MessageBox.h"
-#include "platform/base/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
-
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const char EXPORT_TITLE[] = "Export Results";
@@ -44,44 +38,4 @@ void ExportResultsFromWindow(const CBenchDoc& doc, const std::string& strTitle)
     std::string strError;
     if (!WriteResultsFile(doc, path, strError))
         AfxMessageBox(strError.c_str(), MB_ICONERROR);
-}
-
-bool ExportAfterUnattendedRun(const CBenchDoc& doc, const char* pszPath, const FileIdentity* pExpected)
-{
-    std::string strError;
-    if (WriteResultsFile(doc, pszPath, strError, pExpected))
-        return true;
-    ReportUnattendedFailure(doc, strError);
-    return false;
-}
-
-void ReportUnattendedFailure(const CBenchDoc& doc, const std::string& strText)
-{
-    WriteLog(doc, strText.c_str());
-    std::fflush(stdout);
-    struct stat out = {};
-    struct stat err = {};
-    const bool bSameFile = fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-                           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-    if (bSameFile)
-        return;
-    std::fprintf(stderr, "%s\n", TerminalLines(strText).c_str());
-    std::fflush(stderr);
-}
-
-bool ConvertResultsFile(CBenchDoc& doc, const char* pszTestFile, const char* pszExportFile,
-                        const FileIdentity* pExpected)
-{
-    if (!doc.OnOpenDocument(pszTestFile)) {
-        std::fprintf(stderr, "Unable to open %s: no results were exported.\n", TerminalField(pszTestFile).c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    std::string strError;
-    if (!WriteResultsFile(doc, pszExportFile, strError, pExpected)) {
-        std::fprintf(stderr, "%s\n", TerminalLines(strError).c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    return true;
 }

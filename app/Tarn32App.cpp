@@ -1,12 +1,10 @@
 #include "app/Tarn32App.h"
 
-#include "app/CommandLine.h"
-#include "app/CompareFiles.h"
 #include "app/MainFrame.h"
-#include "app/ResultsCommands.h"
+#include "console/CommandLine.h"
+#include "console/CompareFiles.h"
+#include "console/StartUp.h"
 #include "document/BenchDoc.h"
-#include "document/Comparison.h"
-#include "platform/base/TerminalText.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/RecentFiles.h"
 #include "platform/qt/StopSignals.h"
@@ -53,38 +51,13 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
 
 bool CTarn32App::EndsWithoutWindow(bool bDisplay, std::unique_ptr<CBenchDoc>& pReference)
 {
-    // -f FILE -o OUT without -x converts and ends, display or not: a script
-    // behaves the same on a desktop and on a server.
-    if (!IsUnattended() && g_pCommandLineOptions->pszExportFile) {
-        const CommandLineOptions& options = *g_pCommandLineOptions;
-        const bool bConverted =
-            ConvertResultsFile(*m_pDoc, options.pszTestFile, options.pszExportFile, &ExportFileIdentity());
-        m_nExitCode = bConverted ? 0 : 1;
+    if (EndsBeforeRun(*m_pDoc, pReference, m_nExitCode))
         return true;
-    }
-    // A run whose results cannot be saved is not started: it would run for
-    // nothing and say so only at the end.
-    if (const std::string strRefusal = UnattendedSaveRefusal(); !strRefusal.empty()) {
-        std::fprintf(stderr, "%s\n", TerminalLines(strRefusal).c_str());
-        m_nExitCode = 1;
-        return true;
-    }
     const char* pszReference = g_pCommandLineOptions->pszReferenceFile;
     if (pszReference && !bDisplay && !IsUnattended() && g_pCommandLineOptions->pszTestFile) {
         // Nothing to show a window on: the comparison is printed instead.
         m_nExitCode = PrintFileComparison(g_pCommandLineOptions->pszTestFile, pszReference, stdout, stderr);
         return true;
-    }
-    // An unattended run that cannot compare as asked does not start: the
-    // script learns it at once, and nothing is run, logged or saved.
-    if (pszReference && IsUnattended()) {
-        pReference = std::make_unique<CBenchDoc>();
-        std::string strMessage;
-        if (!LoadReference(pszReference, *pReference, strMessage)) {
-            std::fprintf(stderr, "%s\n", TerminalLines(strMessage).c_str());
-            m_nExitCode = 1;
-            return true;
-        }
     }
     if (!bDisplay && !IsUnattended()) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);

@@ -2,6 +2,7 @@
 #include "app/PlatformChoice.h"
 #include "app/Resources.h"
 #include "app/Tarn32App.h"
+#include "console/StartUp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/files/RuntimeDir.h"
 #include "platform/qt/Display.h"
@@ -10,26 +11,9 @@
 
 #include <QApplication>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
-void OnPipeSignal(int) {}
-
-// A reader that goes away (`tarnwick -f t.bmk -x | head -1`) must end the
-// printing, not the run and its save: writes to the pipe then fail with
-// EPIPE instead. A handler rather than SIG_IGN, since an ignored signal
-// would stay ignored in the programs we start (the browser).
-void KeepRunningWithoutReader()
-{
-    struct sigaction action = {};
-    action.sa_handler = OnPipeSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &action, nullptr);
-}
-
 // The options as -? shows them: a box on a display; without one, standard
 // output, where help on a terminal belongs (`tarnwick -? | less`).
 void ShowUsage(const char* pszText)
@@ -38,8 +22,7 @@ void ShowUsage(const char* pszText)
         AfxMessageBox(pszText, MB_ICONINFORMATION);
         return;
     }
-    std::printf("%s\n", pszText ? pszText : "");
-    std::fflush(stdout);
+    PrintUsageText(pszText);
 }
 }
 

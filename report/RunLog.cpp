@@ -249,8 +249,16 @@ void PrintEntry(const CBenchDoc& doc, const LogEntry& entry, std::time_t now)
     std::fflush(stdout);
 }
 
+bool g_bLogToFile = true;
+bool g_bLogPrinted = true;
+
 bool AppendEntry(const CBenchDoc& doc, const std::string& name, const LogEntry& entry, std::time_t now)
 {
+    if (!g_bLogToFile) {
+        if (IsUnattended() && g_bLogPrinted)
+            PrintEntry(doc, entry, now);
+        return false;
+    }
     const int fd = OpenLogFile(name);
     const bool bOpened = fd >= 0;
     if (!bOpened)
@@ -263,7 +271,8 @@ bool AppendEntry(const CBenchDoc& doc, const std::string& name, const LogEntry& 
     }
 
     if (IsUnattended()) {
-        PrintEntry(doc, entry, now);
+        if (g_bLogPrinted)
+            PrintEntry(doc, entry, now);
     } else if (bOpened) {
         char message[ENTRY_BUFFER];
         std::snprintf(message, sizeof message, "Errors have been logged to\r\n%s", name.c_str());
@@ -272,6 +281,12 @@ bool AppendEntry(const CBenchDoc& doc, const std::string& name, const LogEntry& 
     return bWritten;
 }
 
+}
+
+void SetRunLogOutputs(bool bFile, bool bPrinted)
+{
+    g_bLogToFile = bFile;
+    g_bLogPrinted = bPrinted;
 }
 
 bool WriteLog(const CBenchDoc& doc, const char* pszText, std::time_t now)

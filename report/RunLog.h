@@ -39,6 +39,12 @@ std::string FormatLogErrorList(const std::string& strTitle, const std::string& s
 // One line of the "Data Integrity Errors" list box.
 std::string FormatErrorDialogLine(const DataErrorRecord& record);
 
+// Where the entries go, for the whole process: the file (and its box when
+// it cannot be opened) and, while unattended, standard output. Both by
+// default; a process that writes no results (one of many running one test)
+// keeps its log only where -g asks and prints nothing.
+void SetRunLogOutputs(bool bFile, bool bPrinted);
+
 // Appends one entry: the time line, then pszText (null: an empty message). Only a regular file at the name is written to; anything else (a
 // FIFO, a directory, a link) is never waited on. Shows "Could not open log
 // file." when the file cannot be opened (even unattended) and, interactively,

@@ -8,7 +8,6 @@
 #include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
-#include "platform/base/TerminalText.h"
 #include "platform/qt/FileDialogs.h"
 #include "util/CommandLineOptions.h"
 #include "window/FormBuilder.h"
@@ -18,7 +17,7 @@
 #include "window/ScaleDlg.h"
 #include "window/SettingTips.h"
 #include "window/ToolTipText.h"
-#include "window/TargetRules.h"
+#include "report/TargetRules.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -440,9 +439,7 @@ void CBenchView::OnInitialUpdate()
     if (!SelectDocumentDrive()) {
         std::string strText = MissingTargetText(m_pDocument->drive);
         if (IsUnattended()) {
-            // Printed on standard output: the target as a field of its line.
-            strText = MissingTargetText(TerminalField(m_pDocument->drive)) + " Test aborted.";
-            m_run.WriteLog(strText.c_str());
+            m_run.WriteLog(UnattendedMissingTargetText(m_pDocument->drive).c_str());
             if (m_pMainFrame)
                 PostCommand(m_pMainFrame, ID_APP_EXIT);
             return;

@@ -4,7 +4,7 @@
 
 #include "document/BenchDoc.h"
 #include "platform/base/MessageBox.h"
-#include "platform/base/TerminalText.h"
+#include "report/TargetRules.h"
 #include "platform/qt/CommandIds.h"
 #include "util/CommandLineOptions.h"
 #include "window/ControlIds.h"
@@ -12,24 +12,6 @@
 #include <QComboBox>
 
 #include <algorithm>
-
-namespace {
-
-// Why a chosen mount is refused; empty when it is still there as listed.
-std::string RefusedMountText(const MountEntry& listed, ListedMountState state)
-{
-    const std::string strWhere = "(" + listed.strMountPoint + ")";
-    const char* pszAgain = " Nothing was measured; choose the drive again from the Drive list.";
-    if (state == ListedMountState::Gone)
-        return strWhere + " is no longer mounted, so a test there would write to the file system underneath it." +
-               pszAgain;
-    if (state == ListedMountState::Replaced)
-        return strWhere + " now holds another file system than the one listed (" + listed.strSource + ", " +
-               listed.strType + ")." + pszAgain;
-    return {};
-}
-
-}
 
 void CBenchView::RefreshDriveList()
 {
@@ -82,12 +64,7 @@ bool CBenchView::CheckChosenMount()
     if (strText.empty())
         return true;
     if (IsUnattended()) {
-        // Printed on standard output: the names as fields of its line.
-        MountEntry shown = listed;
-        shown.strMountPoint = TerminalField(listed.strMountPoint);
-        shown.strSource = TerminalField(listed.strSource);
-        const std::string strLine = RefusedMountText(shown, CheckListedMount(ReadMountTable(), listed));
-        m_run.WriteLog((strLine + " Test aborted.").c_str());
+        m_run.WriteLog(UnattendedMountRefusal(listed, ReadMountTable()).c_str());
         if (m_pMainFrame)
             PostCommand(m_pMainFrame, ID_APP_EXIT);
         return false;

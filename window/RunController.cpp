@@ -4,79 +4,40 @@
 #include "window/RunController.h"
 
 #include "document/BenchDoc.h"
-#include "document/Evidence.h"
-#include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
-#include "platform/base/Clock.h"
-#include "platform/storage/ContextCapture.h"
 #include "platform/base/MessageBox.h"
-#include "platform/storage/SectorSize.h"
 #include "platform/qt/ThreadHandOff.h"
 #include "util/CommandLineOptions.h"
-#include "report/ResultsReport.h"
 #include "report/RunLog.h"
 #include "window/BenchEvent.h"
 #include "window/Chart.h"
 #include "window/ControlIds.h"
 #include "window/ErrorDlg.h"
 
-#include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <system_error>
 #include <utility>
-#include <unistd.h>
-
-namespace {
-
-constexpr uint32_t DEFAULT_SECTOR_SIZE = 512;
-
-const char SECTOR_NOTICE[] = "Starting transfer size is less than drive's sector size.  It has been adjusted.";
-
-// What a file size the list does not offer is, said with the size.
-std::string UnlistedFileSizeText(uint64_t nFileSize)
-{
-    char szText[200];
-    std::snprintf(szText, sizeof szText,
-                  "The file size of %" PRIu64 " bytes is not one of the listed sizes (a power of two from %s to %s).",
-                  nFileSize, g_FileSizeLabels[0], g_FileSizeLabels[NUM_FILE_SIZES - 1]);
-    return szText;
-}
-
-}
 
 CRunController::CRunController(IRunForm& form, CChart& chart)
     : m_form(form), m_chart(chart), m_pPoster(std::make_unique<CBenchPoster>(this))
 {
-    m_pfnSectorSize = [](const char* pszTarget) { return GetSectorSize(pszTarget); };
-    m_pfnCompression = [](const char* pszTarget) { return CompressionBelow(pszTarget); };
-    // The backend is known only once the test file is open: the run's end records it.
-    m_pfnContext = [](const char* pszTarget) { return CaptureSystemContext(pszTarget, "", ""); };
+    m_session.SetFirstSizeShown([this](int nRow) { m_form.SelectFirstSize(nRow); });
+    m_session.SetProgressShown([this](const std::string& strText) { m_form.ShowProgressText(strText); });
     // Once a second, so the time left counts down between the phases.
     m_progressTick.setInterval(1000);
-    connect(&m_progressTick, &QTimer::timeout, this, [this] { UpdateProgressText(); });
+    connect(&m_progressTick, &QTimer::timeout, this, [this] { m_session.UpdateProgressText(); });
 }
 
 CRunController::~CRunController()
 {
     // The worker only posts, so it can be joined without serving it; what it
     // posted meanwhile goes with this object. Then the test file closes.
+    m_session.SetProgressShown({});
+    m_session.SetFirstSizeShown({});
     if (m_pWorkerThread) {
-        g_bStopTest = true;
-        m_TestFile.RequestCancel();
-        m_workerFiles.RequestCancel();
+        m_session.Stop();
         JoinWorker();
     }
-    m_TestFile.Close();
-    m_workerFiles.Close();
-}
-
-bool CRunController::TargetCompresses(const std::string& strTarget) const
-{
-    std::string strFolder = strTarget;
-    if (strFolder.empty() || strFolder.back() != '/')
-        strFolder += '/';
-    return m_pfnCompression && m_pfnCompression(strFolder.c_str()).bCompresses;
+    m_session.CloseFiles();
 }
 
 void CRunController::OnStart()
@@ -117,118 +78,23 @@ void CRunController::Start()
     // The last run's worker has posted its end; it is gone or about to be.
     JoinWorker();
     m_state = RunState::Preparing;
-    // Put back should the run measure nothing: a target where the test file
-    // cannot be made must not cost the results on view.
-    m_pResultsBefore = std::make_unique<BenchResults>(ResultsOf(doc));
-    m_nPhasesMeasured = 0;
-
-    g_bStopTest = false;
-    doc.runiosize1 = doc.iosize1;
-    doc.runiosize2 = doc.iosize2;
-    doc.ResetRates();
-    SetPartial(0);
-    m_TestFile.Reset();
-    m_workerFiles.Reset();
-    m_context = CRunContext{};
-    m_context.pLiveCourse = &m_liveCourse;
     m_dataErrors.clear();
-    m_bMeasuring = false;
-
-    std::string strTarget = doc.TargetPath();
-    if (strTarget.empty() || strTarget.back() != '/')
-        strTarget += '/';
-    // The context goes with the rates: what this run tests, read anew.
-    doc.context = m_pfnContext ? m_pfnContext(strTarget.c_str()) : SystemContext{};
-    if (!m_strProgramVersion.empty())
-        doc.context.programVersion = ContextText(m_strProgramVersion);
-    AdjustToSectorSize(strTarget);
-    WarnOfCompression(strTarget);
-
-    m_context.strTestFile = strTarget + "benchtst.$$$";
+    m_session.Prepare(doc);
     ShowInitializing();
-    BeginProgress();
-
     // What the worker reads: the settings as they are now, with the
     // controls disabled, and never the document the window goes on showing.
     const std::string strMinutes = m_form.MinutesText();
-    m_context.settings = RunSettingsOf(doc, strMinutes);
-    m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
-    m_run = BenchRun{&m_context, &m_TestFile, m_pPoster.get(), m_pRunClock};
-    m_run.pWorkerFiles = &m_workerFiles;
-    StartWorker();
-}
-
-void CRunController::AdjustToSectorSize(const std::string& strTarget)
-{
-    CBenchDoc& doc = *m_pDoc;
-    uint32_t nSectorSize = DEFAULT_SECTOR_SIZE;
-    if (m_pfnSectorSize)
-        if (const uint32_t n = m_pfnSectorSize(strTarget.c_str()); n != 0)
-            nSectorSize = n;
-    if (doc.iosize1 < 0 || doc.iosize1 >= NUM_TRANSFER_SIZES || doc.rates[doc.iosize1].iosize >= nSectorSize)
-        return;
-    // Each size up to 8 MiB is twice the one before, and sector sizes are
-    // smaller, so doubling walks the rows; the last row is as far as it goes.
-    uint64_t nSize = doc.rates[doc.iosize1].iosize;
-    while (nSize < nSectorSize && doc.iosize1 < NUM_TRANSFER_SIZES - 1) {
-        ++doc.iosize1;
-        nSize *= 2;
-    }
-    m_form.SelectFirstSize(doc.iosize1);
-    m_context.strLastMessage = SECTOR_NOTICE;
-    if (IsUnattended())
-        WriteLog(SECTOR_NOTICE);
-    else
-        AfxMessageBox(SECTOR_NOTICE, MB_ICONINFORMATION);
-}
-
-void CRunController::WarnOfCompression(const std::string& strTarget)
-{
-    // A file system that compresses what is written shrinks compressible test
-    // data to almost nothing, so the user learns before the run that its
-    // rates will be inflated; the run still happens.
-    CBenchDoc& doc = *m_pDoc;
-    const CompressionInfo compression = m_pfnCompression ? m_pfnCompression(strTarget.c_str()) : CompressionInfo{};
-    doc.m_bTargetCompresses = compression.bCompresses;
-    if (!compression.bCompresses || !WritesCompressibleData(doc))
-        return;
-    const std::string strWarning = CompressionWarning(compression.strWhat);
-    if (IsUnattended())
-        WriteLog(strWarning.c_str());
-    else
-        AfxMessageBox(strWarning.c_str(), MB_ICONWARNING);
-}
-
-void CRunController::BeginProgress()
-{
-    // What the run will do, for the time it has left: the sizes of the
-    // range, the fill's buffers, a continuous run's minutes.
-    const CBenchDoc& doc = *m_pDoc;
-    const RowRange rows = MeasuredRows(doc);
-    RunPlan plan;
-    plan.nFirstRow = rows.first;
-    plan.nSizes = std::max(0, rows.last - rows.first + 1);
-    const uint64_t nBuffer = std::min<uint64_t>(doc.filesize, MAX_BUFFER_SIZE);
-    plan.nFillSteps = nBuffer == 0 ? 0 : static_cast<int>((doc.filesize + nBuffer - 1) / nBuffer);
-    if (doc.verifydata && doc.continuousio)
-        plan.nRunMinutes = std::max<long>(0, ParseRunMinutes(m_form.MinutesText()));
-    plan.nPhaseSeconds = RunPhaseSeconds(doc.phaseseconds);
-    plan.nFileBytes = doc.filesize;
-    plan.nFillStepBytes = nBuffer;
-    CClock& progressClock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
-    const int64_t nNowMs = ProgressNowMs();
-    m_estimate.Begin(plan, nNowMs, progressClock.CalendarMilliseconds() - nNowMs);
-    m_bProgressToTerminal = IsUnattended() && isatty(STDERR_FILENO) == 1;
-    m_nPrintedPass = m_nPrintedPhase = -1;
+    const BenchRun& run = m_session.Begin(strMinutes, m_pPoster.get());
     m_progressTick.start();
-    UpdateProgressText();
+    m_presenter.Begin(doc, m_form.Unit(), IsUnattended(), strMinutes);
+    StartWorker(run);
 }
 
-void CRunController::StartWorker()
+void CRunController::StartWorker(const BenchRun& run)
 {
     const int32_t nSerial = ++m_nRunSerial;
     CBenchPoster* pPoster = m_pPoster.get();
-    const BenchRun* pRun = &m_run;
+    const BenchRun* pRun = &run;
     try {
         auto pReturned = std::make_shared<std::promise<void>>();
         m_workerReturned = pReturned->get_future();
@@ -247,15 +113,12 @@ void CRunController::StartWorker()
 void CRunController::Stop()
 {
     m_state = RunState::Stopping;
-    g_bStopTest = true;
     // Requests in flight are cut short instead of waited for, so a slow
-    // target at a deep queue still stops at once.
-    m_TestFile.RequestCancel();
-    m_workerFiles.RequestCancel();
+    // target at a deep queue still stops at once; nothing is left to count down.
+    m_session.Stop();
+    m_progressTick.stop();
     // The greyed button shows that the run is stopping; it cannot be pressed twice.
     m_form.SetStartButton(nullptr, false);
-    // Nothing is left to count down.
-    ClearProgressText();
 }
 
 void CRunController::JoinWorker()
@@ -295,32 +158,21 @@ void CRunController::ShowInProgress()
     m_form.SetProgress(0);
     if (!bStopping) {
         m_state = RunState::Measuring;
-        m_bMeasuring = true;
-        m_estimate.OnMeasuring(ProgressNowMs());
-        UpdateProgressText();
+        m_session.OnMeasuring();
     }
 }
 
 void CRunController::EndBenchmark()
 {
     g_bStopTest = true;
-    ClearProgressText();
+    m_session.ClearProgressText();
+    m_progressTick.stop();
     m_form.SetStartButton("Start", true);
     m_form.ShowStatus(nullptr);
-    // A run that measured ends here, before an unattended run's Save is
-    // posted: its context gets the end time and the backend its requests
-    // went through, which only the open test file knows.
-    if (m_bMeasuring && m_pDoc) {
-        m_pDoc->context.endTime = IsoTimeNow();
-        if (const std::string strBackend = m_TestFile.IoBackendName(); !strBackend.empty())
-            m_pDoc->context.ioBackend = strBackend;
-    }
-    m_bMeasuring = false;
-    m_TestFile.Close();
-    m_workerFiles.Close();
+    // A run that measured ends here, before an unattended run's Save is posted.
+    m_session.Finish(m_state == RunState::Stopping);
     m_form.SetProgress(0);
     const bool bWasUnderWay = m_state != RunState::Idle;
-    KeepOrRestoreResults(m_state == RunState::Stopping);
     m_state = RunState::Idle;
     m_form.EnableSettings(true);
     if (bWasUnderWay) {
@@ -329,31 +181,6 @@ void CRunController::EndBenchmark()
         if (m_pDoc)
             m_form.ShowTableAsPainted();
     }
-}
-
-void CRunController::KeepOrRestoreResults(bool bCancelled)
-{
-    std::unique_ptr<BenchResults> pBefore = std::move(m_pResultsBefore);
-    if (!pBefore || !m_pDoc)
-        return;
-    // A range the sector size emptied measures nothing as asked; any other
-    // run that measured nothing failed or was cancelled before its first phase.
-    const RowRange rows = MeasuredRows(*m_pDoc);
-    if (m_nPhasesMeasured == 0 && rows.first <= rows.last) {
-        RestoreResults(*m_pDoc, *pBefore);
-        SetPartial(pBefore->partial);
-    } else if (bCancelled && !MeasuredWholeRange(*m_pDoc)) {
-        SetPartial(1);
-    }
-}
-
-void CRunController::SetPartial(int32_t nPartial)
-{
-    if (!m_pDoc)
-        return;
-    m_pDoc->partial = nPartial;
-    // The caption says whether the results are partial.
-    m_pDoc->SetTitle(m_pDoc->GetTitle());
 }
 
 bool CRunController::event(QEvent* pEvent)
@@ -386,22 +213,13 @@ void CRunController::OnWindowEvent(const WindowEvent& event)
 void CRunController::StepProgress()
 {
     m_form.StepProgress();
-    // Before measuring a step is a buffer of the fill, then a phase's end.
-    if (m_estimate.IsMeasuring())
-        m_estimate.OnPhaseEnd(ProgressNowMs(), std::exchange(m_nPhaseBytesPerSecond, 0));
-    else
-        m_estimate.OnFillStep(ProgressNowMs());
-    UpdateProgressText();
+    m_session.OnStep();
 }
 
 void CRunController::SetProgress(int32_t nPosition)
 {
     m_form.SetProgress(nPosition);
-    // Each pass starts by setting the bar back.
-    if (nPosition == 0 && m_estimate.IsMeasuring()) {
-        m_estimate.OnPass(ProgressNowMs());
-        UpdateProgressText();
-    }
+    m_session.OnPosition(nPosition);
 }
 
 void CRunController::RedrawChart()
@@ -425,12 +243,7 @@ void CRunController::FitScale(uint64_t nValue, uint64_t nDocMax)
 void CRunController::DrawBar(BarDirection direction, int32_t nSlot, uint64_t nValue, const RateEntry& row)
 {
     m_chart.OnDrawBarMessage(nValue, direction, nSlot);
-    ++m_nPhasesMeasured;
-    // The step that follows ends the phase: its rate tells the time left.
-    m_nPhaseBytesPerSecond = direction == BAR_READ ? row.readbps : row.writebps;
-    // A size is done when its read phase is.
-    if (direction == BAR_READ && IsUnattended())
-        PrintProgressLine(row);
+    m_session.OnBar(direction, row, m_form.Unit());
 }
 
 void CRunController::ShowBox(const std::string& strText, NoticeSeverity severity)
@@ -484,51 +297,6 @@ void CRunController::WriteLog(const char* pszText)
     ::WriteLog(*m_pDoc, pszText);
 }
 
-void CRunController::PrintProgressLine(const RateEntry& row)
-{
-    // A long run on a server shows its progress line by line, in the final
-    // table's columns; the row is the worker's copy, not the document it
-    // goes on writing.
-    if (!row.label || !m_pDoc)
-        return;
-    std::fputs(FormatResultsRow(*m_pDoc, m_form.Unit(), row, m_reference).c_str(), stdout);
-    std::fflush(stdout);
-}
-
-int64_t CRunController::ProgressNowMs() const
-{
-    CClock& clock = m_pProgressClock ? *m_pProgressClock : GetSystemClock();
-    const ClockReading now = clock.Now();
-    return now.seconds * 1000 + now.milliseconds;
-}
-
-void CRunController::UpdateProgressText()
-{
-    // A run that stops has nothing left to count; an idle form shows nothing.
-    if (m_state != RunState::Preparing && m_state != RunState::Measuring)
-        return;
-    const RunProgress progress = m_estimate.At(ProgressNowMs());
-    // A range the sector size emptied measures nothing: nothing to tell.
-    m_strProgressText = progress.nSizes > 0 ? RunProgressText(progress) : std::string();
-    m_form.ShowProgressText(m_strProgressText);
-    // A terminal gets the line once per size, as its write phase begins.
-    if (m_bProgressToTerminal && m_estimate.IsMeasuring() && progress.stage == RunStage::Writing &&
-        (m_estimate.Phase() != m_nPrintedPhase || progress.nPass != m_nPrintedPass) &&
-        m_estimate.Phase() < 2 * progress.nSizes) {
-        m_nPrintedPhase = m_estimate.Phase();
-        m_nPrintedPass = progress.nPass;
-        std::fprintf(stderr, "%s\n", m_strProgressText.c_str());
-        std::fflush(stderr);
-    }
-}
-
-void CRunController::ClearProgressText()
-{
-    m_progressTick.stop();
-    m_strProgressText.clear();
-    m_form.ShowProgressText(m_strProgressText);
-}
-
 void CRunController::UnattendedRunOver(bool bSave)
 {
     // The run is over. The form goes idle first, so the test file is gone
@@ -536,10 +304,8 @@ void CRunController::UnattendedRunOver(bool bSave)
     // a run, lets Exit through.
     if (m_state != RunState::Idle)
         EndBenchmark();
-    if (bSave && m_pDoc) {
-        std::fputs(FormatResultsReport(*m_pDoc, m_form.Unit(), m_reference).c_str(), stdout);
-        std::fflush(stdout);
-    }
+    if (bSave && m_pDoc)
+        m_session.PrintResults(m_form.Unit());
     if (m_onUnattendedEnd)
         m_onUnattendedEnd(bSave);
 }

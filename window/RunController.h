@@ -5,12 +5,11 @@
 #include "engine/LiveCourse.h"
 #include "engine/RunContext.h"
 #include "engine/TestFile.h"
-#include "engine/WorkerFiles.h"
 #include "platform/storage/Compression.h"
 #include "platform/storage/SystemContext.h"
 #include "report/ResultsReport.h"
-#include "report/RunEstimate.h"
 #include "report/RunPresenter.h"
+#include "report/RunSession.h"
 #include "window/BenchEvent.h"
 
 #include <QObject>
@@ -90,35 +89,35 @@ public:
     using UnattendedEnd = std::function<void(bool bSave)>;
     void SetUnattendedEnd(UnattendedEnd onEnd) { m_onUnattendedEnd = std::move(onEnd); }
     // The reference an unattended run's printed lines compare with; none by default.
-    void SetReference(ReportReference reference) { m_reference = std::move(reference); }
+    void SetReference(ReportReference reference) { m_session.SetReference(std::move(reference)); }
 
     // What a run reads from the system, replaceable for tests: the sector
     // size of the target, and the phase clock (null: the system clock).
-    using SectorSizeLookup = std::function<uint32_t(const char* pszTarget)>;
-    void SetSectorSizeLookup(SectorSizeLookup lookup) { m_pfnSectorSize = std::move(lookup); }
+    using SectorSizeLookup = CRunSession::SectorSizeLookup;
+    void SetSectorSizeLookup(SectorSizeLookup lookup) { m_session.SetSectorSizeLookup(std::move(lookup)); }
     // Whether the target's file system compresses what is written.
-    using CompressionLookup = std::function<CompressionInfo(const char* pszTarget)>;
-    void SetCompressionLookup(CompressionLookup lookup) { m_pfnCompression = std::move(lookup); }
+    using CompressionLookup = CRunSession::CompressionLookup;
+    void SetCompressionLookup(CompressionLookup lookup) { m_session.SetCompressionLookup(std::move(lookup)); }
     // Whether the file system of strTarget (a folder) compresses new files.
-    bool TargetCompresses(const std::string& strTarget) const;
+    bool TargetCompresses(const std::string& strTarget) const { return m_session.TargetCompresses(strTarget); }
     // What was tested in the target (a folder), read when a run starts.
-    using ContextCapture = std::function<SystemContext(const char* pszTarget)>;
-    void SetContextCapture(ContextCapture capture) { m_pfnContext = std::move(capture); }
+    using ContextCapture = CRunSession::ContextCapture;
+    void SetContextCapture(ContextCapture capture) { m_session.SetContextCapture(std::move(capture)); }
     // The program's version, which the run's context records.
-    void SetProgramVersion(std::string strVersion) { m_strProgramVersion = std::move(strVersion); }
-    void SetRunClock(CClock* pClock) { m_pRunClock = pClock; }
+    void SetProgramVersion(std::string strVersion) { m_session.SetProgramVersion(std::move(strVersion)); }
+    void SetRunClock(CClock* pClock) { m_session.SetRunClock(pClock); }
     // The clock the time left is counted on, read on the window thread
     // (null: the system clock, whose seconds the phases are aligned to).
-    void SetProgressClock(CClock* pClock) { m_pProgressClock = pClock; }
+    void SetProgressClock(CClock* pClock) { m_session.SetProgressClock(pClock); }
     // The progress text as it stands, or empty when idle.
-    const std::string& ProgressText() const { return m_strProgressText; }
-    CTestFile& TestFile() { return m_TestFile; }
+    const std::string& ProgressText() const { return m_session.ProgressText(); }
+    CTestFile& TestFile() { return m_session.TestFile(); }
     // The state of the current (or last) run: its settings and test file,
     // the last failure text, the data errors it found.
-    const CRunContext& Context() const { return m_context; }
+    const CRunContext& Context() const { return m_session.Context(); }
     // The course of the phase under way, which the worker hands over as it
     // goes; it outlives each run so the last phase can still be drawn.
-    const CLiveCourse& LiveCourse() const { return m_liveCourse; }
+    const CLiveCourse& LiveCourse() const { return m_session.LiveCourse(); }
 
     // The Start button: starts a run when idle, cancels one under way.
     void OnStart();
@@ -155,21 +154,11 @@ private:
     // then ends without running.
     void RefuseFileSize();
     void ShowInitializing();
-    // The first size raised to the target's sector size, with its notice.
-    void AdjustToSectorSize(const std::string& strTarget);
-    // The warning that a compressing target inflates the rates.
-    void WarnOfCompression(const std::string& strTarget);
-    // The time left counted from the run's plan.
-    void BeginProgress();
     // Back to idle, the test file closed; harmless when already idle.
     void EndBenchmark();
-    // At a run's end: the results from before it when it measured nothing;
-    // a cancelled run's that lack a size of the range marked partial.
-    void KeepOrRestoreResults(bool bCancelled);
-    void SetPartial(int32_t nPartial);
     void JoinWorker();
     // The worker's thread, started on the run prepared for it.
-    void StartWorker();
+    void StartWorker(const BenchRun& run);
     // What the run shows of its events (IRunShell).
     void StepProgress() override;
     void SetProgress(int32_t nPosition) override;
@@ -183,48 +172,20 @@ private:
     void ShowErrors(const DataErrors& errors) override;
     void RunOver(bool bMeasured) override;
     void UnattendedRunOver(bool bSave) override;
-    // An unattended run's line for a size whose read phase has ended.
-    void PrintProgressLine(const RateEntry& row);
-    // The time left counted anew: on each message of the run and once a second.
-    void UpdateProgressText();
-    void ClearProgressText();
-    int64_t ProgressNowMs() const;
 
     IRunForm& m_form;
     CChart& m_chart;
     CBenchDoc* m_pDoc = nullptr;
     UnattendedEnd m_onUnattendedEnd;
-    ReportReference m_reference;
     RunState m_state = RunState::Idle;
     bool m_bRefuseStarts = false;
 
-    CTestFile m_TestFile;
-    CWorkerFiles m_workerFiles;   // of a run with more than one worker
-    CLiveCourse m_liveCourse;
-    CRunContext m_context;                     // the worker's run state, read by the window after the run
-    BenchRun m_run;                            // what the worker of the current run reads
+    CRunSession m_session;                     // the run apart from the form
     std::unique_ptr<CBenchPoster> m_pPoster;   // posts the worker's events to this object
     CRunPresenter m_presenter{*this};
     std::vector<DataErrorRecord> m_dataErrors;   // of the last run, for its dialog and log
     std::unique_ptr<std::thread> m_pWorkerThread;
     std::future<void> m_workerReturned;   // ready once the worker has returned
     int32_t m_nRunSerial = 0;             // tells this run's end from an earlier worker's
-    SectorSizeLookup m_pfnSectorSize;
-    CompressionLookup m_pfnCompression;
-    ContextCapture m_pfnContext;
-    std::string m_strProgramVersion;
-    bool m_bMeasuring = false;   // the run has begun measuring: its end completes the context
-    CClock* m_pRunClock = nullptr;
-    CClock* m_pProgressClock = nullptr;
-    CRunEstimate m_estimate;
-    uint64_t m_nPhaseBytesPerSecond = 0;
-    std::unique_ptr<BenchResults> m_pResultsBefore;   // the document's results when the run started
-    int m_nPhasesMeasured = 0;                        // phases of the run whose rates the document got   // of the phase just drawn, for the time left
     QTimer m_progressTick;
-    std::string m_strProgressText;
-    // An unattended run with a terminal on standard error prints the
-    // progress text once per size there; a log file gets none of it.
-    bool m_bProgressToTerminal = false;
-    int m_nPrintedPass = -1;
-    int m_nPrintedPhase = -1;
 };

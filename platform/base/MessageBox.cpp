@@ -31,6 +31,11 @@ int AfxMessageBox(const char* pszText, unsigned nType)
 {
     if (const auto& handler = Handler())
         return handler(pszText ? pszText : "", nType);
+    return AnswerOnStandardError(pszText, nType);
+}
+
+int AnswerOnStandardError(const char* pszText, unsigned nType)
+{
     // Standard error may be a terminal, and a box's text may name a file.
     std::fprintf(stderr, "%s\n", TerminalLines(pszText ? pszText : "").c_str());
     std::fflush(stderr);

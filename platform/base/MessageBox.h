@@ -34,6 +34,11 @@ using MessageBoxHandler = std::function<int(const char* pszText, unsigned nType)
 // goes to standard error and the default answer is returned.
 int AfxMessageBox(const char* pszText, unsigned nType = MB_OK);
 
+// A box where nobody can see one: the text on standard error, the default
+// answer at once, so that an unattended run never waits. What AfxMessageBox
+// does without a handler.
+int AnswerOnStandardError(const char* pszText, unsigned nType);
+
 // Installs a handler and returns the one it replaces (empty for the default).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 

@@ -1,7 +1,6 @@
 #include "platform/qt/QtMessageBox.h"
 
 #include "platform/base/MessageBox.h"
-#include "platform/base/TerminalText.h"
 #include "platform/qt/Display.h"
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -99,12 +97,8 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const char* pszText, unsigned nTyp
 
 int ShowQtMessageBox(const char* pszText, unsigned nType)
 {
-    if (!ApplicationHasDisplay() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Standard error may be a terminal, and a box's text may name a file.
-        std::fprintf(stderr, "%s\n", TerminalLines(pszText ? pszText : "").c_str());
-        std::fflush(stderr);
-        return DefaultMessageBoxAnswer(nType);
-    }
+    if (!ApplicationHasDisplay() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return AnswerOnStandardError(pszText, nType);
     auto box = CreateMessageBox(pszText, nType, QApplication::activeWindow());
     const auto clicked = static_cast<QMessageBox::StandardButton>(box->exec());
     for (const auto& a : ButtonsOf(nType))

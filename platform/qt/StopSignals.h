@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/base/StopSignalPipe.h"
+
 #include <QObject>
 
 #include <functional>
 
 class QSocketNotifier;
 
-// SIGINT, SIGTERM and SIGHUP as a request to stop, handled on the window thread: the
-// first one calls the handler there (through a pipe the signal handler writes
-// to), and puts the signals back to their default action, so a second one
-// ends the process at once. One per process; the signals go back to their
-// default action when it goes.
+// SIGINT, SIGTERM and SIGHUP as a request to stop, handled on the window
+// thread: the first one calls the handler there (through the pipe of
+// platform/base/StopSignalPipe.h), and a second one ends the process at once.
 class CStopSignals final : public QObject
 {
 public:
@@ -22,12 +22,12 @@ public:
 
     // False when the pipe or the handlers could not be set up; the signals
     // then keep their default action.
-    bool IsInstalled() const { return m_bInstalled; }
+    bool IsInstalled() const { return m_pipe.IsInstalled(); }
 
 private:
     void OnReadable();
 
+    CStopSignalPipe m_pipe;
     Handler m_handler;
     QSocketNotifier* m_pNotifier = nullptr;
-    bool m_bInstalled = false;
 };

@@ -3,7 +3,7 @@
 #include "FrameTestSupport.h"
 
 #include "app/AboutDlg.h"
-#include "app/VersionInfo.h"
+#include "console/VersionInfo.h"
 #include "window/FormTemplate.h"
 #include "window/Hyperlink.h"
 

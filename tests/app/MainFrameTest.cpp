@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 
-#include "app/CommandLine.h"
+#include "console/CommandLine.h"
 #include "document/Comparison.h"
 #include "platform/qt/Commands.h"
 #include "platform/qt/FileDialogs.h"

@@ -10,6 +10,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class CompareRun : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -47,7 +54,7 @@ void MakeResults(const CTempDir& dir, const char* pszName, uint32_t nFirst, uint
 // line is printed once as it is measured, in order, before the log lines and
 // the table, and again in the table, which runs over the sizes of both files
 // with the reference's columns after its own.
-TEST(CompareRun, UnattendedRunPrintsItsLinesAsItGoesAndComparesInTheTable)
+TEST_P(CompareRun, UnattendedRunPrintsItsLinesAsItGoesAndComparesInTheTable)
 {
     CTempDir dir;
     MakeResults(dir, "ref.bmk", 4096, 16384);
@@ -103,7 +110,7 @@ TEST(CompareRun, UnattendedRunPrintsItsLinesAsItGoesAndComparesInTheTable)
 }
 
 // Without -x and without a display: the two files compared, and nothing else.
-TEST(CompareRun, TwoFilesAreComparedWithoutARun)
+TEST(CompareWithoutDisplay, TwoFilesAreComparedWithoutARun)
 {
     CTempDir dir;
     MakeResults(dir, "a.bmk", 4096, 8192);
@@ -128,7 +135,7 @@ TEST(CompareRun, TwoFilesAreComparedWithoutARun)
 
 // What cannot be compared is said on standard error with status 1; an
 // unattended run does not start: its file and log stay as they were.
-TEST(CompareRun, ReferencesThatCannotBeComparedEndWithStatusOne)
+TEST_P(CompareRun, ReferencesThatCannotBeComparedEndWithStatusOne)
 {
     CTempDir dir;
     MakeResults(dir, "a.bmk", 4096, 4096);
@@ -165,3 +172,5 @@ TEST(CompareRun, ReferencesThatCannotBeComparedEndWithStatusOne)
         EXPECT_EQ(ReadFile(dir.Path() / "a.log"), log);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompareRun, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

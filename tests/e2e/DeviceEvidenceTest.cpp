@@ -19,6 +19,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class DeviceEvidence : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 constexpr uint64_t MiB = 1024 * 1024;
 
@@ -74,7 +81,7 @@ const char WARNING_START[] = "This target's file system compresses what is writt
 // ones), nothing marked, no sentence. Buffered ones on a file that
 // fits in memory are served by it: read shares near 0, marked, and the run
 // log and the printed table name the page cache.
-TEST(DeviceEvidence, Ext4DirectReachesTheDeviceAndBufferedIsServedFromCache)
+TEST_P(DeviceEvidence, Ext4DirectReachesTheDeviceAndBufferedIsServedFromCache)
 {
     const std::string mkfs = "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0";
     if (const std::string why = CLoopMount::Unavailable(LoopLayer::LOOP, mkfs); !why.empty())
@@ -123,7 +130,7 @@ TEST(DeviceEvidence, Ext4DirectReachesTheDeviceAndBufferedIsServedFromCache)
 // Zeros on btrfs that compresses everything it writes: the user is told
 // before the run, the run still happens, and its write share, far below
 // what was asked for, is marked as compression's doing.
-TEST(DeviceEvidence, CompressingBtrfsIsWarnedAboutAndMarked)
+TEST_P(DeviceEvidence, CompressingBtrfsIsWarnedAboutAndMarked)
 {
     const std::string mkfs = "mkfs.btrfs -q -f";
     if (const std::string why = CLoopMount::Unavailable(LoopLayer::LOOP, mkfs); !why.empty())
@@ -168,7 +175,7 @@ void ExpectNothingMeasured(const EvidenceRun& run)
 
 }
 
-TEST(DeviceEvidence, TmpfsIsNotMeasured)
+TEST_P(DeviceEvidence, TmpfsIsNotMeasured)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting tmpfs needs root";
@@ -181,7 +188,7 @@ TEST(DeviceEvidence, TmpfsIsNotMeasured)
     ExpectNothingMeasured(run);
 }
 
-TEST(DeviceEvidence, FuseIsNotMeasured)
+TEST_P(DeviceEvidence, FuseIsNotMeasured)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -194,3 +201,5 @@ TEST(DeviceEvidence, FuseIsNotMeasured)
     const EvidenceRun run = RunWith(settings, fs.MountDir().string(), work);
     ExpectNothingMeasured(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, DeviceEvidence, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

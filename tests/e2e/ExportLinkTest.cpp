@@ -12,6 +12,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class ExportLink : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 const std::string VICTIM_TEXT = "a file nobody meant to export over\n";
 const char REFUSED[] = "Unable to export results to shared/out.json: the name is a symbolic link another user owns in "
@@ -65,7 +72,7 @@ void Plant(const SharedDir& d, Planter planter)
 
 }
 
-TEST(ExportLink, AnotherUsersLinkInASharedFolderIsNeverFollowed)
+TEST_P(ExportLink, AnotherUsersLinkInASharedFolderIsNeverFollowed)
 {
     if (const std::string why = WhyNoOtherUser(); !why.empty())
         GTEST_SKIP() << why;
@@ -115,7 +122,7 @@ TEST(ExportLink, AnotherUsersLinkInASharedFolderIsNeverFollowed)
 
 // Whatever was at the name when the program started is what the export may
 // replace: a file put there by a rename during the run is left alone.
-TEST(ExportLink, AFilePutAtTheNameDuringTheRunIsLeftAlone)
+TEST_P(ExportLink, AFilePutAtTheNameDuringTheRunIsLeftAlone)
 {
     SharedDir d;
     CCreateWatch watch(d.dir.Path());
@@ -136,3 +143,5 @@ TEST(ExportLink, AFilePutAtTheNameDuringTheRunIsLeftAlone)
               std::string::npos)
         << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExportLink, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -18,6 +18,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class FaultRun : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // Generous: a run of these small tests takes seconds; this only turns a hang
 // into a failure.
@@ -99,7 +106,7 @@ CaseOutcome RunCase(CFaultFs& fs, BmkSettings settings, const Switches& early, c
 // that failed saves nothing, and the status is 0. The write fault is
 // switched on once the first size's read phase has started, so that size is
 // measured in full first.
-TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
+TEST_P(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -127,7 +134,7 @@ TEST(FaultRun, IoErrorIsLoggedAndEarlierResultsSaved)
 // the reads are compared): the run completes, the log lists the mismatches
 // under its header with the transfer size and buffer index, and the
 // results are saved; it is not called a success.
-TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
+TEST_P(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -160,7 +167,7 @@ TEST(FaultRun, CorruptedReadsAreLoggedAsDataErrors)
 // for ever: each request fails after a bounded number of tries without
 // progress, the phase ends with the error text, and the rates measured
 // before it are saved.
-TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
+TEST_P(FaultRun, EndlessRetriesEndWithTheErrorText)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -184,7 +191,7 @@ TEST(FaultRun, EndlessRetriesEndWithTheErrorText)
 // A file system that serves half of every read (rounded up) still serves all
 // of it when asked for the rest, which a Direct I/O run at depth 4 does: the
 // run completes with the size measured.
-TEST(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
+TEST_P(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -211,7 +218,7 @@ TEST(FaultRun, ReadsServedInHalvesAreContinuedAndTheRunCompletes)
 // came back wrong and where the first lay; the JSON export carries the same
 // count, the printed table says it under the rows, and the error list goes
 // to the log beside the result file, not onto the faulty target.
-TEST(FaultRun, DataErrorsAreSavedExportedAndPrinted)
+TEST_P(FaultRun, DataErrorsAreSavedExportedAndPrinted)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -253,3 +260,5 @@ TEST(FaultRun, DataErrorsAreSavedExportedAndPrinted)
     EXPECT_FALSE(std::filesystem::exists(fs.BackingDir() / "DataError.log"));
     EXPECT_FALSE(std::filesystem::exists(fs.BackingDir() / "t.log"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FaultRun, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -12,6 +12,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class HostileResultFile : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // The program's settings and recent files go to the test's own folders.
 EnvChanges PrivateHome(const CTempDir& dir)
@@ -74,7 +81,7 @@ std::string XmlBmk(const std::string& drive, const std::string& writebps, uint64
 // reference's description carry ESC [ 2 J, a BEL, C1 controls, a tab and a
 // line break. Each is printed as a visible escape on its line; accents stay.
 // A rate of -1 is not printed as 18446744.07 TB/s but as not measured.
-TEST(HostileResultFile, ComparisonPrintsControlsFromTheFilesAsEscapes)
+TEST(CompareWithoutDisplay, ComparisonPrintsControlsFromTheFilesAsEscapes)
 {
     CTempDir dir;
     const std::string name = "run\x1b[2J\x07\xc3\xa9.bmk";
@@ -99,7 +106,7 @@ TEST(HostileResultFile, ComparisonPrintsControlsFromTheFilesAsEscapes)
 
 // An unattended run of such a file: its name and missing target reach the
 // log lines printed on standard output as escapes.
-TEST(HostileResultFile, UnattendedRunPrintsTheFilesNameAndTargetAsEscapes)
+TEST_P(HostileResultFile, UnattendedRunPrintsTheFilesNameAndTargetAsEscapes)
 {
     CTempDir dir;
     const std::string name = "run\x1b]0;owned\x07.bmk";
@@ -122,7 +129,7 @@ TEST(HostileResultFile, UnattendedRunPrintsTheFilesNameAndTargetAsEscapes)
 // A test file size the list does not offer runs nothing and saves nothing;
 // the log says which size, no test file is left, and the status is 1, as
 // for any run that never started.
-TEST(HostileResultFile, UnattendedRunRefusesAFileSizeTheListDoesNotOffer)
+TEST_P(HostileResultFile, UnattendedRunRefusesAFileSizeTheListDoesNotOffer)
 {
     for (uint64_t nSize : {uint64_t{0}, uint64_t{4095}, uint64_t{65537}}) {
         SCOPED_TRACE(nSize);
@@ -146,7 +153,7 @@ TEST(HostileResultFile, UnattendedRunRefusesAFileSizeTheListDoesNotOffer)
 
 // A character reference to no character damages the file: converting it
 // says so, not that a newer version made it.
-TEST(HostileResultFile, DamagedXmlIsNotCalledTheWorkOfANewerVersion)
+TEST_P(HostileResultFile, DamagedXmlIsNotCalledTheWorkOfANewerVersion)
 {
     CTempDir dir;
     std::string text = XmlBmk(dir.Path().string(), "4096000");
@@ -159,3 +166,5 @@ TEST(HostileResultFile, DamagedXmlIsNotCalledTheWorkOfANewerVersion)
     EXPECT_EQ(run.err, "Unexpected file format.\nUnable to open t.bmk: no results were exported.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "t.json"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, HostileResultFile, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -14,6 +14,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class PhaseStall : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 constexpr uint64_t MiB = 1024 * 1024;
 
@@ -46,7 +53,7 @@ int64_t ElementAfter(const std::string& text, const std::string& from, const std
 // Stopped for 3 s once the write phase has written 2 MiB beyond the fill:
 // the phase's longest time without a completion is the stop, the rate is
 // marked and the run ends with the sentence that says so.
-TEST(PhaseStall, AStopOfThreeSecondsInsideAPhaseMarksItAsStalled)
+TEST_P(PhaseStall, AStopOfThreeSecondsInsideAPhaseMarksItAsStalled)
 {
     CTempDir dir;
     BmkSettings settings;
@@ -83,3 +90,5 @@ TEST(PhaseStall, AStopOfThreeSecondsInsideAPhaseMarksItAsStalled)
     EXPECT_NE(run.out.find("* The program was paused for "), std::string::npos) << run.out;
     EXPECT_NE(ReadFile(dir.Path() / "t.log").find("The program was paused for "), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, PhaseStall, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

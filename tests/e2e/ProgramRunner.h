@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -97,13 +98,53 @@ inline std::vector<std::string> ProgramEnvironment(const EnvChanges& given = {})
     return env;
 }
 
+// The programs that run a saved test unattended: the window program with
+// -x, and tarnwick-run, which has no window and links no Qt.
+struct Program
+{
+    const char* pszName;   // as a test's name shows it
+    const char* pszPath;
+};
+inline constexpr Program WINDOW_PROGRAM{"tarnwick", TARNWICK_PROGRAM};
+inline constexpr Program HEADLESS_PROGRAM{"tarnwick_run", TARNWICK_RUN_PROGRAM};
+inline constexpr Program UNATTENDED_PROGRAMS[] = {WINDOW_PROGRAM, HEADLESS_PROGRAM};
+
+// A test's parameter as gtest lists it: the program's name.
+inline void PrintTo(const Program& program, std::ostream* pOut)
+{
+    *pOut << program.pszName;
+}
+
+// The program the functions below start: the window program, unless a test
+// of an unattended run chose the other (UnattendedProgram).
+inline const char*& ProgramUnderTest()
+{
+    static const char* pszPath = TARNWICK_PROGRAM;
+    return pszPath;
+}
+
+// A test of what an unattended run does, run once with each program: both
+// must behave alike. The program is the test's parameter.
+class UnattendedProgram : public ::testing::TestWithParam<Program>
+{
+protected:
+    void SetUp() override { ProgramUnderTest() = GetParam().pszPath; }
+    void TearDown() override { ProgramUnderTest() = TARNWICK_PROGRAM; }
+};
+
+// The program's name as the last part of a parameterised test's name.
+inline std::string ProgramTestName(const ::testing::TestParamInfo<Program>& info)
+{
+    return info.param.pszName;
+}
+
 // The program's path followed by args, after the wrapper (a command by its
 // full path and its options, as "setpriv" or "unshare") when one is given.
 inline std::vector<std::string> ProgramArguments(const std::vector<std::string>& args,
                                                  const std::vector<std::string>& wrapper = {})
 {
     std::vector<std::string> argv = wrapper;
-    argv.push_back(TARNWICK_PROGRAM);
+    argv.push_back(ProgramUnderTest());
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

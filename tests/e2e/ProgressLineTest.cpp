@@ -11,6 +11,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class ProgressLine : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // Runs the program with standard error on a new pseudo-terminal, standard
 // output in dir's stdout.txt; what the terminal showed comes back in err.
@@ -80,7 +87,7 @@ std::filesystem::path WriteTwoSizeTest(const CTempDir& dir)
 
 // On a terminal: one line per size as its write phase begins, with the time
 // the run has left; the results still go to standard output.
-TEST(ProgressLine, TerminalGetsOneLinePerSize)
+TEST_P(ProgressLine, TerminalGetsOneLinePerSize)
 {
     CTempDir dir;
     const auto bmk = WriteTwoSizeTest(dir);
@@ -100,7 +107,7 @@ TEST(ProgressLine, TerminalGetsOneLinePerSize)
 }
 
 // Standard error in a file, as a log or a pipe gets it: no progress lines.
-TEST(ProgressLine, FileGetsNone)
+TEST_P(ProgressLine, FileGetsNone)
 {
     CTempDir dir;
     const auto bmk = WriteTwoSizeTest(dir);
@@ -111,3 +118,5 @@ TEST(ProgressLine, FileGetsNone)
     EXPECT_EQ(run.err.find(" left"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("8 KiB"), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgressLine, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

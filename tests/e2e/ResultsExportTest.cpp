@@ -12,6 +12,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class ExportOption : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 const char CSV_HEADER[] = "size_bytes,label,write_bytes_per_second,read_bytes_per_second,write_io_per_second,"
                           "read_io_per_second,write_device_share,read_device_share,write_latency_mean_ns,";
@@ -54,7 +61,7 @@ int Validate(const std::filesystem::path& instance, std::string& strWhy)
 
 // The run saves its .bmk, then writes the results as JSON or CSV; the JSON
 // of the real run validates against the schema.
-TEST(ExportOption, AnUnattendedRunWritesItsResultsAfterTheSave)
+TEST_P(ExportOption, AnUnattendedRunWritesItsResultsAfterTheSave)
 {
     for (const char* pszName : {"r.json", "R.CSV"}) {
         SCOPED_TRACE(pszName);
@@ -92,7 +99,7 @@ TEST(ExportOption, AnUnattendedRunWritesItsResultsAfterTheSave)
 
 // An export that fails keeps the saved .bmk, says why in the log, on
 // standard output and standard error, and ends with status 1.
-TEST(ExportOption, AFailedExportStillSavesTheRunAndEndsWithStatusOne)
+TEST_P(ExportOption, AFailedExportStillSavesTheRunAndEndsWithStatusOne)
 {
     RunDir run;
     const std::string target = (run.dir.Path() / "missing" / "r.json").string();
@@ -111,7 +118,7 @@ TEST(ExportOption, AFailedExportStillSavesTheRunAndEndsWithStatusOne)
 
 // A run that never starts saves nothing and so exports nothing: the
 // script is told, with status 1.
-TEST(ExportOption, ARunThatNeverStartsExportsNothingAndSaysSo)
+TEST_P(ExportOption, ARunThatNeverStartsExportsNothingAndSaysSo)
 {
     CTempDir dir;
     BmkSettings settings;
@@ -131,7 +138,7 @@ TEST(ExportOption, ARunThatNeverStartsExportsNothingAndSaysSo)
 
 // Without -x (and without a display) the saved results are converted and
 // the program ends; the .bmk is only read.
-TEST(ExportOption, WithoutXTheSavedResultsAreConverted)
+TEST_P(ExportOption, WithoutXTheSavedResultsAreConverted)
 {
     RunDir run;
     const ProgramResult first = RunProgram({"-f", "t.bmk", "-x", "-o", "first.csv"}, run.dir.Path());
@@ -158,7 +165,7 @@ TEST(ExportOption, WithoutXTheSavedResultsAreConverted)
     EXPECT_FALSE(std::filesystem::exists(run.dir.Path() / "benchtst.$$$"));
 }
 
-TEST(ExportOption, AConversionThatFailsSaysWhyWithStatusOne)
+TEST_P(ExportOption, AConversionThatFailsSaysWhyWithStatusOne)
 {
     RunDir run;
     std::filesystem::create_directory(run.dir.Path() / "taken.json");
@@ -187,7 +194,7 @@ TEST(ExportOption, AConversionThatFailsSaysWhyWithStatusOne)
 }
 
 // Refused before anything runs: the .bmk untouched, no test file, no log.
-TEST(ExportOption, BadExportOptionsAreRefusedBeforeAnythingRuns)
+TEST_P(ExportOption, BadExportOptionsAreRefusedBeforeAnythingRuns)
 {
     const struct
     {
@@ -217,7 +224,7 @@ TEST(ExportOption, BadExportOptionsAreRefusedBeforeAnythingRuns)
 // -o naming the -f file, by any spelling, hard link or symbolic link, would
 // replace the results with JSON that cannot be opened again: refused as an
 // option error before anything runs.
-TEST(ExportOption, TheResultFileItselfIsRefusedAsTheExport)
+TEST_P(ExportOption, TheResultFileItselfIsRefusedAsTheExport)
 {
     const struct
     {
@@ -245,3 +252,5 @@ TEST(ExportOption, TheResultFileItselfIsRefusedAsTheExport)
                   (std::vector<std::string>{"hard.json", "link.csv", "r.json", "stderr.txt", "stdout.txt", "t.bmk"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExportOption, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -13,6 +13,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class StopSignal : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // Two sizes in phases of two seconds, each phase starting at a change of
 // second: the first size's write phase ends at most three seconds after the
@@ -32,7 +39,7 @@ BmkSettings TwoSizes(const std::filesystem::path& dir)
     return settings;
 }
 
-TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
+TEST_P(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
 {
     struct Case
     {
@@ -70,7 +77,7 @@ TEST(StopSignal, ActsAsCancelSavesWhatWasMeasuredAndExitsWithTheSignalsStatus)
 // waiting for them all would take seven minutes. The signal ends the run
 // without waiting: the log says it was stopped, the file is saved and the
 // status is the signal's.
-TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
+TEST_P(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -102,7 +109,7 @@ TEST(StopSignal, EndsARunOnASlowTargetWithoutWaitingForItsQueue)
 // The first signal asks the run to stop while the worker creates the test
 // file, where every request of the fault file system takes three seconds;
 // the second one, meanwhile, ends the program at once, saving nothing.
-TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
+TEST_P(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -129,3 +136,5 @@ TEST(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 }
 
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, StopSignal, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -18,6 +18,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class StuckMount : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // A run of this small test takes seconds; this only turns a hang into a failure.
 constexpr int RUN_TIMEOUT_SECONDS = 60;
@@ -42,7 +49,7 @@ std::filesystem::path ExeOf(pid_t pid)
 
 }
 
-TEST(StuckMount, UnattendedRunEndsAndSavesWhileAFuseMountDoesNotAnswer)
+TEST_P(StuckMount, UnattendedRunEndsAndSavesWhileAFuseMountDoesNotAnswer)
 {
     SKIP_WITHOUT_FAULTFS();
     CFaultFs fs;
@@ -60,7 +67,7 @@ TEST(StuckMount, UnattendedRunEndsAndSavesWhileAFuseMountDoesNotAnswer)
                              O_WRONLY | O_CREAT | O_TRUNC, env, pid));
     const bool bEnded = EndsWithin(pid, RUN_TIMEOUT_SECONDS);
     // What is stuck on the mount, the program's, while the mount still hangs.
-    const std::filesystem::path program = std::filesystem::canonical(TARNWICK_PROGRAM);
+    const std::filesystem::path program = std::filesystem::canonical(ProgramUnderTest());
     std::vector<pid_t> stuck = ProcessesBlockedOn(point);
     std::erase_if(stuck, [&](pid_t p) { return ExeOf(p) != program; });
     // The fault was in effect all along: statfs there still does not come
@@ -86,3 +93,5 @@ TEST(StuckMount, UnattendedRunEndsAndSavesWhileAFuseMountDoesNotAnswer)
     EXPECT_NE(ReadFile(dir.Path() / "t.log").find("Testing completed sucessfully."), std::string::npos);
     EXPECT_NE(ReadFile(dir.Path() / "stdout.txt").find("Transfer Size"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, StuckMount, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

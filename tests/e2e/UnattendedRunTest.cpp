@@ -6,6 +6,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class UnattendedRun : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -20,7 +27,7 @@ size_t Count(const std::string& text, const std::string& what)
 // A one-size test runs by itself, saves its results over the file it
 // opened, logs its closing line beside it, prints the log line and the
 // results table, exits with status 0 and leaves no test file behind.
-TEST(UnattendedRun, CompletesSavesLogsAndLeavesNoTestFile)
+TEST_P(UnattendedRun, CompletesSavesLogsAndLeavesNoTestFile)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "t.bmk";
@@ -57,7 +64,7 @@ TEST(UnattendedRun, CompletesSavesLogsAndLeavesNoTestFile)
 // The phase length is the file's: a run saves it back after everything else
 // where the file has one, and adds none where it has not. (These runs take
 // the tests' one-second phases, which leave no trace in the file either.)
-TEST(UnattendedRun, ThePhaseLengthOfTheFileIsSavedBackAndNoneIsAdded)
+TEST_P(UnattendedRun, ThePhaseLengthOfTheFileIsSavedBackAndNoneIsAdded)
 {
     for (const std::string element : {"", "  <phaseseconds>9</phaseseconds>\r\n"}) {
         SCOPED_TRACE(element.empty() ? "without" : "with");
@@ -85,7 +92,7 @@ TEST(UnattendedRun, ThePhaseLengthOfTheFileIsSavedBackAndNoneIsAdded)
 // logged with " Test aborted." and a test file that cannot be created with
 // the reason; the result file stays byte for byte as it was and the status
 // is 1, so that a scheduler sees that nothing was measured.
-TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
+TEST_P(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
 {
     struct Case
     {
@@ -126,7 +133,7 @@ TEST(UnattendedRun, RunsThatCannotStartLogAndSaveNothing)
 // verifies cannot start ("Unable to load test pattern.", nothing saved,
 // status 1 as for any run that cannot start); one that does not verify runs
 // and saves the pattern back as it was.
-TEST(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
+TEST_P(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
 {
     struct Case
     {
@@ -168,7 +175,7 @@ TEST(UnattendedRun, PatternTheListDoesNotHaveFailsOnlyAVerifyingRun)
 }
 
 // -g names the log; the result file is still saved.
-TEST(UnattendedRun, LogOptionNamesTheLog)
+TEST_P(UnattendedRun, LogOptionNamesTheLog)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "t.bmk";
@@ -185,7 +192,7 @@ TEST(UnattendedRun, LogOptionNamesTheLog)
 
 // A result file that is not there ends the program with a failure status and
 // the reason on standard error, naming the file; nothing is created.
-TEST(UnattendedRun, MissingResultFileFails)
+TEST_P(UnattendedRun, MissingResultFileFails)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "absent.bmk";
@@ -201,7 +208,7 @@ TEST(UnattendedRun, MissingResultFileFails)
 
 // The saved results record what was tested, in place of what the file said
 // of an earlier run elsewhere, and the printed table starts with it.
-TEST(UnattendedRun, SavesAndPrintsWhatWasTested)
+TEST_P(UnattendedRun, SavesAndPrintsWhatWasTested)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "t.bmk";
@@ -237,3 +244,5 @@ TEST(UnattendedRun, SavesAndPrintsWhatWasTested)
     EXPECT_LT(run.out.find("Host: Linux "), nHeading) << run.out;
     EXPECT_LT(run.out.find("Run: from "), nHeading) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnattendedRun, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

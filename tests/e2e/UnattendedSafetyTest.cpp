@@ -18,6 +18,13 @@
 using namespace e2e;
 
 namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class UnattendedSafety : public UnattendedProgram
+{
+};
+}
+
+namespace {
 
 // Counts how often text stands in haystack.
 size_t Count(const std::string& haystack, const std::string& text)
@@ -34,7 +41,7 @@ size_t Count(const std::string& haystack, const std::string& text)
 // than the one the program is started in and names its target ".": the
 // target is the result file's own folder, the saved target stays "." and
 // the kept test file (-k) is there.
-TEST(UnattendedSafety, AClosedOutputEndsThePrintingNotTheRun)
+TEST_P(UnattendedSafety, AClosedOutputEndsThePrintingNotTheRun)
 {
     CTempDir dir;
     CTempDir elsewhere;
@@ -69,7 +76,7 @@ TEST(UnattendedSafety, AClosedOutputEndsThePrintingNotTheRun)
 // well before the fill would have, the log says the run was stopped, the
 // result file keeps what it held (nothing was measured), the test file is
 // gone and the status is the signal's. SIGHUP acts as SIGTERM does.
-TEST(UnattendedSafety, AStopDuringTheFillEndsTheRunAtOnce)
+TEST_P(UnattendedSafety, AStopDuringTheFillEndsTheRunAtOnce)
 {
     SKIP_WITHOUT_FAULTFS();
     struct Case
@@ -149,7 +156,7 @@ void RunWithOneOutput(const std::vector<std::string>& args, const std::filesyste
 // there. The result file stays as it was, the test file is not left behind,
 // and the status is 1 with or without -o, since nothing was measured or
 // saved. Said once where standard error and output are one file.
-TEST(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
+TEST_P(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a size-limited tmpfs needs root";
@@ -205,3 +212,5 @@ TEST(UnattendedSafety, RunsThatNeverStartEndWithStatusOne)
 }
 
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnattendedSafety, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -14,7 +14,14 @@
 
 using namespace e2e;
 
-TEST(UnattendedSave, LinkPlantedDuringTheRunIsNotWrittenThrough)
+namespace {
+// Run once with tarnwick -x and once with tarnwick-run.
+class UnattendedSave : public UnattendedProgram
+{
+};
+}
+
+TEST_P(UnattendedSave, LinkPlantedDuringTheRunIsNotWrittenThrough)
 {
     CTempDir dir;
     const auto bmk = dir.Path() / "t.bmk";
@@ -97,7 +104,7 @@ void ExpectRefusedBeforeTheRun(const RefusedCase& c,
 }
 
 // Root passes permission bits, so the program runs as nobody here.
-TEST(UnattendedSave, AResultFileItsUserCannotWriteIsRefusedBeforeTheRun)
+TEST_P(UnattendedSave, AResultFileItsUserCannotWriteIsRefusedBeforeTheRun)
 {
     if (const std::string why = WhyNoOtherUser(); !why.empty())
         GTEST_SKIP() << why;
@@ -111,7 +118,7 @@ TEST(UnattendedSave, AResultFileItsUserCannotWriteIsRefusedBeforeTheRun)
 
 // A read-only mount stops root too: the folder bound read-only over itself
 // in the program's own mount namespace, gone when it ends.
-TEST(UnattendedSave, AResultFileOnAReadOnlyFileSystemIsRefusedBeforeTheRun)
+TEST_P(UnattendedSave, AResultFileOnAReadOnlyFileSystemIsRefusedBeforeTheRun)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
@@ -128,7 +135,7 @@ TEST(UnattendedSave, AResultFileOnAReadOnlyFileSystemIsRefusedBeforeTheRun)
 // the save fails with the reason after the familiar line, status 1, and the
 // old file stays. The result file sits on a tiny tmpfs of the program's own
 // mount namespace, filled before it starts; the test and the log are elsewhere.
-TEST(UnattendedSave, AFullDiskAtTheSaveIsNamedAsTheReason)
+TEST_P(UnattendedSave, AFullDiskAtTheSaveIsNamedAsTheReason)
 {
     if (const std::string why = WhyNoPrivateMounts(); !why.empty())
         GTEST_SKIP() << why;
@@ -160,7 +167,7 @@ TEST(UnattendedSave, AFullDiskAtTheSaveIsNamedAsTheReason)
 
 // The longest name a folder allows (255 bytes: 83 CJK characters, "ab" and
 // ".bmk") saves like any other, with no temporary left beside it.
-TEST(UnattendedSave, TheLongestNameSavesItsResults)
+TEST_P(UnattendedSave, TheLongestNameSavesItsResults)
 {
     CTempDir dir;
     std::string name;
@@ -180,3 +187,5 @@ TEST(UnattendedSave, TheLongestNameSavesItsResults)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SortedNames(dir.Path()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnattendedSave, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);

@@ -12,7 +12,8 @@ import sys
 
 # Folder -> the folders it may include from (besides itself). Dependencies
 # point down: app -> window -> report -> engine -> document -> xml -> util
-# -> platform, with platform/qt beside the window layers only.
+# -> platform, with platform/qt beside the window layers only. console (the
+# unattended run without a window) sits on report, beside window; app uses both.
 BELOW = {
     "platform/files": [],
     "platform/base": ["platform/files"],
@@ -26,7 +27,10 @@ BELOW = {
     "platform/qt": ["platform/base", "platform/files"],
     "window": ["report", "engine", "document", "xml", "util", "platform/qt", "platform/base", "platform/files",
                "platform/io", "platform/storage"],
-    "app": ["window", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base",
+    # The unattended run and tarnwick-run: no Qt layer.
+    "console": ["report", "engine", "document", "xml", "util", "platform/base", "platform/files",
+                "platform/io", "platform/storage"],
+    "app": ["console", "window", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base",
             "platform/files", "platform/io", "platform/storage"],
     # The console runner is a headless program: no Qt layer.
     "bench/runner": ["report", "engine", "document", "xml", "util", "platform/base", "platform/files",

@@ -9,7 +9,8 @@ name, version and file name; that its Depends were computed (Qt and
 liburing) and that it recommends xdg-utils; the program, the help page, the
 desktop entries (the menu's, and the one that opens .bmk files), the MIME
 type, the copyright file and its licence, every icon size at its pixel size,
-the AppStream metadata and the manual page (of the window's version text);
+the AppStream metadata, the headless program tarnwick-run (which links no
+Qt library) and both manual pages (of the window's version text);
 and what appstreamcli, desktop-file-validate, update-mime-database and groff
 say of the installed files.
 Exit 0: all good. Exit 1: something is wrong (each finding on stderr).
@@ -93,11 +94,19 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
     usr = os.path.join(root, "usr")
     share = os.path.join(usr, "share")
 
-    program = os.path.join(usr, "bin", "tarnwick")
-    if check(os.path.isfile(program), "usr/bin/tarnwick is missing"):
-        check(os.access(program, os.X_OK), "usr/bin/tarnwick is not executable")
-        with open(program, "rb") as f:
-            check(f.read(4) == b"\x7fELF", "usr/bin/tarnwick is not a program")
+    for name in ("tarnwick", "tarnwick-run"):
+        program = os.path.join(usr, "bin", name)
+        if check(os.path.isfile(program), f"usr/bin/{name} is missing"):
+            check(os.access(program, os.X_OK), f"usr/bin/{name} is not executable")
+            with open(program, "rb") as f:
+                check(f.read(4) == b"\x7fELF", f"usr/bin/{name} is not a program")
+    # The program for servers without Qt needs none of its libraries.
+    headless = os.path.join(usr, "bin", "tarnwick-run")
+    if os.path.isfile(headless):
+        needed = run(["objdump", "-p", headless]).stdout if shutil.which("objdump") else ""
+        libraries = re.findall(r"^\s*NEEDED\s+(\S+)", needed, re.M)
+        check(libraries and not [lib for lib in libraries if "Qt" in lib],
+              f"usr/bin/tarnwick-run needs {libraries or 'nothing readable'}")
 
     # Installed files that are the sources' own bytes (the manual page after gunzip).
     copies = (
@@ -108,6 +117,7 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
         ("doc/tarnwick/copyright", "resources/copyright", open),
         (f"metainfo/{APP_ID}.metainfo.xml", f"resources/{APP_ID}.metainfo.xml", open),
         ("man/man1/tarnwick.1.gz", "docs/tarnwick.1", gzip.open),
+        ("man/man1/tarnwick-run.1.gz", "docs/tarnwick-run.1", gzip.open),
     ) + tuple(
         (f"tarnwick/presets/{name}", f"resources/presets/{name}", open)
         for name in sorted(os.listdir(os.path.join(source_dir, "resources", "presets")))
@@ -184,27 +194,28 @@ with tempfile.TemporaryDirectory(prefix="tarnwick-package.") as scratch:
             result = run(["appstreamcli"] + args)
             check(result.returncode == 0, f"appstreamcli {args[0]}:\n{result.stdout}{result.stderr}")
 
-    # The manual page: the program's version, every option of the usage text,
-    # and nothing groff warns about.
-    with open(os.path.join(source_dir, "docs", "tarnwick.1"), encoding="utf-8") as f:
-        manual = f.read()
+    # The manual pages: the program's version, every option of the usage
+    # text, and nothing groff warns about.
     # The version as the window's caption and About box write it ("5.00.2").
-    with open(os.path.join(source_dir, "app", "VersionInfo.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(source_dir, "console", "VersionInfo.cpp"), encoding="utf-8") as f:
         shown = re.search(r'\{"ProductVersion", "([^"]+)"\}', f.read())
     major, minor, patch = version.split(".")
     check(shown and shown.group(1) == f"{major}.{int(minor):02d}.{patch}",
           f"the window's version text is {shown and shown.group(1)!r}, the project's is {version}")
-    title = re.search(r'^\.TH TARNWICK 1 "[^"]*" "Tarnwick ([^"]+)"', manual, re.M)
-    check(title and shown and title.group(1) == shown.group(1),
-          f"the manual page is of version {title and title.group(1)!r}, the window says {shown and shown.group(1)!r}")
     with open(os.path.join(source_dir, "util", "Usage.cpp"), encoding="utf-8") as f:
         letters = re.findall(r'"-(\S) ', f.read())
     check(letters, "no options found in util/Usage.cpp")
-    for letter in letters:
-        check(re.search(r"^\.TP\n\.BI? \\-" + re.escape(letter) + r"\b", manual, re.M),
-              f"the manual page's OPTIONS lack -{letter}")
-    rendered = run(["groff", "-man", "-Tutf8", "-ww", "-z", os.path.join(source_dir, "docs", "tarnwick.1")])
-    check(rendered.returncode == 0 and not rendered.stderr, f"groff:\n{rendered.stderr}")
+    for page, title_name in (("tarnwick.1", "TARNWICK"), ("tarnwick-run.1", "TARNWICK-RUN")):
+        with open(os.path.join(source_dir, "docs", page), encoding="utf-8") as f:
+            manual = f.read()
+        title = re.search(r'^\.TH ' + re.escape(title_name) + r' 1 "[^"]*" "Tarnwick ([^"]+)"', manual, re.M)
+        check(title and shown and title.group(1) == shown.group(1),
+              f"{page} is of version {title and title.group(1)!r}, the window says {shown and shown.group(1)!r}")
+        for letter in letters:
+            check(re.search(r"^\.TP\n\.BI? \\-" + re.escape(letter) + r"\b", manual, re.M),
+                  f"the OPTIONS of {page} lack -{letter}")
+        rendered = run(["groff", "-man", "-Tutf8", "-ww", "-z", os.path.join(source_dir, "docs", page)])
+        check(rendered.returncode == 0 and not rendered.stderr, f"groff {page}:\n{rendered.stderr}")
 
 if findings:
     print("\n".join(findings), file=sys.stderr)

@@ -10,7 +10,7 @@
 #include "window/FormTemplate.h"
 #include "report/RateFormat.h"
 #include "window/ResultsTable.h"
-#include "window/TargetRules.h"
+#include "report/TargetRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "console/CommandLine.h"
 
 #include "document/ResultsExport.h"
 #include "document/WriteReasons.h"
@@ -71,7 +71,7 @@ bool TakeOption(const OptionEntry* pEntry)
 }
 }
 
-bool ReadCommandLine(int argc, const char* const* argv)
+bool ReadCommandLine(int argc, const char* const* argv, bool bImplyUnattended)
 {
     g_exportIdentity = FileIdentity();
     // A failed allocation has been reported and the quit requested already.
@@ -86,6 +86,10 @@ bool ReadCommandLine(int argc, const char* const* argv)
             return false;
     if (IsQuitRequested() || !g_pCommandLineOptions)
         return false;
+    // Implied, not given: -? alone still shows the options.
+    const bool bHelp = g_pOptionTable && g_pOptionTable->bHelpRequested;
+    if (bImplyUnattended && !g_pCommandLineOptions->pszExportFile && !bHelp)
+        g_pCommandLineOptions->bUnattended = 1;
     if (g_pCommandLineOptions->bUnattended && !g_pCommandLineOptions->pszTestFile) {
         OptionError(-1, "Error: -x argument requires -f argument.");
         return false;
@@ -126,6 +130,13 @@ bool ReadCommandLine(int argc, const char* const* argv)
     return !IsQuitRequested();
 }
 
+std::string FullPathOf(const char* pszPath)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(pszPath, error);
+    return error ? std::string(pszPath) : full.lexically_normal().string();
+}
+
 const FileIdentity& ExportFileIdentity()
 {
     return g_exportIdentity;
@@ -137,9 +148,7 @@ std::string UnattendedSaveRefusal()
         return {};
     // By its full path, as the run will save it, so that the folder named
     // in the reason is never a bare ".".
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(g_pCommandLineOptions->pszTestFile, error);
-    const std::string path = error ? g_pCommandLineOptions->pszTestFile : full.lexically_normal().string();
+    const std::string path = FullPathOf(g_pCommandLineOptions->pszTestFile);
     struct stat st = {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};

@@ -12,7 +12,13 @@
 // (code -1, as -x does), a name ending in .json or .csv (code 1), and a file
 // other than the -f file, however it is named (code 1).
 // The option texts point into argv, which must outlive the program's use of them.
-bool ReadCommandLine(int argc, const char* const* argv);
+// With bImplyUnattended (a program without a window) -x is taken as given
+// unless -o asks for a conversion (-o without -x) or -? for the options.
+bool ReadCommandLine(int argc, const char* const* argv, bool bImplyUnattended = false);
+
+// pszPath made absolute and normal, as the Open dialog gives a name and as
+// a run saves its file; the name as given when that cannot be worked out.
+std::string FullPathOf(const char* pszPath);
 
 // What the -o name stood for when the command line was read: the export
 // writes only where it led then, so a link put there later is not followed.

@@ -1,4 +1,4 @@
-#include "app/CompareFiles.h"
+#include "console/CompareFiles.h"
 
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"

@@ -1,6 +1,6 @@
 // The option walk at start-up: which check speaks first, its text and the
 // exit code, and what a good command line leaves in CommandLineOptions.
-#include "app/CommandLine.h"
+#include "console/CommandLine.h"
 
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
@@ -72,6 +72,52 @@ TEST_F(CommandLineTest, FirstFailingCheckEndsStartUpWithItsTextAndCode)
         // The program ends: both records are gone.
         EXPECT_EQ(g_pCommandLineOptions, nullptr);
         EXPECT_EQ(g_pOptionTable, nullptr);
+    }
+}
+
+// A program without a window (tarnwick-run) takes -x as given, except
+// where -o without -x asks for a conversion or -? for the options; the
+// rules and texts are those of -x.
+TEST_F(CommandLineTest, WithoutAWindowTheRunIsImpliedButNotAConversionOrHelp)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        bool bRead;        // the command line goes on to a run or a conversion
+        bool bUnattended;  // and it is a run
+        const char* text;  // else the option error, or none for help
+        int code;
+    } cases[] = {
+        {{"-f", "t.bmk"}, true, true, nullptr, 0},
+        {{"-f", "t.bmk", "-x", "-g", "t.txt", "-k"}, true, true, nullptr, 0},
+        {{"-f", "t.bmk", "-c", "r.bmk"}, true, true, nullptr, 0},
+        {{"-f", "t.bmk", "-x", "-o", "t.json"}, true, true, nullptr, 0},
+        {{"-f", "t.bmk", "-o", "t.json"}, true, false, nullptr, 0},
+        {{}, false, false, "Error: -x argument requires -f argument.", -1},
+        {{"-g", "t.txt"}, false, false, "Error: -x argument requires -f argument.", -1},
+        {{"-o", "t.json"}, false, false, "Error: -o argument requires -f argument.", -1},
+        {{"-f", "t.bmk", "-k", "-o", "t.json"}, false, false,
+         "Error: -k does nothing in a conversion (-f FILE -o OUT without -x).", 1},
+        {{"-?"}, false, false, nullptr, 0},
+        {{"-x", "-?"}, false, false, "Error: -x argument requires -f argument.", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CMessageRecorder recorder;
+        const Argv argv(c.args);
+        ASSERT_EQ(ReadCommandLine(argv.Count(), argv.Values(), true), c.bRead);
+        if (c.bRead) {
+            EXPECT_EQ(IsUnattended(), c.bUnattended);
+            EXPECT_TRUE(recorder.Messages().empty());
+            FreeOptionTables();
+            continue;
+        }
+        EXPECT_EQ(GetQuitExitCode(), c.code);
+        if (c.text) {
+            EXPECT_EQ(recorder.Texts(CMessageRecorder::Box::OptionError), std::vector<std::string>{c.text});
+        } else {
+            EXPECT_EQ(recorder.Texts(CMessageRecorder::Box::Usage).size(), 1u);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/VersionInfo.h"
+#include "console/VersionInfo.h"
 
 #include <cstdio>
 #include <cstring>

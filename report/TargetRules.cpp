@@ -1,6 +1,7 @@
-#include "window/TargetRules.h"
+#include "report/TargetRules.h"
 
 #include "document/BenchDoc.h"
+#include "platform/base/TerminalText.h"
 
 #include <climits>
 #include <cstdlib>
@@ -95,4 +96,42 @@ std::string MissingTargetText(const std::string& strTarget)
     if (strTarget.size() >= 2 && strTarget[0] == '\\' && strTarget[1] == '\\')
         return strTarget + " is not a network share.";
     return "Path " + strTarget + " not found.\n";
+}
+
+MountEntry ListedMountAt(const std::vector<MountEntry>& mounts, const std::string& strTarget)
+{
+    for (const MountEntry& mount : mounts)
+        if (mount.strMountPoint == strTarget)
+            return mount;
+    return {};
+}
+
+std::string RefusedMountText(const MountEntry& listed, ListedMountState state)
+{
+    const std::string strWhere = "(" + listed.strMountPoint + ")";
+    const char* pszAgain = " Nothing was measured; choose the drive again from the Drive list.";
+    if (state == ListedMountState::Gone)
+        return strWhere + " is no longer mounted, so a test there would write to the file system underneath it." +
+               pszAgain;
+    if (state == ListedMountState::Replaced)
+        return strWhere + " now holds another file system than the one listed (" + listed.strSource + ", " +
+               listed.strType + ")." + pszAgain;
+    return {};
+}
+
+std::string UnattendedMountRefusal(const MountEntry& listed, std::string_view strMountTable)
+{
+    const ListedMountState state = CheckListedMount(strMountTable, listed);
+    if (state == ListedMountState::Mounted)
+        return {};
+    // Printed on standard output: the names as fields of its line.
+    MountEntry shown = listed;
+    shown.strMountPoint = TerminalField(listed.strMountPoint);
+    shown.strSource = TerminalField(listed.strSource);
+    return RefusedMountText(shown, state) + " Test aborted.";
+}
+
+std::string UnattendedMissingTargetText(const std::string& strTarget)
+{
+    return MissingTargetText(TerminalField(strTarget)) + " Test aborted.";
 }

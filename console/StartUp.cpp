@@ -1,0 +1,65 @@
+#include "console/StartUp.h"
+
+#include "console/CommandLine.h"
+#include "console/UnattendedResults.h"
+#include "document/BenchDoc.h"
+#include "document/Comparison.h"
+#include "platform/base/TerminalText.h"
+#include "util/CommandLineOptions.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+void OnPipeSignal(int) {}
+}
+
+void KeepRunningWithoutReader()
+{
+    // A handler rather than SIG_IGN, since an ignored signal would stay
+    // ignored in the programs we start (the browser).
+    struct sigaction action = {};
+    action.sa_handler = OnPipeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+void PrintUsageText(const char* pszText)
+{
+    std::printf("%s\n", pszText ? pszText : "");
+    std::fflush(stdout);
+}
+
+bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode, bool bSaves)
+{
+    const CommandLineOptions& options = *g_pCommandLineOptions;
+    // -f FILE -o OUT without -x converts and ends, display or not: a script
+    // behaves the same on a desktop and on a server.
+    if (!IsUnattended() && options.pszExportFile) {
+        const bool bConverted =
+            ConvertResultsFile(doc, options.pszTestFile, options.pszExportFile, &ExportFileIdentity());
+        nExitCode = bConverted ? 0 : 1;
+        return true;
+    }
+    // A run whose results cannot be saved is not started: it would run for
+    // nothing and say so only at the end.
+    if (const std::string strRefusal = bSaves ? UnattendedSaveRefusal() : std::string(); !strRefusal.empty()) {
+        std::fprintf(stderr, "%s\n", TerminalLines(strRefusal).c_str());
+        nExitCode = 1;
+        return true;
+    }
+    // An unattended run that cannot compare as asked does not start: the
+    // script learns it at once, and nothing is run, logged or saved.
+    if (options.pszReferenceFile && IsUnattended()) {
+        pReference = std::make_unique<CBenchDoc>();
+        std::string strMessage;
+        if (!LoadReference(options.pszReferenceFile, *pReference, strMessage)) {
+            std::fprintf(stderr, "%s\n", TerminalLines(strMessage).c_str());
+            nExitCode = 1;
+            return true;
+        }
+    }
+    return false;
+}
