@@ -43,6 +43,8 @@ TEST(SettingTips, EverySettingExplainsItself)
         {IDC_VERIFY, "data error"},
         {IDC_QUEUEDEPTH, "N - 1"},
         {IDC_QUEUEDEPTH_LABEL, "N - 1"},
+        {IDC_WORKERS, "its own queue at the chosen depth"},
+        {IDC_WORKERS_LABEL, "from the first one's start to the last one's end"},
         {IDC_DESCRIPTION, "do not change the measurement"},
         {IDC_UNITS, "MiB/s"},
         {IDC_START, "Escape"},
