@@ -6,6 +6,9 @@
 
 namespace {
 
+void AddResultsControls(std::vector<FormControl>& c);
+
+// The settings, the description and the run's status, in tab order.
 std::vector<FormControl> BuildControls()
 {
     using K = ControlKind;
@@ -46,6 +49,16 @@ std::vector<FormControl> BuildControls()
         {IDC_EVIDENCE, K::Note, "", 226, R + 68, 77, 30, true},
         {IDC_RESULTS_GROUP, K::GroupBox, "Test Results", 3, R + 98, 344, 228, false},
     };
+    AddResultsControls(c);
+    return c;
+}
+
+// The results group's contents after the settings: the table's columns
+// around the chart, the axis, the legend, the units and the banner.
+void AddResultsControls(std::vector<FormControl>& c)
+{
+    using K = ControlKind;
+    constexpr int R = WORKERS_ROW_DU;
     for (int k = 0; k < NUM_TABLE_SLOTS; ++k)
         c.push_back({IDC_TABLE_SIZE + k, K::LabelRight, "", 7, R + 118 + 9 * k, 27, 8, false});
     c.push_back({IDC_CHART, K::ChartFrame, "", 37, R + 115, 200, 193, false});
@@ -71,7 +84,6 @@ std::vector<FormControl> BuildControls()
         {IDC_REFERENCE_LINE, K::Label, "", 7, REFERENCE_LINE_Y_DU, 336, 8, true},
     };
     c.insert(c.end(), std::begin(tail), std::end(tail));
-    return c;
 }
 
 }
