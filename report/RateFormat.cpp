@@ -91,3 +91,20 @@ std::string FormatRateText(uint64_t nValue, RateUnit unit)
     FormatRate(szText, nValue, unit);
     return szText;
 }
+
+uint64_t WorkerRateIn(uint64_t nBytesPerSecond, uint32_t nTransferSize, RateUnit unit)
+{
+    if (unit != UNITS_IOPS)
+        return nBytesPerSecond;
+    return nTransferSize == 0 ? 0 : nBytesPerSecond / nTransferSize;
+}
+
+std::string WorkerSpreadText(const PhaseDetail& detail, uint32_t nTransferSize, RateUnit unit)
+{
+    if (detail.workerRates.size() < 2)
+        return "";
+    const RateSpread spread = WorkerRateSpread(detail);
+    return std::to_string(detail.workerRates.size()) + " workers: slowest " +
+           FormatRateText(WorkerRateIn(spread.nMin, nTransferSize, unit), unit) + ", fastest " +
+           FormatRateText(WorkerRateIn(spread.nMax, nTransferSize, unit), unit);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PhaseDetail.h"
 #include "document/Rates.h"
 
 #include <cstdint>
@@ -21,3 +22,12 @@ void FormatIoRate(char* pszBuffer, uint64_t nValue);
 
 // The same as a string; empty for an unknown unit.
 std::string FormatRateText(uint64_t nValue, RateUnit unit);
+
+// A worker's rate of nBytesPerSecond in the unit: requests of nTransferSize
+// bytes a second for IO/s, the bytes themselves for MB/s and MiB/s.
+uint64_t WorkerRateIn(uint64_t nBytesPerSecond, uint32_t nTransferSize, RateUnit unit);
+
+// The spread of a phase run by several workers, in the unit shown, for
+// example "4 workers: slowest 180.20 MB/s, fastest 220.90 MB/s"; empty for
+// a phase of one worker.
+std::string WorkerSpreadText(const PhaseDetail& detail, uint32_t nTransferSize, RateUnit unit);

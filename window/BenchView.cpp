@@ -42,7 +42,7 @@ namespace {
 constexpr int SETTINGS_CONTROLS[] = {
     IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,  IDC_FILESIZE, IDC_WRITECACHE, IDC_PATTERN,
     IDC_CONTINUOUS, IDC_RUNTIME, IDC_QUEUEDEPTH, IDC_DIRECTIO, IDC_VERIFY,   IDC_UNITS,      IDC_DESCRIPTION,
-    IDC_ACCESS,     IDC_PHASE,
+    IDC_ACCESS,     IDC_PHASE,   IDC_WORKERS,
 };
 
 // Doubles the file size until it holds one transfer of nBytes; a damaged
@@ -236,6 +236,7 @@ void CBenchView::ConnectControls()
     onChoice(IDC_UNITS, &CBenchView::OnUnitsChange);
     onChoice(IDC_ACCESS, &CBenchView::OnAccessChange);
     onChoice(IDC_PHASE, &CBenchView::OnPhaseLengthChange);
+    onChoice(IDC_WORKERS, &CBenchView::OnWorkersChange);
     const auto onClick = [this](int nId, void (CBenchView::*handler)()) {
         auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId));
         connect(pButton, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });

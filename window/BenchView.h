@@ -195,8 +195,8 @@ private:
     // The settings' tooltips, and Escape for Cancel.
     void AddHelpAndKeys();
     void FillFixedLists();
-    // Access and the phase length (BenchViewSettings.cpp): their lists, and
-    // the document's values shown in them.
+    // Access, the phase length and the workers (BenchViewSettings.cpp): their
+    // lists, and the document's values shown in them.
     void FillSettingLists();
     void ShowSettings();
     QComboBox* Combo(int nId) const;
@@ -220,6 +220,7 @@ private:
     void OnDescriptionChange();
     void OnAccessChange();
     void OnPhaseLengthChange();
+    void OnWorkersChange();
     void OnUnitsChange();
     // Before a run: its bars come as rates, so the rate unit is shown again.
     void LeaveLatencyView();

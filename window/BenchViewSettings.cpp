@@ -1,9 +1,11 @@
 // The settings the form shows beside the size range and the file size: the
 // order a phase walks its test file in, and how long each size is measured;
-// and the Units list's choice between the rate units and the latency view.
+// under the queue depth, how many workers measure at once; and the Units
+// list's choice between the rate units and the latency view.
 #include "document/AccessOrder.h"
 #include "document/BenchDoc.h"
 #include "document/PhaseLength.h"
+#include "document/WorkerCount.h"
 #include "window/BenchView.h"
 #include "window/ControlIds.h"
 
@@ -27,6 +29,25 @@ constexpr PhaseChoice PHASE_CHOICES[] = {
 };
 constexpr int PHASE_CHOICE_COUNT = static_cast<int>(std::size(PHASE_CHOICES));
 
+// Powers of two, as queue depths are; a file's other count shows on its own.
+constexpr uint32_t WORKER_CHOICES[] = {1, 2, 4, 8, 16, 32, MAX_WORKERS};
+constexpr int WORKER_CHOICE_COUNT = static_cast<int>(std::size(WORKER_CHOICES));
+
+// Selects the entry holding nValue, after the first nListed entries adding
+// one of its own (shown as text) when none does; an earlier file's own entry
+// goes first.
+void SelectOrAppend(QComboBox* pList, int nListed, uint32_t nValue, const QString& text)
+{
+    while (pList->count() > nListed)
+        pList->removeItem(pList->count() - 1);
+    int nAt = pList->findData(nValue);
+    if (nAt < 0) {
+        pList->addItem(text, nValue);
+        nAt = pList->count() - 1;
+    }
+    pList->setCurrentIndex(nAt);
+}
+
 QString PhaseLengthText(uint32_t nSeconds)
 {
     if (nSeconds >= 60 && nSeconds % 60 == 0)
@@ -43,6 +64,8 @@ void CBenchView::FillSettingLists()
     pAccess->addItem(QStringLiteral("Random"), static_cast<int>(AccessOrder::Random));
     for (const PhaseChoice& choice : PHASE_CHOICES)
         Combo(IDC_PHASE)->addItem(QString::fromUtf8(choice.pszText), choice.nSeconds);
+    for (uint32_t nWorkers : WORKER_CHOICES)
+        Combo(IDC_WORKERS)->addItem(QString::number(nWorkers), nWorkers);
 }
 
 void CBenchView::ShowSettings()
@@ -54,16 +77,11 @@ void CBenchView::ShowSettings()
     // A file's length the list does not offer is shown as what a run takes
     // for it, in an entry of its own after the listed ones; the document
     // keeps its value until the user chooses another.
-    QComboBox* pPhase = Combo(IDC_PHASE);
-    while (pPhase->count() > PHASE_CHOICE_COUNT)
-        pPhase->removeItem(pPhase->count() - 1);
     const uint32_t nRun = std::clamp(doc.phaseseconds, DEFAULT_PHASE_SECONDS, MAX_PHASE_SECONDS);
-    int nAt = pPhase->findData(nRun);
-    if (nAt < 0) {
-        pPhase->addItem(PhaseLengthText(nRun), nRun);
-        nAt = pPhase->count() - 1;
-    }
-    pPhase->setCurrentIndex(nAt);
+    SelectOrAppend(Combo(IDC_PHASE), PHASE_CHOICE_COUNT, nRun, PhaseLengthText(nRun));
+    // The same for a count of workers between the listed ones (3, say).
+    const uint32_t nWorkers = std::clamp(doc.workers, DEFAULT_WORKERS, MAX_WORKERS);
+    SelectOrAppend(Combo(IDC_WORKERS), WORKER_CHOICE_COUNT, nWorkers, QString::number(nWorkers));
 }
 
 void CBenchView::OnAccessChange()
@@ -87,6 +105,17 @@ void CBenchView::OnPhaseLengthChange()
     if (nSeconds == std::clamp(m_pDocument->phaseseconds, DEFAULT_PHASE_SECONDS, MAX_PHASE_SECONDS))
         return;
     m_pDocument->phaseseconds = nSeconds;
+    m_pDocument->SetModifiedFlag(true);
+}
+
+void CBenchView::OnWorkersChange()
+{
+    if (m_nUpdating > 0)
+        return;
+    const uint32_t nWorkers = Combo(IDC_WORKERS)->currentData().toUInt();
+    if (nWorkers == m_pDocument->workers)
+        return;
+    m_pDocument->workers = nWorkers;
     m_pDocument->SetModifiedFlag(true);
 }
 

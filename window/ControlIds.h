@@ -71,4 +71,7 @@ enum : int
     IDC_ACCESS = 1401,
     IDC_PHASE_LABEL = 1402,
     IDC_PHASE = 1403,
+    // How many workers measure at once, under the queue depth.
+    IDC_WORKERS_LABEL = 1404,
+    IDC_WORKERS = 1405,
 };

@@ -275,6 +275,7 @@ QSize PlaceReferenceLineRoom(QWidget* pForm, const std::map<int, QWidget*>& cont
     pBanner->move(pBanner->x(), pBanner->y() + nRoom);
     const CDialogUnits du(pForm->font());
     const int nLeft = pSizes->x();
-    pLine->setGeometry(nLeft, du.Y(325), pReads->geometry().right() + 1 - nLeft, du.Y(325 + 8) - du.Y(325));
+    pLine->setGeometry(nLeft, du.Y(REFERENCE_LINE_Y_DU), pReads->geometry().right() + 1 - nLeft,
+                       du.Y(REFERENCE_LINE_Y_DU + 8) - du.Y(REFERENCE_LINE_Y_DU));
     return formSize + QSize(0, nRoom);
 }

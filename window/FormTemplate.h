@@ -31,12 +31,17 @@ struct FormControl
     bool hidden;
 };
 
+// The Workers row under the queue depth: the description, the run's status
+// and everything of the results lie this much lower than the settings'
+// original rows left them.
+constexpr int WORKERS_ROW_DU = 16;
 // The form's size in dialog units.
 constexpr int FORM_WIDTH_DU = 349;
-constexpr int FORM_HEIGHT_DU = 359;
+constexpr int FORM_HEIGHT_DU = 359 + WORKERS_ROW_DU;
 // While a file is compared, a line under the chart says what it is: the
 // results group grows by it and the banner moves down by it.
 constexpr int REFERENCE_LINE_DU = 10;
+constexpr int REFERENCE_LINE_Y_DU = 325 + WORKERS_ROW_DU;
 
 // The controls in tab order, the 63 table labels and 11 axis labels expanded.
 struct FormTemplate

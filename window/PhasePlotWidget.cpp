@@ -1,5 +1,6 @@
 // The phase view's paint: it only draws what report/PhasePlot computes.
 #include "report/PhasePlot.h"
+#include "report/RateFormat.h"
 #include "window/PhaseView.h"
 
 #include <QPainter>
@@ -79,6 +80,32 @@ PhasePanelLayout CPhasePlot::PanelLayout(bool bRead) const
     return LayoutPhasePanel(rcArea, nLine, nLabelWidth, TableWidth());
 }
 
+std::string CPhasePlot::PanelTitle(bool bRead) const
+{
+    const ShownPhase& phase = Phase(bRead);
+    std::string strTitle = bRead ? "Read" : "Write";
+    if (phase.bUnderWay) {
+        strTitle += " - under way";
+        // Until the phase ends and all workers' course replaces it.
+        if (phase.nLiveWorkers > 1)
+            strTitle += ", first of " + std::to_string(phase.nLiveWorkers) + " workers";
+    } else if (phase.bToCome)
+        strTitle += " - to come";
+    else if (phase.intervals.empty())
+        strTitle += " - no course recorded";
+    return strTitle;
+}
+
+std::string CPhasePlot::WorkersLine(bool bRead) const
+{
+    const ShownPhase& phase = Phase(bRead);
+    if (phase.bUnderWay)
+        return "";
+    PhaseDetail workers;
+    workers.workerRates = phase.workerRates;
+    return WorkerSpreadText(workers, phase.nTransferSize, m_unit);
+}
+
 void CPhasePlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -94,13 +121,7 @@ void CPhasePlot::paintEvent(QPaintEvent*)
 void CPhasePlot::PaintPanel(QPainter& painter, const PhasePanelLayout& layout, const ShownPhase& phase,
                             const Scales& scales) const
 {
-    QString title = QString::fromLatin1(phase.bRead ? "Read" : "Write");
-    if (phase.bUnderWay)
-        title += QStringLiteral(" - under way");
-    else if (phase.bToCome)
-        title += QStringLiteral(" - to come");
-    else if (phase.intervals.empty())
-        title += QStringLiteral(" - no course recorded");
+    const QString title = QString::fromStdString(PanelTitle(phase.bRead));
     painter.setPen(palette().color(QPalette::WindowText));
     QFont bold = font();
     bold.setBold(true);
@@ -118,4 +139,20 @@ void CPhasePlot::PaintPanel(QPainter& painter, const PhasePanelLayout& layout, c
     PaintRateStrip(painter, layout.rate, phase, scales);
     PaintLatencyStrip(painter, layout.latency, phase, scales);
     PaintTable(painter, layout.table, phase);
+    PaintWorkers(painter, layout.table, phase);
+}
+
+void CPhasePlot::PaintWorkers(QPainter& painter, const ChartRect& rc, const ShownPhase& phase) const
+{
+    const std::string strLine = WorkersLine(phase.bRead);
+    if (strLine.empty())
+        return;
+    // Under the latencies' eight lines and a blank one, a line for each
+    // part, as the table is narrow and a rate must not break inside its unit.
+    QString text = QString::fromStdString(strLine);
+    text.replace(QStringLiteral(": "), QStringLiteral(":\n")).replace(QStringLiteral(", "), QStringLiteral("\n"));
+    const int nLine = painter.fontMetrics().height();
+    const QRect rcLine(QPoint(rc.left, rc.top + 9 * nLine), QPoint(rc.right - 1, rc.bottom - 1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rcLine, Qt::AlignLeft | Qt::AlignTop, text);
 }

@@ -142,6 +142,8 @@ ShownPhase CPhaseView::StoredPhase(int nRow, bool bRead) const
     shown.intervals = detail.intervals;
     shown.latency = detail.latency;
     shown.temperatures = detail.temperatures;
+    shown.workerRates = detail.workerRates;
+    shown.nTransferSize = row.iosize;
     if (m_pReference)
         if (const RateEntry* pRef = m_pReference->FindRate(row.iosize))
             shown.pReference = bRead ? &pRef->readphase : &pRef->writephase;
@@ -166,6 +168,8 @@ void CPhaseView::Refresh()
         shown.intervals = std::move(live.intervals);
         shown.latency = {};
         shown.temperatures.clear();
+        shown.workerRates.clear();
+        shown.nLiveWorkers = std::max(m_pDoc->workers, 1u);
         shown.nPlannedMs = uint64_t(RunPhaseSeconds(m_pDoc->phaseseconds)) * 1000;
         // The read phase has not begun while the write phase runs.
         if (!live.bRead) {

@@ -33,6 +33,12 @@ struct ShownPhase
     LatencySummary latency;
     std::vector<TemperatureSample> temperatures;
     const PhaseDetail* pReference = nullptr;
+    // Several workers: the ended phase's each own rate (bytes a second) and
+    // its requests' size, for their spread in the unit shown; while under
+    // way, how many run, as the live course is the first one's alone.
+    std::vector<uint64_t> workerRates;
+    uint32_t nTransferSize = 0;
+    uint32_t nLiveWorkers = 1;
 };
 
 // An empty read phase.
@@ -65,6 +71,11 @@ public:
         LogScale latency;
     };
     Scales ComputeScales() const;
+    // A panel's title ("Write - under way, first of 4 workers") and the line
+    // under its latencies on the spread of its workers (empty with one): what
+    // the paint writes.
+    std::string PanelTitle(bool bRead) const;
+    std::string WorkersLine(bool bRead) const;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -78,6 +89,7 @@ private:
     void PaintTimeAxis(QPainter& painter, const ChartRect& rc, uint64_t nSpanMs) const;
     int TableWidth() const;
     void PaintTable(QPainter& painter, const ChartRect& rc, const ShownPhase& phase) const;
+    void PaintWorkers(QPainter& painter, const ChartRect& rc, const ShownPhase& phase) const;
     ChartColours Colours() const;
 
     ShownPhase m_write;

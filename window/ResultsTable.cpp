@@ -9,13 +9,18 @@
 namespace {
 
 // What the device counters say about a rate, then how long its phase's
-// requests took, where that was measured.
-std::string RateTip(const RateEntry& row, BarDirection direction, const EvidenceContext& context)
+// requests took, where that was measured, then how far its workers' own
+// rates lay apart, in the unit shown.
+std::string RateTip(const RateEntry& row, BarDirection direction, const EvidenceContext& context, RateUnit unit)
 {
     std::string strTip = RateToolTip(row, direction, context);
     const PhaseDetail& phase = direction == BAR_WRITE ? row.writephase : row.readphase;
-    if (std::string strLatency = LatencyLine(phase.latency, "\u00b5s"); !strLatency.empty())
-        strTip = strTip.empty() ? strLatency : strTip + "\n" + strLatency;
+    const auto add = [&strTip](const std::string& strLine) {
+        if (!strLine.empty())
+            strTip = strTip.empty() ? strLine : strTip + "\n" + strLine;
+    };
+    add(LatencyLine(phase.latency, "\u00b5s"));
+    add(WorkerSpreadText(phase, row.iosize, unit));
     return strTip;
 }
 
@@ -34,12 +39,12 @@ void SetRateTexts(TableSlotTexts& texts, const RateEntry& row, RateUnit unit, co
 {
     if (HasRate(row, unit, BAR_WRITE)) {
         texts.write = RateText(row, unit, BAR_WRITE, bLatency);
-        texts.writeTip = RateTip(row, BAR_WRITE, context);
+        texts.writeTip = RateTip(row, BAR_WRITE, context, unit);
         texts.bWriteMarked = IsRateMarked(row, BAR_WRITE, context);
     }
     if (HasRate(row, unit, BAR_READ)) {
         texts.read = RateText(row, unit, BAR_READ, bLatency);
-        texts.readTip = RateTip(row, BAR_READ, context);
+        texts.readTip = RateTip(row, BAR_READ, context, unit);
         texts.bReadMarked = IsRateMarked(row, BAR_READ, context);
     }
 }

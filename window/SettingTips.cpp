@@ -48,6 +48,10 @@ constexpr SettingTip TIPS[] = {
      "How many requests the run keeps going: at 1 each read or write waits for the one before; at N, up to N - 1 "
      "are in flight at once, through io_uring (or threads where it is unavailable). Deeper queues show what the "
      "device does with requests in parallel."},
+    {IDC_WORKERS, IDC_WORKERS_LABEL,
+     "Each worker has its own test file (benchtst.$$$, benchtst2.$$$, ...), its own queue at the chosen depth and "
+     "its own buffers, and all of them start each phase together. The rate shown is all workers together: every "
+     "byte they moved over the time from the first one's start to the last one's end."},
     {IDC_DESCRIPTION, 0, "Your notes on this run, saved with the results; they do not change the measurement."},
     {IDC_UNITS, 0,
      "How the chart and the table show the rates: decimal bytes (MB/s, 1,000,000 bytes a second), binary bytes "

@@ -105,10 +105,12 @@ TEST_F(AcceleratorTest, EveryAltLetterHasOneOwner)
         claim(QString::fromLatin1(form.controls[i].text));
     EXPECT_GE(owners.size(), 15u);
 
-    // Alt+F: the File Size box, and no menu opens.
+    // Alt+F: the File Size box, and no menu opens; Alt+K: the Workers list.
     Press(Qt::Key_F, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), m_pView->GetDlgItem(IDC_FILESIZE));
     EXPECT_FALSE(m_pFrame->FileMenu()->isVisible());
+    Press(Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_pView->GetDlgItem(IDC_WORKERS));
 }
 
 // Tab goes through the form in reading order from the Drive list, which has
@@ -116,15 +118,16 @@ TEST_F(AcceleratorTest, EveryAltLetterHasOneOwner)
 // Data shows join in their places.
 TEST_F(AcceleratorTest, TabGoesThroughTheFormInReadingOrderFromTheDriveList)
 {
-    const std::vector<int> plain = {IDC_DRIVE,      IDC_BROWSE,      IDC_IOSIZE1,  IDC_IOSIZE2, IDC_ACCESS,
-                                    IDC_FILESIZE,   IDC_PHASE,       IDC_DIRECTIO, IDC_WRITECACHE, IDC_VERIFY,
-                                    IDC_QUEUEDEPTH, IDC_DESCRIPTION, IDC_START,    IDC_UNITS,   IDC_DRIVE};
+    const std::vector<int> plain = {IDC_DRIVE,      IDC_BROWSE,     IDC_IOSIZE1,     IDC_IOSIZE2, IDC_ACCESS,
+                                    IDC_FILESIZE,   IDC_PHASE,      IDC_DIRECTIO,    IDC_WRITECACHE,
+                                    IDC_VERIFY,     IDC_QUEUEDEPTH, IDC_WORKERS,     IDC_DESCRIPTION,
+                                    IDC_START,      IDC_UNITS,      IDC_DRIVE};
     // Greyed and passed over: the minutes without Run Continuously, the
     // depth while verifying.
     const std::vector<int> verifying = {IDC_DRIVE,      IDC_BROWSE,     IDC_IOSIZE1,     IDC_IOSIZE2, IDC_ACCESS,
                                         IDC_FILESIZE,   IDC_PHASE,      IDC_PATTERN,     IDC_CONTINUOUS,
-                                        IDC_DIRECTIO,   IDC_WRITECACHE, IDC_VERIFY,      IDC_DESCRIPTION,
-                                        IDC_START,      IDC_UNITS,      IDC_DRIVE};
+                                        IDC_DIRECTIO,   IDC_WRITECACHE, IDC_VERIFY,      IDC_WORKERS,
+                                        IDC_DESCRIPTION, IDC_START,     IDC_UNITS,       IDC_DRIVE};
     for (const auto* pOrder : {&plain, &verifying}) {
         SCOPED_TRACE(pOrder == &plain ? "plain" : "verifying");
         if (pOrder == &verifying)

@@ -1,12 +1,16 @@
-// Access and the phase length on the form: what they show of a document,
-// what choosing in them changes, and what a file's unlisted length shows.
+// Access, the phase length and the workers on the form: what they show of a
+// document, what choosing in them changes, and what a file's unlisted value
+// shows.
 #include "document/AccessOrder.h"
 #include "document/BenchDoc.h"
 #include "document/PhaseLength.h"
+#include "document/WorkerCount.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "window/BenchView.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,12 +44,18 @@ protected:
             items << Combo(id)->itemText(i);
         return items;
     }
-    // The document saved and opened again, as a file gives it to the form.
-    std::unique_ptr<CBenchDoc> SavedAndOpened()
+    // The document saved and opened again, as a file gives it to the form;
+    // pSaved receives the file's text.
+    std::unique_ptr<CBenchDoc> SavedAndOpened(QByteArray* pSaved = nullptr)
     {
         QTemporaryDir dir;
         const std::string path = dir.filePath(QStringLiteral("s.bmk")).toStdString();
         EXPECT_TRUE(m_doc.OnSaveDocument(path.c_str()));
+        if (pSaved) {
+            QFile file(QString::fromStdString(path));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            *pSaved = file.readAll();
+        }
         auto pOpened = std::make_unique<CBenchDoc>();
         EXPECT_TRUE(pOpened->OnOpenDocument(path.c_str()));
         return pOpened;
@@ -147,6 +157,87 @@ TEST_F(FormSettingsTest, UnlistedPhaseLengthIsShownAndKept)
     m_view.OnUpdate();
     EXPECT_EQ(Combo(IDC_PHASE)->count(), 5);   // the file's entry goes with its value
     EXPECT_EQ(Combo(IDC_PHASE)->currentText(), "30 s");
+}
+
+// The Workers list under the queue depth: its label's Alt letter reaches
+// it, a new document runs one worker, and each listed count is the
+// document's once chosen; one saves no element, as files always were.
+TEST_F(FormSettingsTest, WorkersListSetsTheCountAndOneSavesNothing)
+{
+    auto* pLabel = m_view.findChild<QLabel*>(QString::number(IDC_WORKERS_LABEL));
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_EQ(pLabel->text(), "Wor&kers:");
+    EXPECT_EQ(pLabel->buddy(), Combo(IDC_WORKERS));
+    EXPECT_EQ(Items(IDC_WORKERS), (QStringList{"1", "2", "4", "8", "16", "32", "64"}));
+    EXPECT_EQ(Combo(IDC_WORKERS)->currentText(), "1");
+    EXPECT_FALSE(m_doc.IsModified());
+
+    const struct
+    {
+        int index;
+        uint32_t workers;
+        const char* saved;   // the element the file holds, or none
+    } cases[] = {
+        {1, 2, "<workers>2</workers>"},
+        {3, 8, "<workers>8</workers>"},
+        {6, MAX_WORKERS, "<workers>64</workers>"},
+        {0, DEFAULT_WORKERS, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workers);
+        m_doc.SetModifiedFlag(false);
+        Choose(IDC_WORKERS, c.index);
+        EXPECT_EQ(m_doc.workers, c.workers);
+        EXPECT_TRUE(m_doc.IsModified());
+        QByteArray saved;
+        EXPECT_EQ(SavedAndOpened(&saved)->workers, c.workers);
+        EXPECT_EQ(saved.contains("<workers>"), c.saved != nullptr);
+        if (c.saved) {
+            EXPECT_TRUE(saved.contains(c.saved));
+        }
+        m_view.OnUpdate();
+        EXPECT_EQ(Combo(IDC_WORKERS)->currentIndex(), c.index);
+    }
+    m_doc.SetModifiedFlag(false);
+    Choose(IDC_WORKERS, 0);   // the same again changes nothing
+    EXPECT_FALSE(m_doc.IsModified());
+}
+
+// A file's count shows when it is opened; one the list lacks (3) in an entry
+// of its own after the listed ones, kept until another is chosen.
+TEST_F(FormSettingsTest, AFilesWorkerCountIsShownAndAnUnlistedOneKept)
+{
+    const struct
+    {
+        uint32_t workers;
+        const char* shown;
+        int count;   // entries in the list
+    } cases[] = {{64, "64", 7}, {3, "3", 8}, {48, "48", 8}, {4, "4", 7}, {1, "1", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workers);
+        m_doc.OnNewDocument();
+        m_doc.workers = c.workers;
+        QByteArray saved;
+        const auto pOpened = SavedAndOpened(&saved);
+        ASSERT_EQ(pOpened->workers, c.workers);
+        m_view.SetDocument(pOpened.get());
+        m_view.OnInitialUpdate();
+        EXPECT_EQ(Combo(IDC_WORKERS)->currentText(), c.shown);
+        EXPECT_EQ(Combo(IDC_WORKERS)->count(), c.count);
+        EXPECT_FALSE(pOpened->IsModified());
+        // Choosing the shown entry again keeps the file's count.
+        Choose(IDC_WORKERS, Combo(IDC_WORKERS)->currentIndex());
+        EXPECT_EQ(pOpened->workers, c.workers);
+        EXPECT_FALSE(pOpened->IsModified());
+        m_view.SetDocument(&m_doc);
+    }
+    m_doc.workers = 3;
+    m_view.OnUpdate();
+    Choose(IDC_WORKERS, 2);
+    EXPECT_EQ(m_doc.workers, 4u);
+    m_view.OnUpdate();
+    EXPECT_EQ(Combo(IDC_WORKERS)->count(), 7);   // the file's entry goes with its count
+    EXPECT_EQ(Combo(IDC_WORKERS)->currentText(), "4");
 }
 
 }

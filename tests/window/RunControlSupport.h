@@ -155,7 +155,7 @@ protected:
     static constexpr int SETTINGS[] = {IDC_BROWSE,     IDC_DRIVE,   IDC_IOSIZE1,    IDC_IOSIZE2,    IDC_FILESIZE,
                                        IDC_WRITECACHE, IDC_PATTERN, IDC_CONTINUOUS, IDC_RUNTIME,    IDC_QUEUEDEPTH,
                                        IDC_DIRECTIO,   IDC_VERIFY,  IDC_UNITS,      IDC_DESCRIPTION,
-                                       IDC_ACCESS,     IDC_PHASE};
+                                       IDC_ACCESS,     IDC_PHASE,   IDC_WORKERS};
     void ExpectSettingsEnabled(bool bEnabled, bool bQueueDepth)
     {
         for (int nId : SETTINGS) {

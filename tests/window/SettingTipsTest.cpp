@@ -9,6 +9,30 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A tooltip shown in lines of a readable width that, read as one text, has
+// the phrase in one or two sentences.
+void ExpectExplains(const QString& toolTip, const char* pszSays)
+{
+    QTextDocument shown;
+    shown.setHtml(toolTip);
+    const QStringList lines = shown.toPlainText().split(u'\n');
+    EXPECT_GT(lines.size(), 0);
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), static_cast<qsizetype>(TOOLTIP_LINE_CHARS)) << line.toStdString();
+    const std::string tip = lines.join(u' ').toStdString();
+    EXPECT_NE(tip.find(pszSays), std::string::npos) << tip;
+    size_t nSentences = 0;
+    for (size_t i = 0; i < tip.size(); ++i)
+        if (tip[i] == '.' && (i + 1 == tip.size() || tip[i + 1] == ' '))
+            ++nSentences;
+    EXPECT_GE(nSentences, 1u) << tip;
+    EXPECT_LE(nSentences, 2u) << tip;
+}
+
+}
+
 TEST(SettingTips, EverySettingExplainsItself)
 {
     CBenchDoc doc;
@@ -43,28 +67,15 @@ TEST(SettingTips, EverySettingExplainsItself)
         {IDC_VERIFY, "data error"},
         {IDC_QUEUEDEPTH, "N - 1"},
         {IDC_QUEUEDEPTH_LABEL, "N - 1"},
+        {IDC_WORKERS, "its own queue at the chosen depth"},
+        {IDC_WORKERS_LABEL, "from the first one's start to the last one's end"},
         {IDC_DESCRIPTION, "do not change the measurement"},
         {IDC_UNITS, "MiB/s"},
         {IDC_START, "Escape"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nId);
-        // Shown in lines of a readable width; read as one text.
-        QTextDocument shown;
-        shown.setHtml(view.GetDlgItem(c.nId)->toolTip());
-        const QStringList lines = shown.toPlainText().split(u'\n');
-        EXPECT_GT(lines.size(), 0);
-        for (const QString& line : lines)
-            EXPECT_LE(line.size(), static_cast<qsizetype>(TOOLTIP_LINE_CHARS)) << line.toStdString();
-        const std::string tip = lines.join(u' ').toStdString();
-        EXPECT_NE(tip.find(c.pszSays), std::string::npos) << tip;
-        // One or two sentences.
-        size_t nSentences = 0;
-        for (size_t i = 0; i < tip.size(); ++i)
-            if (tip[i] == '.' && (i + 1 == tip.size() || tip[i + 1] == ' '))
-                ++nSentences;
-        EXPECT_GE(nSentences, 1u) << tip;
-        EXPECT_LE(nSentences, 2u) << tip;
+        ExpectExplains(view.GetDlgItem(c.nId)->toolTip(), c.pszSays);
     }
     // The Drive list's tooltip is what the shown results were measured on:
     // without a context it has none.
