@@ -9,6 +9,7 @@
 #include "engine/EngineGlobals.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/StopSignalPipe.h"
+#include "platform/base/TerminalText.h"
 #include "report/RunLog.h"
 #include "report/TargetRules.h"
 #include "util/CommandLineOptions.h"
@@ -49,19 +50,44 @@ CUnattendedRun::~CUnattendedRun()
 
 int CUnattendedRun::Execute()
 {
-    if (EndsBeforeRun(m_doc, m_pReference, m_nStatus, m_options.bWritesResults))
+    if (EndsBeforeRun(m_doc, m_pReference, m_nStatus, m_options.bWritesResults)) {
+        m_strRefusal = "the run was refused before it started (its standard error says why)";
+        AgreeToStart(false);
         return m_nStatus;
+    }
     ChooseLogOutputs();
-    if (!OpenDocument())
+    if (!OpenDocument()) {
+        AgreeToStart(false);
         return ExitStatus();
+    }
     // Installed once the file is open, as the window program does.
     m_pStopSignals = std::make_unique<CStopSignalPipe>();
-    if (!TargetIsThere() || !MayStart() || !StartWorker()) {
+    if (m_options.targetOf) {
+        m_strDrive = m_doc.drive;
+        m_doc.drive = m_options.targetOf(m_doc.drive);
+    }
+    const bool bReady = TargetIsThere() && MayStart();
+    if (!AgreeToStart(bReady) || !StartWorker()) {
         EndRun(false);
         return ExitStatus();
     }
     ServeRun();
     return ExitStatus();
+}
+
+bool CUnattendedRun::AgreeToStart(bool bReady)
+{
+    if (!m_options.agreeToStart)
+        return bReady;
+    const std::string strFailures = m_options.agreeToStart(bReady, m_strRefusal);
+    if (strFailures.empty())
+        return bReady;
+    // Where this process could have started, its log says why none did.
+    if (bReady)
+        WriteLog(m_doc, (strFailures + " Test aborted.").c_str());
+    if (m_nStatus == 0)
+        m_nStatus = 1;
+    return false;
 }
 
 bool CUnattendedRun::OpenDocument()
@@ -73,6 +99,7 @@ bool CUnattendedRun::OpenDocument()
         // The document has said that it failed; a script's log needs to say
         // which file and why, and to see that nothing ran.
         PrintOpenFailure(pszTestFile, stderr);
+        m_strRefusal = std::string("unable to open ") + pszTestFile;
         m_nStatus = 1;
         return false;
     }
@@ -90,6 +117,7 @@ bool CUnattendedRun::TargetIsThere()
     m_listedMount = ListedMountAt(ListMounts(RemoteSizes::NotAsked), m_doc.drive);
     if (m_listedMount.nMountId != 0 || IsUncServerShare(m_doc.drive) || TargetExists(m_doc.TargetPath()))
         return true;
+    m_strRefusal = MissingTargetText(TerminalField(m_doc.drive));
     WriteLog(m_doc, UnattendedMissingTargetText(m_doc.drive).c_str());
     return false;
 }
@@ -104,11 +132,14 @@ bool CUnattendedRun::MayStart()
         if (const std::string strRefusal = UnattendedMountRefusal(m_listedMount, ReadMountTable());
             !strRefusal.empty()) {
             WriteLog(m_doc, strRefusal.c_str());
+            // The others say " Test aborted." once, after every rank's reason.
+            m_strRefusal = strRefusal.substr(0, strRefusal.rfind(" Test aborted."));
             return false;
         }
     // Nothing ran, so nothing is saved over the file's results.
     if (!IsListedFileSize(m_doc.filesize)) {
-        WriteLog(m_doc, (UnlistedFileSizeText(m_doc.filesize) + " Test aborted.").c_str());
+        m_strRefusal = UnlistedFileSizeText(m_doc.filesize);
+        WriteLog(m_doc, (m_strRefusal + " Test aborted.").c_str());
         return false;
     }
     return true;
@@ -194,6 +225,12 @@ void CUnattendedRun::EndRun(bool bSave)
     // The test file is gone before anything is saved.
     if (m_bStarted)
         m_session.Finish(m_bStopping);
+    if (m_bStarted && m_options.completeResults)
+        m_options.completeResults(m_doc);
+    // The file keeps the drive as written; this process's target goes with
+    // what it completed.
+    if (!m_strDrive.empty())
+        m_doc.drive = m_strDrive;
     if (!m_options.bWritesResults)
         return;
     if (!bSave) {

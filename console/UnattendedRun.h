@@ -30,6 +30,18 @@ struct UnattendedRunOptions
     std::function<void(BenchRun& run)> adjustRun;
     // Recorded in the run's context.
     std::string strProgramVersion;
+    // The target this process tests, from the file's drive (null: the
+    // drive). The file keeps the drive as written.
+    std::function<std::string(const std::string& strDrive)> targetOf;
+    // Called once on every path to the run, with whether this process may
+    // start and if not why: a process that runs with others starts only if
+    // all can. Returns the others' failures, each naming its process;
+    // empty: every process may start.
+    std::function<std::string(bool bReady, const std::string& strWhy)> agreeToStart;
+    // Called on every process of a run that started, once it is over and
+    // before anything is saved: the results may be completed with what the
+    // others know.
+    std::function<void(CBenchDoc& doc)> completeResults;
 };
 
 // tarnwick -f FILE -x without a window: the command line as read
@@ -74,6 +86,9 @@ private:
     // The run is over: the results printed, saved and exported when bSave.
     void EndRun(bool bSave);
     int ExitStatus() const;
+    // Whether the run starts: this process's readiness, and with others
+    // theirs (UnattendedRunOptions::agreeToStart).
+    bool AgreeToStart(bool bReady);
 
     // IRunShell: what an unattended run shows of its events.
     void StepProgress() override;
@@ -104,6 +119,8 @@ private:
     bool m_bStarted = false;
     bool m_bStopping = false;
     bool m_bOver = false;
+    std::string m_strDrive;     // the file's drive, where the target was made from it
+    std::string m_strRefusal;   // why this process did not start
     int m_nStopSignal = 0;
     int m_nStatus = 0;
 };

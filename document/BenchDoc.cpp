@@ -65,6 +65,7 @@ void CBenchDoc::SetDefaults()
     access = AccessOrder::Sequential;
     accessseed = DEFAULT_ACCESS_SEED;
     workers = DEFAULT_WORKERS;
+    hosts.clear();
     m_bTargetCompresses = false;
     context = SystemContext{};
     partial = 0;

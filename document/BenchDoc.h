@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AccessOrder.h"
+#include "document/RankHosts.h"
 #include "document/WorkerCount.h"
 #include "document/BenchTables.h"
 #include "document/DataCheck.h"
@@ -145,6 +146,9 @@ public:
     // Workers measuring at once, each with its own test file. Saved after
     // the access order, and only when more than one.
     uint32_t workers = DEFAULT_WORKERS;
+    // Where each process of a run measured across processes ran; none for
+    // a run of one. Saved after the workers.
+    std::vector<RankHost> hosts;
     // Not saved: whether the file system of the target compresses new files,
     // which explains a low write share. Set by a run, and by the window for
     // a file opened from disk whose target is still there.

@@ -343,6 +343,7 @@ int ReadTree(CBenchDoc& doc, XmlDocument* pXml)
         return XML_READ_NOT_BENCH;
     ReadAccess(doc, pMain);
     ReadWorkers(doc, pMain);
+    doc.hosts = ReadRankHosts(pMain);
     doc.maxbps = 0;   // maxiops keeps its value
     const int nResult = ReadRates(doc, pMain);
     if (nResult == XML_READ_OK) {

@@ -194,6 +194,7 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     XmlNode* pMain = XmlNewXml(pXml, nullptr, "benchmark");
     bool bOk = pMain && AddSettings(pMain, doc) && AddRates(pMain, doc) && AddSystem(pMain, doc.context) &&
                AddPhaseSeconds(pMain, doc) && AddAccess(pMain, doc) && AddWorkers(pMain, doc) &&
+               AddRankHosts(pMain, doc.hosts) &&
                AddPartial(pMain, doc);
     if (bOk) {
         char* pszText = XmlSaveString(pXml);

@@ -49,6 +49,14 @@ struct TemperatureSample
     bool operator==(const TemperatureSample&) const = default;
 };
 
+struct RankPhase
+{
+    uint64_t nBytes = 0;
+    uint64_t nElapsedMs = 0;
+
+    bool operator==(const RankPhase&) const = default;
+};
+
 struct PhaseDetail
 {
     LatencySummary latency;
@@ -78,9 +86,10 @@ struct PhaseDetail
     // With several workers, each one's rate in bytes per second, from the
     // phase's common start to its own end; none with one worker.
     std::vector<uint64_t> workerRates;
-    // With several processes (the ranks of an MPI job), each one's rate in
-    // bytes per second, in rank order; none otherwise.
-    std::vector<uint64_t> rankRates;
+    // With several processes (the ranks of an MPI job), what each moved and
+    // its time from the common barrier to its last end, in rank order; the
+    // phase's rate is all their bytes over the longest time. None otherwise.
+    std::vector<RankPhase> ranks;
 
     bool HasTemperature() const { return nTempStartMilliC != NO_TEMPERATURE && nTempEndMilliC != NO_TEMPERATURE; }
     bool operator==(const PhaseDetail&) const = default;

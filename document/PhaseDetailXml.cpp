@@ -192,6 +192,33 @@ bool ReadWorkerRates(const char* psz, std::vector<uint64_t>& rates)
     return true;
 }
 
+// Per rank its bytes and milliseconds, in rank order.
+std::string RanksText(const std::vector<RankPhase>& ranks)
+{
+    std::string strText;
+    for (const RankPhase& rank : ranks)
+        strText += (strText.empty() ? "" : " ") + std::to_string(rank.nBytes) + ' ' + std::to_string(rank.nElapsedMs);
+    return strText;
+}
+
+bool ReadRanks(const char* psz, std::vector<RankPhase>& ranks)
+{
+    std::vector<RankPhase> read;
+    for (;;) {
+        SkipBlanks(psz);
+        if (*psz == '\0')
+            break;
+        RankPhase rank;
+        if (read.size() >= MAX_RANKS || !ParseField(psz, rank.nBytes) || !ParseField(psz, rank.nElapsedMs))
+            return false;
+        read.push_back(rank);
+    }
+    if (read.size() < 2)
+        return false;
+    ranks = std::move(read);
+    return true;
+}
+
 bool AddCourse(XmlNode* pPhase, const PhaseDetail& detail)
 {
     if (detail.nIntervalMs == 0 || detail.intervals.empty())
@@ -207,7 +234,8 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
 {
     const bool bLatency = detail.latency.IsMeasured();
     const bool bDevice = detail.nDeviceInFlightHundredths >= 0;
-    if (!bLatency && !bDevice && detail.nCpuPercent < 0 && !detail.HasTemperature() && detail.workerRates.empty())
+    if (!bLatency && !bDevice && detail.nCpuPercent < 0 && !detail.HasTemperature() && detail.workerRates.empty() &&
+        detail.ranks.empty())
         return true;
     XmlNode* pPhase = XmlAddElement(pRate, pszName);
     if (!pPhase || (bLatency && !AddLatency(pPhase, detail.latency)))
@@ -229,10 +257,15 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
     }
     if (!AddCourse(pPhase, detail))
         return false;
-    if (detail.workerRates.empty())
+    if (!detail.workerRates.empty()) {
+        std::string strRates = WorkerRatesText(detail.workerRates);
+        if (!XmlAddValue(pPhase, "workerrates", strRates.data(), 1))
+            return false;
+    }
+    if (detail.ranks.empty())
         return true;
-    std::string strRates = WorkerRatesText(detail.workerRates);
-    return XmlAddValue(pPhase, "workerrates", strRates.data(), 1) != nullptr;
+    std::string strRanks = RanksText(detail.ranks);
+    return XmlAddValue(pPhase, "ranks", strRanks.data(), 1) != nullptr;
 }
 
 PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
@@ -269,5 +302,7 @@ PhaseDetail ReadPhaseDetail(XmlNode* pRate, const char* pszName)
     }
     if (const char* pszRates = XmlGetValue(XmlFindChild(pPhase, "workerrates")))
         ReadWorkerRates(pszRates, detail.workerRates);
+    if (const char* pszRanks = XmlGetValue(XmlFindChild(pPhase, "ranks")))
+        ReadRanks(pszRanks, detail.ranks);
     return detail;
 }

@@ -274,6 +274,26 @@ void WriteDevice(CJsonWriter& json, const ContextDevice& device)
     json.EndObject();
 }
 
+// A run across processes: where each rank ran. Absent for one process.
+void WriteHosts(CJsonWriter& json, const std::vector<RankHost>& hosts)
+{
+    if (hosts.empty())
+        return;
+    json.BeginArray("ranks");
+    for (const RankHost& host : hosts) {
+        json.BeginObject();
+        json.Number("rank", static_cast<uint64_t>(host.nRank));
+        json.String("host", host.strHost);
+        json.String("target", host.strTarget);
+        json.BeginArray("context");
+        for (const std::string& strLine : host.contextLines)
+            json.String(nullptr, strLine);
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void WriteContext(CJsonWriter& json, const SystemContext& context)
 {
     json.BeginObject("context");
@@ -359,6 +379,14 @@ void WritePhase(CJsonWriter& json, const char* pszKey, bool bMeasured, const Pha
         for (const PhaseInterval& interval : detail.intervals)
             json.NumberRow({interval.nBytes, interval.nCount, interval.nTimed, interval.nLatencySumNs,
                             interval.nLatencyMaxNs});
+        json.EndArray();
+    }
+    if (detail.ranks.empty()) {
+        json.Null("ranks");
+    } else {
+        json.BeginArray("ranks");
+        for (const RankPhase& rank : detail.ranks)
+            json.NumberRow({rank.nBytes, rank.nElapsedMs});
         json.EndArray();
     }
     if (detail.workerRates.empty()) {
@@ -549,6 +577,7 @@ std::string ResultsJson(const CBenchDoc& doc)
     if (doc.partial)
         json.Bool("partial", true);
     WriteSettings(json, doc);
+    WriteHosts(json, doc.hosts);
     WriteContext(json, doc.context);
     json.BeginArray("results");
     for (int nRow = 0; nRow < NUM_TRANSFER_SIZES; ++nRow)

@@ -378,7 +378,7 @@ PhaseResult CombineWithGroup(const PhaseCrew& crew, IPhaseGroup& group, int64_t 
     detail.nLongestGapNs = share.nLongestGapNs;
     detail.nCpuPercent = share.nCpuPercent;
     detail.workerRates = share.workerRates;
-    detail.rankRates = share.rankRates;
+    detail.ranks = share.ranks;
     const PhaseResult result = SetRates(share.nBytes, share.nCount, share.nElapsedMs / 10, rates);
     rates.nDeviceShare =
         share.nDeviceBytes < 0 ? -1 : ShareOfRequested(static_cast<uint64_t>(share.nDeviceBytes), share.nBytes);

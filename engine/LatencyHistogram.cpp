@@ -43,3 +43,19 @@ uint64_t CLatencyHistogram::PercentileNs(double fShare) const
     }
     return m_nMaxNs;
 }
+
+void CLatencyHistogram::GetSumFields(uint64_t* pFields) const
+{
+    for (uint32_t i = 0; i < BUCKETS; ++i)
+        pFields[i] = m_aCounts[i];
+    pFields[BUCKETS] = m_nCount;
+    pFields[BUCKETS + 1] = m_nSumNs;
+}
+
+void CLatencyHistogram::SetSumFields(const uint64_t* pFields)
+{
+    for (uint32_t i = 0; i < BUCKETS; ++i)
+        m_aCounts[i] = pFields[i];
+    m_nCount = pFields[BUCKETS];
+    m_nSumNs = pFields[BUCKETS + 1];
+}

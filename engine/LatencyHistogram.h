@@ -54,6 +54,20 @@ public:
     }
     // The least value a bucket holds, and how many values it holds.
     static uint64_t LowestOf(uint32_t nBucket);
+
+    // The numbers that add up when histograms of several processes merge
+    // (the buckets, the count and the sum), and the extremes, which do not:
+    // for a reduction between processes.
+    static constexpr uint32_t SUM_FIELDS = BUCKETS + 2;
+    void GetSumFields(uint64_t* pFields) const;
+    void SetSumFields(const uint64_t* pFields);
+    // 0 and UINT64_MAX: none recorded.
+    uint64_t RawMinNs() const { return m_nMinNs; }
+    void SetExtremes(uint64_t nMinNs, uint64_t nMaxNs)
+    {
+        m_nMinNs = nMinNs;
+        m_nMaxNs = nMaxNs;
+    }
     static uint64_t WidthOf(uint32_t nBucket);
 
 private:

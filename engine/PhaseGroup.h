@@ -29,8 +29,8 @@ struct PhaseShare
     // once; after: all of them, -1 where any could not be read.
     int64_t nDeviceBytes = -1;
     std::string strDevices;
-    // After: each process's own rate (bytes per second), in rank order.
-    std::vector<uint64_t> rankRates;
+    // After: each process's bytes and time, in rank order.
+    std::vector<RankPhase> ranks;
 };
 
 // The other processes a run measures with, as one run: the ranks of an MPI

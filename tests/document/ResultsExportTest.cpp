@@ -300,6 +300,7 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
           [12345678, 3014, 3014, 99763400, 1500000],
           [0, 0, 0, 0, 0]
         ],
+        "ranks": null,
         "worker_bytes_per_second": null
       },
       "read_phase": {
@@ -311,6 +312,7 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "temperature_mc": null,
         "interval_ms": null,
         "course": null,
+        "ranks": null,
         "worker_bytes_per_second": null
       }
     },
@@ -333,6 +335,7 @@ const char* const SETTINGS_CONTEXT_AND_RATES_JSON = R"({
         "temperature_mc": null,
         "interval_ms": null,
         "course": null,
+        "ranks": null,
         "worker_bytes_per_second": null
       }
     }

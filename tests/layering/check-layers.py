@@ -30,6 +30,9 @@ BELOW = {
     # The unattended run and tarnwick-run: no Qt layer.
     "console": ["report", "engine", "document", "xml", "util", "platform/base", "platform/files",
                 "platform/io", "platform/storage"],
+    # The headless run on the ranks of an MPI job: no Qt layer either.
+    "cluster": ["console", "report", "engine", "document", "xml", "util", "platform/base", "platform/files",
+                "platform/io", "platform/storage"],
     "app": ["console", "window", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base",
             "platform/files", "platform/io", "platform/storage"],
     # The console runner is a headless program: no Qt layer.
