@@ -11,7 +11,7 @@ PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
            fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema \
            dpkg-dev file appstream desktop-file-utils groff-base shared-mime-info \
-           libopenmpi-dev openmpi-bin
+           libopenmpi-dev openmpi-bin python3-yaml
 FUZZ_PACKAGES = clang libclang-rt-dev
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -63,6 +63,7 @@ test: build
 # too (to list their tests), so it gets the same settings.
 SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
   ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
