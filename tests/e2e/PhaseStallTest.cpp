@@ -3,6 +3,8 @@
 // quietly be lower.
 #include "ProgramRunner.h"
 
+#include "tests/support/LoopMount.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,6 +60,14 @@ TEST_P(PhaseStall, AStopOfThreeSecondsInsideAPhaseMarksItAsStalled)
     CTempDir dir;
     BmkSettings settings;
     settings.drive = dir.Path().string();
+    // On a disk of its own where one can be made: on a disk others write to
+    // at the same time (the other tests, a build) the device moves more
+    // than the run asked, and that sentence comes before the stall's.
+    const std::string mkfs = "mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0";
+    CLoopMount loop;
+    if (CLoopMount::Unavailable(LoopLayer::LOOP, mkfs).empty() &&
+        loop.Make(LoopLayer::LOOP, "ext4", mkfs, 64 * MiB).empty())
+        settings.drive = loop.MountDir();
     settings.filesize = MiB;
     settings.directio = true;
     const auto bmk = dir.Path() / "t.bmk";
