@@ -161,61 +161,58 @@ bool ReadCourse(const char* psz, std::vector<PhaseInterval>& intervals)
     return true;
 }
 
-// Each worker's rate (bytes per second), in the workers' order.
-std::string WorkerRatesText(const std::vector<uint64_t>& rates)
+// Numbers separated by blanks.
+std::string NumbersText(const std::vector<uint64_t>& numbers)
 {
     std::string strText;
-    for (const uint64_t nRate : rates) {
-        if (!strText.empty())
-            strText += ' ';
-        strText += std::to_string(nRate);
-    }
+    for (const uint64_t n : numbers)
+        strText += (strText.empty() ? "" : " ") + std::to_string(n);
     return strText;
 }
 
-// Two to MAX_WORKERS rates; anything else is no list of this program's.
-bool ReadWorkerRates(const char* psz, std::vector<uint64_t>& rates)
+// Up to nMax numbers; false for anything else.
+bool ReadNumbers(const char* psz, size_t nMax, std::vector<uint64_t>& numbers)
 {
-    std::vector<uint64_t> read;
+    numbers.clear();
     for (;;) {
         SkipBlanks(psz);
         if (*psz == '\0')
-            break;
-        uint64_t nRate = 0;
-        if (read.size() >= MAX_WORKERS || !ParseField(psz, nRate))
+            return true;
+        uint64_t n = 0;
+        if (numbers.size() >= nMax || !ParseField(psz, n))
             return false;
-        read.push_back(nRate);
+        numbers.push_back(n);
     }
-    if (read.size() < 2)
+}
+
+// Each worker's rate (bytes per second), in the workers' order: two to
+// MAX_WORKERS of them; anything else is no list of this program's.
+bool ReadWorkerRates(const char* psz, std::vector<uint64_t>& rates)
+{
+    std::vector<uint64_t> read;
+    if (!ReadNumbers(psz, MAX_WORKERS, read) || read.size() < 2)
         return false;
     rates = std::move(read);
     return true;
 }
 
-// Per rank its bytes and milliseconds, in rank order.
+// Per rank its bytes and milliseconds, in rank order, for two ranks or more.
 std::string RanksText(const std::vector<RankPhase>& ranks)
 {
-    std::string strText;
+    std::vector<uint64_t> numbers;
     for (const RankPhase& rank : ranks)
-        strText += (strText.empty() ? "" : " ") + std::to_string(rank.nBytes) + ' ' + std::to_string(rank.nElapsedMs);
-    return strText;
+        numbers.insert(numbers.end(), {rank.nBytes, rank.nElapsedMs});
+    return NumbersText(numbers);
 }
 
 bool ReadRanks(const char* psz, std::vector<RankPhase>& ranks)
 {
-    std::vector<RankPhase> read;
-    for (;;) {
-        SkipBlanks(psz);
-        if (*psz == '\0')
-            break;
-        RankPhase rank;
-        if (read.size() >= MAX_RANKS || !ParseField(psz, rank.nBytes) || !ParseField(psz, rank.nElapsedMs))
-            return false;
-        read.push_back(rank);
-    }
-    if (read.size() < 2)
+    std::vector<uint64_t> read;
+    if (!ReadNumbers(psz, 2 * size_t{MAX_RANKS}, read) || read.size() < 4 || read.size() % 2 != 0)
         return false;
-    ranks = std::move(read);
+    ranks.clear();
+    for (size_t i = 0; i < read.size(); i += 2)
+        ranks.push_back({read[i], read[i + 1]});
     return true;
 }
 
@@ -258,7 +255,7 @@ bool AddPhaseDetail(XmlNode* pRate, const char* pszName, const PhaseDetail& deta
     if (!AddCourse(pPhase, detail))
         return false;
     if (!detail.workerRates.empty()) {
-        std::string strRates = WorkerRatesText(detail.workerRates);
+        std::string strRates = NumbersText(detail.workerRates);
         if (!XmlAddValue(pPhase, "workerrates", strRates.data(), 1))
             return false;
     }

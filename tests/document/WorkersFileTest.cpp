@@ -80,4 +80,22 @@ TEST(WorkersFile, CountsThatCannotRunAndDamagedRatesAreDropped)
         EXPECT_EQ(doc.rates[3].writephase.workerRates.size(), list.nRates);
         EXPECT_EQ(doc.rates[3].writephase.nCpuPercent, 5);
     }
+
+    // Each rank's bytes and milliseconds: pairs, two ranks or more.
+    const struct
+    {
+        const char* pszRanks;
+        size_t nRanks;
+    } rankLists[] = {{"100 4000 200 4010", 2}, {"100 4000 200", 0}, {"100 4000", 0}, {"100 x 200 4010", 0}};
+    for (const auto& list : rankLists) {
+        SCOPED_TRACE(list.pszRanks);
+        std::string text = SettingsFileWith("");
+        const std::string strAfter = "      <writeiops>2</writeiops>\r\n";
+        text.insert(text.find(strAfter) + strAfter.size(),
+                    std::string("      <writephase><cpu>5</cpu><ranks>") + list.pszRanks + "</ranks></writephase>\r\n");
+        const std::string path = dir.Write("c.bmk", text);
+        CBenchDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(doc.rates[3].writephase.ranks.size(), list.nRanks);
+    }
 }

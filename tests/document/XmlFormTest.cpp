@@ -950,6 +950,7 @@ PhaseDetail ExampleDetail()
     detail.nTempEndMilliC = -500;
     detail.temperatures = {{1000, 42000}, {2001, 0}};
     detail.workerRates = {1024000, 3072000};
+    detail.ranks = {{4096000, 1000}, {2048000, 990}};
     return detail;
 }
 
@@ -995,6 +996,7 @@ TEST(XmlForm, PhaseDetailIsSavedAfterTheDescribedValuesAndOpensAgain)
         "        <intervalms>100</intervalms>",
         "        <course>4096000 1000 1000 48000000 90000 0 0 0 0 0 8192000 2000 1900 96000000 3500000</course>",
         "        <workerrates>1024000 3072000</workerrates>",
+        "        <ranks>4096000 1000 2048000 990</ranks>",
         "      </writephase>",
         "      <readphase>",
         "        <devicequeue>12</devicequeue>",
