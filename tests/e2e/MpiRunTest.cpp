@@ -20,6 +20,18 @@ std::vector<std::string> Launcher(int nRanks)
     return {MPIRUN, "--allow-run-as-root", "--oversubscribe", "-n", std::to_string(nRanks)};
 }
 
+// OpenMPI's libraries, and the plugins they load and unload, keep memory to
+// the end that the sanitizer build's leak check cannot tell from ours (the
+// frames of an unloaded plugin have no name): the ranks run without the
+// leak check there, with every other check of that build.
+EnvChanges MpiEnvironment(std::vector<std::string> set = {})
+{
+    const char* pszOptions = std::getenv("ASAN_OPTIONS");
+    std::string strOptions = pszOptions ? pszOptions : "";
+    set.push_back("ASAN_OPTIONS=" + strOptions + (strOptions.empty() ? "" : ":") + "detect_leaks=0");
+    return {{}, set};
+}
+
 class MpiRun : public ::testing::Test
 {
 protected:
@@ -72,9 +84,10 @@ TEST_F(MpiRun, ThreeRanksMeasureAsOneAndTheFirstWritesTheResults)
     CTempDir dir;
     const std::filesystem::path test = WriteTest(dir.Path(), RANKS);
     const ProgramResult result = RunProgram({"-f", test.string(), "-x", "-k", "-o", "all.json"}, dir.Path(), 120, {},
-                                            {}, Launcher(RANKS));
+                                            MpiEnvironment(), Launcher(RANKS));
     ASSERT_TRUE(result.bEnded);
     EXPECT_EQ(result.nStatus, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
     for (int r = 0; r < RANKS; ++r)
         EXPECT_EQ(SortedNames(dir.Path() / ("r" + std::to_string(r))), std::vector<std::string>{"benchtst.$$$"}) << r;
     // The test, its results and log, and nothing from the other ranks.
@@ -104,9 +117,10 @@ TEST_F(MpiRun, ARankThatCannotStartEndsTheRunNamingItself)
     const std::string before = ReadFile(test);
     // Bounded: a rank left waiting for the others fails the test.
     const ProgramResult result =
-        RunProgram({"-f", test.string(), "-x", "-o", "all.json"}, dir.Path(), 10, {}, {}, Launcher(RANKS));
+        RunProgram({"-f", test.string(), "-x", "-o", "all.json"}, dir.Path(), 10, {}, MpiEnvironment(), Launcher(RANKS));
     ASSERT_TRUE(result.bEnded) << "the ranks did not end within 10 s";
     EXPECT_EQ(result.nStatus, 1);
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
     char szHost[256] = {};
     gethostname(szHost, sizeof szHost - 1);
     EXPECT_NE(result.out.find(std::string("Rank 1 on ") + szHost + ": "), std::string::npos) << result.out;
@@ -129,9 +143,10 @@ TEST_F(MpiRun, AStopSentToTheLauncherStopsEveryRankAndTheFirstSaves)
         kill(pid, SIGTERM);
     };
     const ProgramResult result = RunProgram({"-f", test.string(), "-x"}, dir.Path(), 60, onStarted,
-                                            {{}, {"TARNWICK_TEST_PHASE_SECONDS=2"}}, Launcher(RANKS));
+                                            MpiEnvironment({"TARNWICK_TEST_PHASE_SECONDS=2"}), Launcher(RANKS));
     ASSERT_TRUE(result.bEnded);
     EXPECT_NE(result.nStatus, 0);
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
     const std::string saved = ReadFile(test);
     EXPECT_NE(saved.find("<partial>true</partial>"), std::string::npos) << result.out;
     EXPECT_NE(saved.find("<iosize>4096</iosize>"), std::string::npos);
