@@ -74,13 +74,14 @@ test-sanitize: deps
 # folder of its own: engine (the worker, the test file, the queues at
 # depth), platform (the io_uring and thread backends, cancel and drain),
 # window (the run controller and the events the worker posts to it), app
-# (whole runs in the window) and bench (the console runner's window). The
+# (whole runs in the window), bench (the console runner's window) and console (the
+# headless run's worker and its event queue). The
 # other layers run on one thread. Only those test programs are built. A
 # finding fails its test through the exit status at the end (not by halting
 # at once: a test killed midway would leave its stuck FUSE mount behind).
 # Suppressions, each with its reason: tests/tsan.supp. Debug, for whole stacks.
-TSAN_LABELS = engine|platform|window|app|bench
-TSAN_TARGETS = test_engine test_platform test_window test_app test_bench
+TSAN_LABELS = engine|platform|window|app|bench|console
+TSAN_TARGETS = test_engine test_platform test_window test_app test_bench test_console
 TSAN_ENV = QT_QPA_PLATFORM=offscreen \
   TSAN_OPTIONS=exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 test-tsan: deps

@@ -29,6 +29,9 @@ EnvChanges MpiEnvironment(std::vector<std::string> set = {})
     const char* pszOptions = std::getenv("ASAN_OPTIONS");
     std::string strOptions = pszOptions ? pszOptions : "";
     set.push_back("ASAN_OPTIONS=" + strOptions + (strOptions.empty() ? "" : ":") + "detect_leaks=0");
+    // Ranks on one machine copy through shared memory without reading each
+    // other's memory, which a container may forbid.
+    set.push_back("OMPI_MCA_btl_vader_single_copy_mechanism=none");
     return {{}, set};
 }
 
