@@ -6,11 +6,22 @@
 #include <climits>
 #include <cstdint>
 #include <map>
-#include <memory>
 
 namespace {
 
 constexpr char LINE_BREAK = '\n';
+
+// Where each rank's part starts in what all of them gather, and the whole length.
+int Offsets(const std::vector<int>& counts, std::vector<int>& offsets)
+{
+    offsets.resize(counts.size());
+    int nTotal = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        offsets[i] = nTotal;
+        nTotal += counts[i];
+    }
+    return nTotal;
+}
 
 std::vector<std::string> SplitLines(const std::string& strText)
 {
@@ -68,12 +79,8 @@ std::vector<std::string> CMpiPhaseGroup::AllTexts(const std::string& strText)
     const int nLength = static_cast<int>(std::min<size_t>(strText.size(), INT_MAX / 2 / static_cast<size_t>(m_nSize)));
     std::vector<int> lengths(static_cast<size_t>(m_nSize));
     MPI_Allgather(&nLength, 1, MPI_INT, lengths.data(), 1, MPI_INT, m_comm);
-    std::vector<int> offsets(static_cast<size_t>(m_nSize));
-    int nTotal = 0;
-    for (size_t i = 0; i < lengths.size(); ++i) {
-        offsets[i] = nTotal;
-        nTotal += lengths[i];
-    }
+    std::vector<int> offsets;
+    const int nTotal = Offsets(lengths, offsets);
     std::string strAll(static_cast<size_t>(nTotal), '\0');
     MPI_Allgatherv(strText.data(), nLength, MPI_CHAR, strAll.data(), lengths.data(), offsets.data(), MPI_CHAR, m_comm);
     std::vector<std::string> texts;
@@ -87,12 +94,8 @@ std::vector<uint64_t> CMpiPhaseGroup::AllNumbers(const std::vector<uint64_t>& mi
     const int nCount = static_cast<int>(mine.size());
     std::vector<int> counts(static_cast<size_t>(m_nSize));
     MPI_Allgather(&nCount, 1, MPI_INT, counts.data(), 1, MPI_INT, m_comm);
-    std::vector<int> offsets(static_cast<size_t>(m_nSize));
-    int nTotal = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        offsets[i] = nTotal;
-        nTotal += counts[i];
-    }
+    std::vector<int> offsets;
+    const int nTotal = Offsets(counts, offsets);
     std::vector<uint64_t> all(static_cast<size_t>(nTotal));
     MPI_Allgatherv(mine.data(), nCount, MPI_UINT64_T, all.data(), counts.data(), offsets.data(), MPI_UINT64_T,
                    m_comm);

@@ -207,6 +207,15 @@ void AddInterval(PhaseInterval& sum, const PhaseInterval& interval)
     sum.nLatencyMaxNs = std::max(sum.nLatencyMaxNs, interval.nLatencyMaxNs);
 }
 
+// Every worker's latencies in one histogram (on the heap: it is large).
+std::unique_ptr<CLatencyHistogram> MergedHistogram(const PhaseCrew& crew)
+{
+    auto pMerged = std::make_unique<CLatencyHistogram>();
+    for (const CRunContext* pContext : crew.contexts)
+        pMerged->Merge(pContext->recorder.Histogram());
+    return pMerged;
+}
+
 // The workers' latencies as one histogram, their courses added interval by
 // interval; the longest gap and the CPU share are those of the worker that
 // waited longest and worked hardest.
@@ -215,14 +224,8 @@ void RecordCourse(const PhaseCrew& crew, const std::vector<WorkerPhase>& phases,
 {
     PhaseDetail& detail = rates.detail;
     const CPhaseRecorder& first = crew.contexts[0]->recorder;
-    if (crew.contexts.size() == 1) {
-        detail.latency = SummaryOf(first.Histogram());
-    } else {
-        auto pMerged = std::make_unique<CLatencyHistogram>();
-        for (const CRunContext* pContext : crew.contexts)
-            pMerged->Merge(pContext->recorder.Histogram());
-        detail.latency = SummaryOf(*pMerged);
-    }
+    detail.latency =
+        crew.contexts.size() == 1 ? SummaryOf(first.Histogram()) : SummaryOf(*MergedHistogram(crew));
     if (detail.latency.IsMeasured()) {
         detail.nIntervalMs = first.IntervalMs();
         detail.nLongestGapNs = 0;
@@ -354,9 +357,7 @@ PhaseResult SetRates(uint64_t nBytes, uint64_t nCount, int64_t nElapsed, PhaseRa
 PhaseResult CombineWithGroup(const PhaseCrew& crew, IPhaseGroup& group, int64_t nElapsed, PhaseRates& rates)
 {
     CRunContext& context = *crew.contexts[0];
-    auto pHistogram = std::make_unique<CLatencyHistogram>();
-    for (const CRunContext* pContext : crew.contexts)
-        pHistogram->Merge(pContext->recorder.Histogram());
+    const std::unique_ptr<CLatencyHistogram> pHistogram = MergedHistogram(crew);
     PhaseShare share;
     share.nBytes = rates.nBytes;
     share.nCount = rates.nCount;

@@ -51,8 +51,6 @@ public:
     uint32_t Count() const { return static_cast<uint32_t>(m_crew.files.size()); }
     // The threads of the workers beyond the first; false where they could not be made.
     bool StartThreads() { return m_threads.Start(Count()); }
-    // Every worker's data errors, in the run's state.
-    CRunContext& Context() const { return *m_crew.contexts[0]; }
     bool AnyCancelled() const
     {
         return std::any_of(m_crew.files.begin(), m_crew.files.end(), [](const CTestFile* p) { return p->Cancelled(); });

@@ -15,15 +15,14 @@
 class CWorkerCrew
 {
 public:
-    // A crew of one has no thread of its own: its task runs inline. False
-    // from Start where a thread could not be made (the crew is then one).
     CWorkerCrew() = default;
     ~CWorkerCrew();
     CWorkerCrew(const CWorkerCrew&) = delete;
     CWorkerCrew& operator=(const CWorkerCrew&) = delete;
 
+    // A crew of one has no thread of its own: its task runs inline. False
+    // where a thread could not be made (the crew is then one).
     bool Start(uint32_t nWorkers);
-    uint32_t Size() const { return static_cast<uint32_t>(m_threads.size()) + 1; }
 
     // Calls task(w) for every worker w at once, and returns when all have returned.
     void Run(const std::function<void(uint32_t)>& task);
