@@ -1,0 +1,26 @@
+#pragma once
+
+#include "document/Rates.h"
+
+#include <cstdint>
+#include <string>
+
+// The texts the history window shows of a run, without Qt: its date in the
+// viewer's local time, its sizes, its rates.
+
+// "2026-12-13 03:10" in the local time zone from an ISO 8601 time with its
+// offset ("2026-12-13T03:10:42+01:00", or "Z"); a text that is no such time
+// is shown as it is.
+std::string HistoryDateText(const std::string& strStarted);
+
+// A transfer size as the results table labels it ("4 KiB"); a size the table
+// does not list in bytes ("3000 B").
+std::string TransferSizeText(uint32_t nBytes);
+
+// "4 KiB - 1 MiB", "4 KiB" for one size, empty without any.
+std::string SizeRangeText(uint32_t nFirstSize, uint32_t nLastSize);
+
+// A run's best rate of any size in the unit the window shows. A best rate is
+// bytes a second of some size, which gives no requests a second without its
+// size: for IO/s it is shown in MB/s. Empty for 0 (nothing measured).
+std::string HistoryRateText(uint64_t nBytesPerSecond, RateUnit unit);
