@@ -3,6 +3,7 @@
 #include "document/BenchTables.h"
 #include "report/RateFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -82,4 +83,18 @@ std::string HistoryRateText(uint64_t nBytesPerSecond, RateUnit unit)
     if (nBytesPerSecond == 0)
         return "";
     return FormatRateText(nBytesPerSecond, unit == UNITS_IOPS ? UNITS_DECIMAL : unit);
+}
+
+std::vector<std::string> TrendDateLabels(const std::vector<std::string>& started)
+{
+    std::vector<std::string> dates;
+    for (const std::string& strStarted : started)
+        dates.push_back(HistoryDateText(strStarted));
+    // "YYYY-MM-DD HH:MM": the day is the first ten characters.
+    const bool bOneDay = std::all_of(dates.begin(), dates.end(), [&](const std::string& strDate) {
+        return strDate.size() == 16 && strDate.compare(0, 10, dates.front(), 0, 10) == 0;
+    });
+    for (std::string& strDate : dates)
+        strDate = bOneDay ? strDate.substr(11) : strDate.substr(0, 10);
+    return dates;
 }

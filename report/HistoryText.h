@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The texts the history window shows of a run, without Qt: its date in the
 // viewer's local time, its sizes, its rates.
@@ -24,3 +25,7 @@ std::string SizeRangeText(uint32_t nFirstSize, uint32_t nLastSize);
 // bytes a second of some size, which gives no requests a second without its
 // size: for IO/s it is shown in MB/s. Empty for 0 (nothing measured).
 std::string HistoryRateText(uint64_t nBytesPerSecond, RateUnit unit);
+
+// What the trend's axis says under each run: its day ("2026-12-13"), or its
+// time ("03:10") when every run is of one day.
+std::vector<std::string> TrendDateLabels(const std::vector<std::string>& started);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(HistoryDate, IsShownInTheViewersTimeZoneToTheMinute)
         SCOPED_TRACE(std::string(c.pszZone) + " " + c.pszStarted);
         TimeZone zone(c.pszZone);
         EXPECT_EQ(HistoryDateText(c.pszStarted), c.pszShown);
+    }
+}
+
+TEST(HistoryTrendDates, GiveTheDayOrTheTimeWhenEveryRunIsOfOneDay)
+{
+    TimeZone zone("UTC0");
+    const struct
+    {
+        std::vector<std::string> started;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {{"2026-12-01T10:00:00Z", "2026-12-09T23:30:00+01:00"}, {"2026-12-01", "2026-12-09"}},
+        {{"2026-12-13T03:10:42Z", "2026-12-13T04:20:00Z"}, {"03:10", "04:20"}},
+        {{"2026-12-13T23:10:42Z", "2026-12-14T00:30:00+01:00"}, {"23:10", "23:30"}},
+        {{"2026-12-13T03:10:42Z"}, {"03:10"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.started.empty() ? std::string("none") : c.started.front());
+        EXPECT_EQ(TrendDateLabels(c.started), c.labels);
     }
 }
 
