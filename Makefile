@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 # Debian packages the build, the tests, the benchmarks and the package need
 # (dpkg-dev and file: CPack's dependency lookup; appstream, desktop-file-utils
 # and groff-base: the package test's checks of what it installs).
-PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev \
+PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev liburing-dev libsqlite3-dev \
            libgtest-dev libgmock-dev libbenchmark-dev xvfb fio jq fonts-dejavu-core \
            fuse3 python3-fusepy libfuse2 btrfs-progs python3-jsonschema \
            dpkg-dev file appstream desktop-file-utils groff-base shared-mime-info \

@@ -26,6 +26,9 @@ function(tarnwick_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   string(REGEX REPLACE "^test_" "" layer "${name}")
+  # No test records its runs in the user's history; a test of the history
+  # names a library of its own.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${layer}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "TARNWICK_HISTORY=set:off"
+    LABELS "${layer}")
 endfunction()

@@ -243,6 +243,7 @@ void CUnattendedRun::EndRun(bool bSave)
         m_doc.SetModifiedFlag(false);
     if (FinishUnattendedSave(m_doc, bSaved) != 0)
         m_nStatus = 1;
+    m_session.RecordInHistory(true);
 }
 
 int CUnattendedRun::ExitStatus() const

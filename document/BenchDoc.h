@@ -68,6 +68,9 @@ public:
     // Opens the XML form, or the archive form of older versions for names
     // ending in "tst" or "bmk"; says why when it cannot.
     bool OnOpenDocument(const char* pszPathName) override;
+    // Reads the bytes a save wrote (a copy kept elsewhere) as opening their
+    // file would; false when they are not a result file's. No box is shown.
+    bool OpenSavedBytes(const std::string& strBytes);
     // Saves the XML form; the old file survives a failed save. A failure
     // shows "Failed to save results." with the reason on the next line.
     bool OnSaveDocument(const char* pszPathName) override;
@@ -170,4 +173,6 @@ private:
     std::string m_strSaveFailure;
     // The XML form, or the archive form for the names that may hold it.
     bool ReadDocumentFile(const char* pszPath);
+    // What opening a file resets before reading it.
+    void ClearForOpen();
 };

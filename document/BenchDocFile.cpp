@@ -40,9 +40,8 @@ bool CBenchDoc::OnSaveDocument(const char* pszPathName)
     return true;
 }
 
-bool CBenchDoc::OnOpenDocument(const char* pszPathName)
+void CBenchDoc::ClearForOpen()
 {
-    const char* pszPath = pszPathName ? pszPathName : "";
     ResetRates();
     m_bTargetCompresses = false;
     // The context is the file's, or none: never the one of the document before.
@@ -52,6 +51,19 @@ bool CBenchDoc::OnOpenDocument(const char* pszPathName)
     access = AccessOrder::Sequential;
     accessseed = DEFAULT_ACCESS_SEED;
     partial = 0;
+}
+
+bool CBenchDoc::OpenSavedBytes(const std::string& strBytes)
+{
+    ClearForOpen();
+    SetFileIdentity(FileIdentity());
+    return ReadXmlBytes(*this, strBytes) == XML_READ_OK;
+}
+
+bool CBenchDoc::OnOpenDocument(const char* pszPathName)
+{
+    const char* pszPath = pszPathName ? pszPathName : "";
+    ClearForOpen();
     // Taken before reading, so that it is the file read that a later save
     // expects to find.
     FileIdentity identity = TakeFileIdentity(pszPath);

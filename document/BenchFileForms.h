@@ -25,6 +25,10 @@ int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile);
 
 // The XML form as text with LF line ends; false if the tree could not be built.
 bool BuildXmlText(const CBenchDoc& doc, std::string& strText);
+// The bytes a save writes: that text with CR LF line ends.
+bool BuildSavedBytes(const CBenchDoc& doc, std::string& strBytes);
+// Reads the XML form from bytes in memory, as from a file of them.
+int ReadXmlBytes(CBenchDoc& doc, const std::string& strBytes);
 
 // Writes the XML form (CR LF line ends) with WriteFileReplacing, which
 // checks the name against pExpected and records the saved file in pWritten;

@@ -230,6 +230,8 @@ ContextDevice ReadDevice(XmlNode* pDevice)
             ReadContextText(p, device.scheduler);
         else if (IsNamed(p, "sizebytes"))
             ReadContextNumber(p, device.nSizeBytes);
+        else if (IsNamed(p, "serial"))
+            ReadContextText(p, device.serial);
         else if (IsNamed(p, "below")) {
             std::string below;
             ReadContextText(p, below);
@@ -402,6 +404,21 @@ bool StartsAsMarkup(std::FILE* pFile)
 int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile)
 {
     return ReadWith(doc, [&](XmlDocument* pXml) { return XmlLoadStream(pXml, nullptr, pFile); });
+}
+
+int ReadXmlBytes(CBenchDoc& doc, const std::string& strBytes)
+{
+    if (strBytes.empty())
+        return XML_READ_NOT_XML;
+    // Read only: fmemopen never writes to a buffer opened for reading.
+    std::FILE* pFile = ::fmemopen(const_cast<char*>(strBytes.data()), strBytes.size(), "rb");
+    if (!pFile)
+        return XML_READ_NOT_XML;
+    int nResult = ReadXmlStream(doc, pFile);
+    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
+        nResult = XML_READ_DAMAGED;
+    std::fclose(pFile);
+    return nResult;
 }
 
 int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)

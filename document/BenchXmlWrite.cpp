@@ -121,6 +121,7 @@ bool AddDevice(XmlNode* pSystem, const ContextDevice& device)
                AddContextNumber(pDevice, "sizebytes", device.nSizeBytes);
     for (const std::string& below : device.below)
         bOk = bOk && AddContextText(pDevice, "below", below);
+    bOk = bOk && AddContextText(pDevice, "serial", device.serial);
     // A device of which nothing was read says nothing.
     if (bOk && !XmlFirstChild(pDevice))
         XmlDeleteNode(pDevice);
@@ -208,24 +209,32 @@ bool BuildXmlText(const CBenchDoc& doc, std::string& strText)
     return bOk;
 }
 
+bool BuildSavedBytes(const CBenchDoc& doc, std::string& strBytes)
+{
+    std::string strText;
+    if (!BuildXmlText(doc, strText))
+        return false;
+    // The file's lines end in CR LF, as the library's file writer ends them.
+    strBytes.clear();
+    strBytes.reserve(strText.size() + strText.size() / 16);
+    for (const char c : strText) {
+        if (c == '\n')
+            strBytes += '\r';
+        strBytes += c;
+    }
+    return true;
+}
+
 bool WriteXmlForm(const CBenchDoc& doc, const char* pszPathName, const FileIdentity* pExpected, FileIdentity* pWritten,
                   ReplaceFailure* pFailure)
 {
-    std::string strText;
-    if (!BuildXmlText(doc, strText)) {
+    std::string bytes;
+    if (!BuildSavedBytes(doc, bytes)) {
         // The tree is built only from memory: nothing else can fail there.
         if (pFailure)
             *pFailure = ReplaceFailure{ReplaceProblem::System, ENOMEM};
         return false;
     }
-    // The file's lines end in CR LF, as the library's file writer ends them;
-    // the text goes through the replacing write so a failure keeps the old file.
-    std::string bytes;
-    bytes.reserve(strText.size() + strText.size() / 16);
-    for (const char c : strText) {
-        if (c == '\n')
-            bytes += '\r';
-        bytes += c;
-    }
+    // Through the replacing write, so a failure keeps the old file.
     return WriteFileReplacing(pszPathName, bytes, pExpected, pWritten, pFailure);
 }

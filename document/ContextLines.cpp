@@ -42,7 +42,8 @@ std::string DeviceText(const ContextDevice& d)
 {
     const std::string model = ContextText(d.model);
     std::vector<std::string> maker = {ContextText(d.vendor).empty() ? "" : "vendor " + ContextText(d.vendor),
-                                      ContextText(d.firmware).empty() ? "" : "firmware " + ContextText(d.firmware)};
+                                      ContextText(d.firmware).empty() ? "" : "firmware " + ContextText(d.firmware),
+                                      ContextText(d.serial).empty() ? "" : "serial " + ContextText(d.serial)};
     std::string strModel = model;
     if (const std::string strMaker = Join(maker, ", "); !strMaker.empty())
         strModel += strModel.empty() ? strMaker : " (" + strMaker + ")";

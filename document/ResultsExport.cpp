@@ -259,6 +259,7 @@ void WriteDevice(CJsonWriter& json, const ContextDevice& device)
     json.StringIfSet("model", device.model);
     json.StringIfSet("firmware", device.firmware);
     json.StringIfSet("vendor", device.vendor);
+    json.StringIfSet("serial", device.serial);
     json.NumberIfSet("logical_sector_bytes", device.nLogicalSectorBytes);
     json.NumberIfSet("physical_sector_bytes", device.nPhysicalSectorBytes);
     if (device.nRotational == 0 || device.nRotational == 1)

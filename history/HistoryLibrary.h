@@ -27,9 +27,9 @@ public:
     CHistoryLibrary& operator=(const CHistoryLibrary&) = delete;
 
     // Opens the library at strPath. bWrite: its folder and the file are made
-    // where missing and an older schema is migrated; without it a missing
-    // library is an error and nothing is changed. A library of a newer
-    // schema opens for reading only.
+    // where missing; without it a missing library is an error. An older
+    // schema is migrated wherever the file may be written; a library of a
+    // newer schema opens for reading only.
     bool Open(const std::string& strPath, bool bWrite);
     void Close();
     bool IsOpen() const { return m_pDb != nullptr; }
@@ -64,7 +64,7 @@ public:
 private:
     bool Fail(const char* pszWhat);
     bool Execute(const char* pszSql);
-    bool Migrate();
+    bool Migrate(bool bWritable);
 
     sqlite3* m_pDb = nullptr;
     std::string m_strPath;

@@ -26,6 +26,9 @@ enum HistoryMark : uint32_t
 // "cached, stalled": the marks' words in the order above; empty without any.
 std::string HistoryMarksText(uint32_t nMarks);
 
+// The start of a drive's key that is a folder, for a run on no known model.
+constexpr const char TARGET_KEY_PREFIX[] = "target:";
+
 // One run in the library.
 struct HistoryRun
 {
@@ -73,7 +76,7 @@ struct TrendPoint
     int64_t nRunId = 0;
     std::string started;
     uint64_t nBps = 0;
-    uint32_t nMarks = 0;   // HistoryMark of this rate, with the run's partial and data errors
+    uint32_t nMarks = 0;   // HistoryMark of this rate, and partial when the run was cancelled
 };
 
 // A drive the library knows, for choosing a trend or a filter.

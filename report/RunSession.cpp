@@ -6,6 +6,8 @@
 #include "document/Evidence.h"
 #include "document/RunResults.h"
 #include "engine/EngineGlobals.h"
+#include "history/HistoryPath.h"
+#include "history/RecordRun.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/storage/ContextCapture.h"
@@ -284,6 +286,22 @@ void CRunSession::Finish(bool bCancelled)
     m_bMeasuring = false;
     CloseFiles();
     KeepOrRestoreResults(bCancelled);
+}
+
+void CRunSession::RecordInHistory(bool bRecord)
+{
+    // A run that measured nothing has the results from before it back.
+    if (!bRecord || !m_pDoc || m_nPhasesMeasured == 0 || HistoryOffByEnvironment())
+        return;
+    // What the form shows is what is kept, as a save would take it.
+    if (m_pDoc->m_pfnUpdateFromForm)
+        m_pDoc->m_pfnUpdateFromForm(*m_pDoc);
+    const std::string strSaid = RecordRunInHistory(*m_pDoc, m_pDoc->TargetPath(), HistoryPath());
+    // A library that could not take this run will not take the next either.
+    if (strSaid.empty() || m_bHistoryFailureSaid)
+        return;
+    m_bHistoryFailureSaid = true;
+    Notify(strSaid.c_str(), MB_ICONWARNING);
 }
 
 void CRunSession::KeepOrRestoreResults(bool bCancelled)

@@ -105,6 +105,11 @@ public:
     // before it come back when it measured nothing (a cancelled run's that
     // lack a size of the range are marked partial).
     void Finish(bool bCancelled);
+    // The run that ended kept in the results library (HistoryPath()), when
+    // bRecord and it measured something, unless the environment turned
+    // recording off. A library that cannot take it is said once, as the
+    // notices of Start are: the run itself goes on as if nothing happened.
+    void RecordInHistory(bool bRecord);
     // An unattended run's results table, printed on standard output.
     void PrintResults(RateUnit unit) const;
 
@@ -142,6 +147,7 @@ private:
     CRunEstimate m_estimate;
     uint64_t m_nPhaseBytesPerSecond = 0;              // of the phase just drawn, for the time left
     std::unique_ptr<BenchResults> m_pResultsBefore;   // the document's results when the run started
+    bool m_bHistoryFailureSaid = false;   // a failure to record is said once a session
     int m_nPhasesMeasured = 0;                        // phases of the run whose rates the document got
     std::string m_strProgressText;
     // An unattended run with a terminal on standard error prints the

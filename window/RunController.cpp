@@ -173,6 +173,8 @@ void CRunController::EndBenchmark()
     m_session.Finish(m_state == RunState::Stopping);
     m_form.SetProgress(0);
     const bool bWasUnderWay = m_state != RunState::Idle;
+    if (bWasUnderWay)
+        m_session.RecordInHistory(!m_pfnRecordsHistory || m_pfnRecordsHistory());
     m_state = RunState::Idle;
     m_form.EnableSettings(true);
     if (bWasUnderWay) {

@@ -88,6 +88,9 @@ public:
     // bSave, and exits. Set by the application; unset, nothing follows.
     using UnattendedEnd = std::function<void(bool bSave)>;
     void SetUnattendedEnd(UnattendedEnd onEnd) { m_onUnattendedEnd = std::move(onEnd); }
+    // Whether a run that measured is recorded in the history; unset, it is
+    // (the environment can still turn recording off).
+    void SetRecordsHistory(std::function<bool()> records) { m_pfnRecordsHistory = std::move(records); }
     // The reference an unattended run's printed lines compare with; none by default.
     void SetReference(ReportReference reference) { m_session.SetReference(std::move(reference)); }
 
@@ -177,6 +180,7 @@ private:
     CChart& m_chart;
     CBenchDoc* m_pDoc = nullptr;
     UnattendedEnd m_onUnattendedEnd;
+    std::function<bool()> m_pfnRecordsHistory;
     RunState m_state = RunState::Idle;
     bool m_bRefuseStarts = false;
 

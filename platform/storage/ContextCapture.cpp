@@ -115,6 +115,25 @@ std::string DiskOfPartition(const std::string& strEntry)
     return pszName ? pszName + 1 : std::string();
 }
 
+// The serial number where any user may read it: NVMe and MMC show it in
+// the device's folder, virtio on the disk itself, SCSI and SATA disks in
+// the unit serial number page (bytes 4 on). Without it a drive is known by
+// its model alone.
+std::string ReadSerial(const std::string& strDescribed)
+{
+    for (const char* pszFile : {"/device/serial", "/serial"})
+        if (std::string serial = ReadAttribute(strDescribed + pszFile); !serial.empty())
+            return serial;
+    std::string page;   // binary: its header holds zeros
+    if (!ReadWholeFile(strDescribed + "/device/vpd_pg80", SMALL_FILE_BYTES, page) || page.size() <= 4)
+        return {};
+    std::string serial;
+    for (const char c : page.substr(4))
+        if (c > ' ' && c < 127 && serial.size() < MAX_CONTEXT_TEXT)
+            serial += c;
+    return serial;
+}
+
 ContextDevice ReadDevice(const std::string& strEntry, const std::string& name)
 {
     ContextDevice device;
@@ -133,6 +152,7 @@ ContextDevice ReadDevice(const std::string& strEntry, const std::string& name)
     if (device.firmware.empty())
         device.firmware = ReadAttribute(strDescribed + "/device/firmware_rev");
     device.vendor = ReadAttribute(strDescribed + "/device/vendor");
+    device.serial = ReadSerial(strDescribed);
     const uint64_t nLogical = ReadNumber(strDescribed + "/queue/logical_block_size");
     const uint64_t nPhysical = ReadNumber(strDescribed + "/queue/physical_block_size");
     device.nLogicalSectorBytes = nLogical <= UINT32_MAX ? static_cast<uint32_t>(nLogical) : 0;

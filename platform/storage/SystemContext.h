@@ -25,6 +25,7 @@ struct ContextDevice
     std::string scheduler;      // the I/O scheduler in use: "none", "mq-deadline"
     uint64_t nSizeBytes = 0;
     std::vector<std::string> below;   // names of the devices it stands on (dm, md, loop, partition's disk)
+    std::string serial;   // where the kernel shows it to every user; tells two drives of one model apart
 };
 
 struct SystemContext

@@ -1094,6 +1094,7 @@ SystemContext ExampleContext()
     part.name = "nvme0n1p2";
     part.model = "Samsung SSD 980 PRO 1TB";
     part.firmware = "5B2QGXA7";
+    part.serial = "S5GXNF0R123456K";
     part.vendor = "ATA";
     part.nLogicalSectorBytes = 512;
     part.nPhysicalSectorBytes = 512;
@@ -1127,6 +1128,7 @@ void ExpectSameContext(const SystemContext& a, const SystemContext& b)
         EXPECT_EQ(x.name, y.name);
         EXPECT_EQ(x.model, y.model);
         EXPECT_EQ(x.firmware, y.firmware);
+        EXPECT_EQ(x.serial, y.serial);
         EXPECT_EQ(x.vendor, y.vendor);
         EXPECT_EQ(x.nLogicalSectorBytes, y.nLogicalSectorBytes);
         EXPECT_EQ(x.nPhysicalSectorBytes, y.nPhysicalSectorBytes);

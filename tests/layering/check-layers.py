@@ -23,20 +23,21 @@ BELOW = {
     "xml": ["util", "platform/base"],
     "document": ["xml", "util", "platform/base", "platform/files", "platform/storage"],
     "engine": ["document", "xml", "util", "platform/base", "platform/files", "platform/io", "platform/storage"],
-    "report": ["engine", "document", "xml", "util", "platform/base", "platform/files", "platform/storage"],
+    "history": ["document", "xml", "util", "platform/base", "platform/files", "platform/storage"],
+    "report": ["history", "engine", "document", "xml", "util", "platform/base", "platform/files", "platform/storage"],
     "platform/qt": ["platform/base", "platform/files"],
-    "window": ["report", "engine", "document", "xml", "util", "platform/qt", "platform/base", "platform/files",
+    "window": ["history", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base", "platform/files",
                "platform/io", "platform/storage"],
     # The unattended run and tarnwick-run: no Qt layer.
-    "console": ["report", "engine", "document", "xml", "util", "platform/base", "platform/files",
+    "console": ["history", "report", "engine", "document", "xml", "util", "platform/base", "platform/files",
                 "platform/io", "platform/storage"],
     # The headless run on the ranks of an MPI job: no Qt layer either.
-    "cluster": ["console", "report", "engine", "document", "xml", "util", "platform/base", "platform/files",
+    "cluster": ["history", "console", "report", "engine", "document", "xml", "util", "platform/base", "platform/files",
                 "platform/io", "platform/storage"],
-    "app": ["console", "window", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base",
+    "app": ["history", "console", "window", "report", "engine", "document", "xml", "util", "platform/qt", "platform/base",
             "platform/files", "platform/io", "platform/storage"],
     # The console runner is a headless program: no Qt layer.
-    "bench/runner": ["report", "engine", "document", "xml", "util", "platform/base", "platform/files",
+    "bench/runner": ["history", "report", "engine", "document", "xml", "util", "platform/base", "platform/files",
                      "platform/io", "platform/storage"],
 }
 QT_FOLDERS = {"platform/qt", "window", "app"}

@@ -43,6 +43,7 @@ TEST(ContextCapture, DevicesOfTheFixtureAndTheDevicesBelowThem)
         const char* pszModel;
         const char* pszFirmware;
         const char* pszVendor;
+        const char* pszSerial;
         uint32_t nLogical, nPhysical;
         int32_t nRotational;
         const char* pszScheduler;
@@ -51,11 +52,13 @@ TEST(ContextCapture, DevicesOfTheFixtureAndTheDevicesBelowThem)
     };
     const Expected expected[] = {
         // A device-mapper target has a queue but no device files.
-        {"", "", "", 512, 4096, 0, "none", 1950347264ull * 512, {"nvme0n1p2"}},
-        // A partition is described by its disk; its size is its own.
-        {"Samsung SSD 980 PRO 1TB", "5B2QGXA7", "", 512, 4096, 0, "none", 1950351360ull * 512, {"nvme0n1"}},
-        {"ST4000DM004-2CV104", "0001", "ATA", 512, 4096, 1, "bfq", 7814037168ull * 512, {}},
-        {"", "", "", 512, 512, 0, "none", 131072ull * 512, {}},
+        {"", "", "", "", 512, 4096, 0, "none", 1950347264ull * 512, {"nvme0n1p2"}},
+        // A partition is described by its disk; its size is its own. NVMe
+        // shows the serial as text, SATA in the binary serial number page.
+        {"Samsung SSD 980 PRO 1TB", "5B2QGXA7", "", "S5GXNF0R123456K", 512, 4096, 0, "none", 1950351360ull * 512,
+         {"nvme0n1"}},
+        {"ST4000DM004-2CV104", "0001", "ATA", "ZFN0ABCD", 512, 4096, 1, "bfq", 7814037168ull * 512, {}},
+        {"", "", "", "", 512, 512, 0, "none", 131072ull * 512, {}},
     };
     for (size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(devices[i].name);
@@ -64,6 +67,7 @@ TEST(ContextCapture, DevicesOfTheFixtureAndTheDevicesBelowThem)
         EXPECT_EQ(d.model, e.pszModel);
         EXPECT_EQ(d.firmware, e.pszFirmware);
         EXPECT_EQ(d.vendor, e.pszVendor);
+        EXPECT_EQ(d.serial, e.pszSerial);
         EXPECT_EQ(d.nLogicalSectorBytes, e.nLogical);
         EXPECT_EQ(d.nPhysicalSectorBytes, e.nPhysical);
         EXPECT_EQ(d.nRotational, e.nRotational);
