@@ -222,6 +222,9 @@ void CMainFrame::OnCommand(uint32_t nId)
     case ID_FILE_CLEAR_COMPARE:
         ClearComparison();
         break;
+    case ID_FILE_HISTORY:
+        ShowHistory();
+        break;
     case ID_VIEW_SCALE_FACTOR:
     case ID_EDIT_COPY_RESULTS: {
         if (nId == ID_EDIT_COPY_RESULTS && !HasResults(m_doc))

@@ -13,6 +13,7 @@
 
 class CBenchDoc;
 class CBenchView;
+class CHistoryWindow;
 class CPhaseView;
 class CRecentFileList;
 class QAction;
@@ -82,6 +83,24 @@ public:
     // File > Clear Comparison, and New or Open of another document.
     void ClearComparison();
 
+    // File > History...: the window of the recorded runs, made when first
+    // asked for and kept with the frame; one at a time.
+    void ShowHistory();
+    CHistoryWindow* HistoryWindow() const { return m_pHistoryWindow; }
+    // The window's "Open": the run read as File > Open reads a file, after
+    // the question about unsaved changes; the document stays untitled, so
+    // Save asks for a name. False (a box says why, or the user cancelled)
+    // leaves the document as it was.
+    bool OpenHistoryRun(int64_t nId);
+    // Its "Compare": the run becomes the reference, as File > Compare With
+    // makes a file one; false after the box that says why it cannot.
+    bool CompareWithHistoryRun(int64_t nId);
+    // File > Record Runs in History: checked unless the user unchecked it
+    // (remembered in the settings), greyed and unchecked when
+    // TARNWICK_HISTORY=off. What it says is window/HistorySwitch's RecordsHistory().
+    QAction* RecordHistoryAction() const { return m_pRecordAction; }
+    void SetRecordHistory(bool bRecord);
+
     // File > New from Preset: an untitled document with the settings of the
     // preset file at strPath, on the new document's target; false (and
     // nothing changed) when the file cannot be read or the user cancels.
@@ -108,6 +127,9 @@ private:
     void RebuildRecentFiles();
     // PresetMenu.cpp.
     void BuildPresetMenu();
+    // HistoryCommands.cpp: History... and Record Runs in History.
+    void BuildHistoryCommands();
+    void UpdateHistoryCommands();
     // Clear Comparison is greyed without a reference, and during a run.
     void UpdateCompareMenu();
     // Copy Results and Export Results are greyed without a measured rate,
@@ -135,6 +157,8 @@ private:
     QMenu* m_pViewMenu = nullptr;
     CPhaseView* m_pPhaseView = nullptr;   // a child window: it goes with the frame
     QAction* m_pPhaseViewAction = nullptr;
+    CHistoryWindow* m_pHistoryWindow = nullptr;   // a child window: it goes with the frame
+    QAction* m_pRecordAction = nullptr;
     QAction* m_pRecentSeparator = nullptr;   // the separator after the recent files
     std::map<uint32_t, QAction*> m_commands;
     bool m_bMenusEnabled = true;

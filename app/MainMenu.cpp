@@ -5,11 +5,13 @@
 #include "document/Comparison.h"
 #include "platform/qt/RecentFiles.h"
 #include "window/BenchView.h"
+#include "window/HistoryWindow.h"
 #include "window/PhaseView.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszText, uint32_t nId, const QKeySequence& shortcut)
 {
@@ -41,6 +43,7 @@ void CMainFrame::BuildMenus()
     AddCommand(m_pFileMenu, "Export &Results...", ID_FILE_EXPORT_RESULTS);
     AddCommand(m_pFileMenu, "Compare &With...", ID_FILE_COMPARE);
     AddCommand(m_pFileMenu, "C&lear Comparison", ID_FILE_CLEAR_COMPARE);
+    BuildHistoryCommands();
     m_pFileMenu->addSeparator();
     AddCommand(m_pFileMenu, "Scale &Factor...", ID_VIEW_SCALE_FACTOR);
     m_pFileMenu->addSeparator();
@@ -120,6 +123,12 @@ void CMainFrame::EnableMenus(bool bEnable)
     // the phase under way.
     if (m_pPhaseView)
         m_pPhaseView->SetRunning(!bEnable);
+    if (m_pHistoryWindow) {
+        m_pHistoryWindow->SetRunning(!bEnable);
+        // The run just ended is in the library once its end is handled.
+        if (bEnable && m_pHistoryWindow->isVisible())
+            QTimer::singleShot(0, m_pHistoryWindow, &CHistoryWindow::Refresh);
+    }
     // A greyed menu must not answer its keys either, so every item follows.
     // Edit too: during a run the worker writes the results it would copy.
     for (QMenu* pMenu : {m_pFileMenu, m_pEditMenu, m_pHelpMenu}) {
@@ -132,6 +141,7 @@ void CMainFrame::EnableMenus(bool bEnable)
     // Export Results nothing to give without a measured rate.
     UpdateCompareMenu();
     UpdateResultsCommands();
+    UpdateHistoryCommands();
     // The placeholder of an empty recent list stays grey.
     if (m_recent.Paths().empty())
         if (QAction* pPlaceholder = CommandAction(ID_FILE_MRU_FILE1))

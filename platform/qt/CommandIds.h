@@ -23,6 +23,8 @@ enum : uint32_t
     ID_FILE_COMPARE = 32810,         // Compare With...
     ID_FILE_CLEAR_COMPARE = 32811,   // Clear Comparison
     ID_EDIT_COPY_RESULTS = 32812,    // Copy Results: the results table as text on the clipboard
+    ID_FILE_HISTORY = 32813,         // History...: the window of the runs recorded
+    ID_FILE_RECORD_HISTORY = 32814,  // Record Runs in History, a check item
 };
 
 // The number of recent-file commands: ID_FILE_MRU_FILE1 .. ID_FILE_MRU_FILE1 + 3.

@@ -31,3 +31,15 @@ void WriteWindowOpen(const QString& strSettingsPath, const char* pszWindow, bool
     pSettings->setValue(Key(pszWindow), bOpen);
     pSettings->sync();
 }
+
+bool ReadChoice(const QString& strSettingsPath, const char* pszKey, bool bDefault)
+{
+    return OpenSettings(strSettingsPath)->value(QString::fromLatin1(pszKey), bDefault).toBool();
+}
+
+void WriteChoice(const QString& strSettingsPath, const char* pszKey, bool bValue)
+{
+    const auto pSettings = OpenSettings(strSettingsPath);
+    pSettings->setValue(QString::fromLatin1(pszKey), bValue);
+    pSettings->sync();
+}

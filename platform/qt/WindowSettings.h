@@ -7,3 +7,8 @@
 // program's own settings) so that the next start opens it again.
 bool ReadWindowOpen(const QString& strSettingsPath, const char* pszWindow);
 void WriteWindowOpen(const QString& strSettingsPath, const char* pszWindow, bool bOpen);
+
+// A choice of the user's kept the same way (File > Record Runs in History):
+// pszKey's value, or bDefault when it was never set.
+bool ReadChoice(const QString& strSettingsPath, const char* pszKey, bool bDefault);
+void WriteChoice(const QString& strSettingsPath, const char* pszKey, bool bValue);

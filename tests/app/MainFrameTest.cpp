@@ -55,7 +55,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
     EXPECT_EQ(texts(m_pFrame->FileMenu()),
               (QStringList{"&New\tCtrl+N", "New from &Preset", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                            "&Export Image...\tCtrl+E", "Export &Results...", "Compare &With...", "C&lear Comparison",
-                           "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
+                           "&History...", "Recor&d Runs in History", "-", "Scale &Factor...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(texts(m_pFrame->EditMenu()), (QStringList{"&Copy Results\tCtrl+C"}));
     EXPECT_EQ(texts(m_pFrame->HelpMenu()), (QStringList{"&Help Topics", "-", "&About Vessary Tarnwick..."}));
     EXPECT_EQ(texts(m_pFrame->ViewMenu()), (QStringList{"&Phase View"}));
@@ -72,6 +72,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsInOrderWithTheirKeys)
         {ID_FILE_EXPORT_IMAGE, QKeySequence(QStringLiteral("Ctrl+E"))},
         {ID_FILE_EXPORT_RESULTS, QKeySequence()},
         {ID_VIEW_SCALE_FACTOR, QKeySequence()},
+        {ID_FILE_HISTORY, QKeySequence()},
         {ID_FILE_MRU_FILE1, QKeySequence()},
         {ID_APP_EXIT, QKeySequence(QStringLiteral("Ctrl+Q"))},
         {ID_EDIT_COPY_RESULTS, QKeySequence(QStringLiteral("Ctrl+C"))},
