@@ -2,6 +2,7 @@
 """Takes docs/screenshot.png: the program's window under Xvfb.
 
     docs/take-screenshot.py [--output NAME.png] [--screen WxH] [--wm PROGRAM]
+                            [--keys KEYS] [--window TITLE]
                             [--whole-screen] BUILD_DIR [program options...]
 
 Starts Xvfb with its frame buffer in a file (1280x1024, or --screen's size),
@@ -10,7 +11,11 @@ starts BUILD_DIR/app/tarnwick on it, waits a few seconds for the window to
 settle, and writes the part of the screen the window covers as a PNG
 (docs/screenshot.png, or docs/NAME.png with --output; an absolute NAME is
 written where it says). --whole-screen keeps the whole screen, to show where the
-window lies on it. The environment passes on to the program, so
+window lies on it. --keys presses keys once the window has settled, as
+xdotool names them, one chord after another ("alt+i h Down alt+t"; a chord
+"sleep:N" waits N seconds), to open another of the program's windows;
+--window TITLE keeps only the window of that title, with its frame (both
+need xdotool, xwininfo and xprop). The environment passes on to the program, so
 QT_SCALE_FACTOR=2 or QT_FONT_DPI=132 take a scaled picture. Only the
 standard library is used.
 """
@@ -68,12 +73,47 @@ def write_png(path, rows, width, height):
     open(path, "wb").write(png)
 
 
+def press_keys(keys, env):
+    """Each chord to the window that has the focus, with time to answer it."""
+    for chord in keys:
+        if chord.startswith("sleep:"):
+            time.sleep(float(chord[len("sleep:"):]))
+            continue
+        subprocess.run(["xdotool", "key", "--clearmodifiers", chord], env=env, check=True)
+        time.sleep(0.7)
+    if keys:
+        time.sleep(2)
+
+
+def window_box(title, env):
+    """(left, top, right, bottom) of the window called title, its frame included."""
+    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], env=env, capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        sys.exit("no window called %s" % title)
+    info = subprocess.run(["xwininfo", "-id", ids[-1]], env=env, capture_output=True, text=True, check=True).stdout
+    field = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        field[key] = value.strip()
+    left, top = int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"])
+    right, bottom = left + int(field["Width"]), top + int(field["Height"])
+    extents = subprocess.run(["xprop", "-id", ids[-1], "_NET_FRAME_EXTENTS"], env=env, capture_output=True,
+                             text=True).stdout
+    if "=" in extents:
+        frame_left, frame_right, frame_top, frame_bottom = (int(n) for n in extents.split("=")[1].split(","))
+        left, top, right, bottom = left - frame_left, top - frame_top, right + frame_right, bottom + frame_bottom
+    return left, top, right, bottom
+
+
 def main():
     args = sys.argv[1:]
     name = "screenshot.png"
     screen = (WIDTH, HEIGHT)
     wm = None
     whole = False
+    keys = []
+    window = None
     while args and args[0].startswith("--"):
         if args[0] == "--whole-screen":
             whole = True
@@ -90,6 +130,10 @@ def main():
                 screen = ()
             if len(screen) != 2:
                 sys.exit("--screen wants WIDTHxHEIGHT, such as 1920x1080")
+        elif args[0] == "--keys":
+            keys = args[1].split()
+        elif args[0] == "--window":
+            window = args[1]
         elif args[0] == "--wm":
             wm = args[1]
             if not shutil.which(wm):
@@ -115,6 +159,8 @@ def main():
             app = subprocess.Popen([program] + args[1:], env=env)
             try:
                 time.sleep(4)
+                press_keys(keys, env)
+                box = window_box(window, env) if window else None
                 width, height, rows = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
             finally:
                 app.terminate()
@@ -125,7 +171,11 @@ def main():
                 manager.wait(10)
             xvfb.terminate()
             xvfb.wait(10)
-    if not whole:
+    if box:
+        left, top, right, bottom = box
+        left, top, right, bottom = max(0, left), max(0, top), min(width, right), min(height, bottom)
+        rows, width, height = [r[left * 3:right * 3] for r in rows[top:bottom]], right - left, bottom - top
+    elif not whole:
         rows, width, height = crop_to_window(width, height, rows)
     out = name if os.path.isabs(name) else os.path.join(HERE, os.path.basename(name))
     write_png(out, rows, width, height)

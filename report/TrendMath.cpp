@@ -8,8 +8,8 @@
 namespace {
 
 // Padding between the frame and the first and last dot, so neither sits on
-// the frame's line.
-constexpr int DOT_INSET = 8;
+// the frame's line, nor the ring around the chosen run.
+constexpr int DOT_INSET = 12;
 
 // The y of a value: 0 on the frame's bottom row, the full scale on its top.
 int ValueY(const ChartRect& plot, uint64_t nValue, uint64_t nFullScale)

@@ -31,10 +31,16 @@ CHistoryWindow::CHistoryWindow(QWidget* pParent) : QDialog(pParent), m_pModel(ne
     // grows with the number of runs.
     m_pTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_pTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // Each column as wide as its longest usual text, measured once.
     const int nChar = fontMetrics().averageCharWidth();
-    const int widths[] = {18, 22, 30, 26, 16, 13, 13, 12};
-    for (int i = 0; i < CHistoryModel::NUM_COLUMNS; ++i)
-        m_pTable->setColumnWidth(i, widths[i] * nChar);
+    const char* const samples[] = {"8888-88-88 88:88", "/home/user/scratch", "Samsung SSD 980 PRO 1TB",
+                                   "Before the firmware update", "512 KiB - 64 MiB", "8888.88 MiB/s",
+                                   "8888.88 MiB/s", "cached, stalled"};
+    int nTableWidth = 0;
+    for (int i = 0; i < CHistoryModel::NUM_COLUMNS; ++i) {
+        m_pTable->setColumnWidth(i, fontMetrics().horizontalAdvance(QString::fromLatin1(samples[i])) + 2 * nChar);
+        nTableWidth += m_pTable->columnWidth(i);
+    }
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     connect(m_pTable, &QTableView::doubleClicked, this, [this] { OpenSelected(); });
     // The Delete key in the list asks as the button does.
@@ -57,7 +63,8 @@ CHistoryWindow::CHistoryWindow(QWidget* pParent) : QDialog(pParent), m_pModel(ne
     pLayout->addWidget(BuildFilters());
     pLayout->addWidget(pSplitter, 1);
     pLayout->addWidget(BuildButtons());
-    resize(nChar * 160, fontMetrics().height() * 34);
+    // Every column in view, room for a dozen runs and the trend under them.
+    resize(nTableWidth + 6 * nChar, fontMetrics().height() * 34);
     UpdateButtons();
 }
 

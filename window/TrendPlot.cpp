@@ -174,7 +174,9 @@ void CTrendPlot::PaintAxes(QPainter& painter, const TrendLayout& layout, const C
 void CTrendPlot::PaintDots(QPainter& painter, const TrendLayout& layout, const ChartColours& colours) const
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor line = ToQColor(colours.write);
+    // The reference's blue: it stands apart from the marked colour, which the
+    // write bars' red would not.
+    const QColor line = ToQColor(colours.reference);
     painter.setPen(QPen(line, 1.5));
     for (size_t i = 1; i < layout.dots.size(); ++i)
         painter.drawLine(layout.dots[i - 1].x, layout.dots[i - 1].y, layout.dots[i].x, layout.dots[i].y);

@@ -53,8 +53,8 @@ TEST(TrendLayout, PutsTheRunsInOrderAtTheirRatesWithTheirMarks)
     ASSERT_EQ(layout.dots.size(), samples.size());
     for (size_t i = 1; i < layout.dots.size(); ++i)
         EXPECT_GT(layout.dots[i].x, layout.dots[i - 1].x) << "dot " << i;
-    EXPECT_EQ(layout.dots.front().x, 68);
-    EXPECT_EQ(layout.dots.back().x, 381);
+    EXPECT_EQ(layout.dots.front().x, 72);
+    EXPECT_EQ(layout.dots.back().x, 377);
     // Faster is higher; the full scale is the frame's top row, 0 its bottom.
     EXPECT_LT(layout.dots[0].y, layout.dots[1].y);
     EXPECT_LT(layout.dots[2].y, layout.dots[0].y);
