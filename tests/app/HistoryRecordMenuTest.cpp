@@ -6,9 +6,14 @@
 #include "HistoryTestSupport.h"
 
 #include "platform/qt/CommandIds.h"
+#include "window/ControlIds.h"
+#include "window/HistoryModel.h"
 #include "window/HistorySwitch.h"
+#include "window/HistoryWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QMenu>
 
 namespace {
@@ -100,6 +105,48 @@ TEST_F(HistoryRecordMenuTest, TheEnvironmentsOffUnchecksAndGreysItWithTheReason)
     pEnvironment.reset();
     EXPECT_TRUE(RecordsInNewFrame());
     doc.SetModifiedFlag(false);
+}
+
+// Runs the form's test once and waits for its end, a minute at most.
+bool RunOnce(CBenchView& view)
+{
+    qobject_cast<QAbstractButton*>(view.GetDlgItem(IDC_START))->click();
+    QDeadlineTimer deadline(60000);
+    while (view.IsRunning() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !view.IsRunning();
+}
+
+TEST_F(HistoryRecordMenuTest, AWindowRunIsRecordedUnlessTheMenuSaysNotAndTheOpenHistoryShowsIt)
+{
+    CMessageBoxRecorder boxes;
+    const std::string strLibrary = m_dir.filePath(QStringLiteral("history.sqlite")).toStdString();
+    CScopedEnvironment environment("TARNWICK_HISTORY", strLibrary);
+    // One size on a small file in the test's folder.
+    m_doc.drive = m_dir.path().toStdString();
+    m_doc.iosize1 = m_doc.iosize2 = 3;
+    m_doc.filesize = 65536;
+    m_doc.directio = 0;
+    m_pFrame->InitialUpdate();
+    m_pFrame->CommandAction(ID_FILE_HISTORY)->trigger();
+    CHistoryWindow* pWindow = m_pFrame->HistoryWindow();
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_EQ(pWindow->StatusText(), QStringLiteral("No runs are recorded yet."));
+
+    ASSERT_TRUE(RunOnce(*m_pView));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return pWindow->Model().rowCount() == 1; }))
+        << "the open window lists the run just ended";
+    EXPECT_EQ(pWindow->Model().Run(0).target, m_doc.drive);
+
+    m_pFrame->RecordHistoryAction()->trigger();
+    ASSERT_FALSE(RecordsHistory());
+    ASSERT_TRUE(RunOnce(*m_pView));
+    CHistoryLibrary library;
+    ASSERT_TRUE(library.Open(strLibrary, false));
+    EXPECT_EQ(library.Count(), 1) << "unchecked, the run is not recorded";
+    for (const RecordedBox& box : boxes.Boxes())
+        ADD_FAILURE() << box.text;
+    m_doc.SetModifiedFlag(false);
 }
 
 }
