@@ -36,8 +36,7 @@ enum class Opened
 Opened OpenLibrary(const std::string& strPath, CHistoryLibrary& library, std::FILE* pErr)
 {
     if (strPath.empty()) {
-        Say(pErr, std::string("The history has no place: neither ") + HISTORY_ENVIRONMENT +
-                      " nor a home folder names one.");
+        Say(pErr, std::string("No history is kept: neither ") + HISTORY_ENVIRONMENT + " nor a home folder names one.");
         return Opened::Failed;
     }
     std::error_code error;

@@ -31,8 +31,13 @@ bool LoadLastRun(const std::string& strPath, const std::string& strTarget, CBenc
 {
     const std::string strNone =
         "No earlier run of " + strTarget + " in the history (" + strPath + "): the results are not compared.";
+    if (strPath.empty()) {
+        strWhy = std::string("No history is kept: neither ") + HISTORY_ENVIRONMENT +
+                 " nor a home folder names one; the results are not compared.";
+        return false;
+    }
     struct stat st = {};
-    if (strPath.empty() || ::stat(strPath.c_str(), &st) != 0) {
+    if (::stat(strPath.c_str(), &st) != 0) {
         strWhy = strNone;
         return false;
     }

@@ -162,6 +162,13 @@ TEST_F(HistoryCommandsTest, MissingOrEmptyLibraryListsNothingAndSucceeds)
 }
 
 // A file that is no library, and a folder where the library should be.
+TEST_F(HistoryCommandsTest, NoPlaceForAHistoryIsAnError)
+{
+    EXPECT_EQ(ListHistory("", m_out.File(), m_err.File()), 1);
+    EXPECT_EQ(m_out.Text(), "");
+    EXPECT_EQ(m_err.Text(), "No history is kept: neither TARNWICK_HISTORY nor a home folder names one.\n");
+}
+
 TEST_F(HistoryCommandsTest, UnreadableLibraryIsAnErrorNamingIt)
 {
     const std::string strCorrupt = m_dir.Write("corrupt.sqlite", std::string(8192, 'x'));
@@ -382,6 +389,11 @@ TEST_F(HistoryCommandsTest, LastRunIsTheNewestOfTheSameTarget)
         EXPECT_FALSE(LoadLastRun(c.strPath, c.strTarget, none, strName, strWhy));
         EXPECT_EQ(strWhy, c.strWhy);
     }
+    // Neither the environment nor a home folder names a history.
+    CBenchDoc nowhere;
+    EXPECT_FALSE(LoadLastRun("", "/srv/data", nowhere, strName, strWhy));
+    EXPECT_EQ(strWhy, "No history is kept: neither TARNWICK_HISTORY nor a home folder names one; the results are "
+                      "not compared.");
     const std::string strCorrupt = m_dir.Write("corrupt.sqlite", std::string(8192, 'x'));
     CBenchDoc none;
     EXPECT_FALSE(LoadLastRun(strCorrupt, "/srv/data", none, strName, strWhy));
