@@ -221,7 +221,7 @@ int64_t CHistoryLibrary::Record(const CBenchDoc& doc, const std::string& strBmkT
     if (!Execute("BEGIN IMMEDIATE"))
         return 0;
     int64_t nId = 0;
-    if (!(InsertRecordedRun(m_pDb, doc, summary, strBmkText, strTarget, nId) &&
+    if (!(InsertRecordedRun(m_pDb, doc, summary, strBmkText, nId) &&
           sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)) {
         Fail(nullptr);
         sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
