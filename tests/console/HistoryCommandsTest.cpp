@@ -10,6 +10,7 @@
 #include "history/HistoryLibrary.h"
 #include "history/HistoryPath.h"
 #include "tests/support/HistoryFixture.h"
+#include "tests/support/InFolder.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempDir.h"
@@ -404,15 +405,13 @@ TEST_F(HistoryCommandsTest, LastRunIsTheNewestOfTheSameTarget)
 // "last" is a file's name where one is; "./last" always is.
 TEST_F(HistoryCommandsTest, AFileNamedLastKeepsItsMeaning)
 {
-    const std::string strWasHere = std::filesystem::current_path().string();
-    std::filesystem::current_path(m_dir.Path());
+    const CInFolder here(m_dir.Path());
     EXPECT_TRUE(NamesLastRun("last"));
     EXPECT_FALSE(NamesLastRun("./last"));
     EXPECT_FALSE(NamesLastRun("Last"));
     EXPECT_FALSE(NamesLastRun(nullptr));
     m_dir.Write("last", "x");
     EXPECT_FALSE(NamesLastRun("last"));
-    std::filesystem::current_path(strWasHere);
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 #include "console/CommandLine.h"
 #include "console/HistoryOptions.h"
 
+#include "tests/support/InFolder.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
@@ -197,8 +198,7 @@ TEST_F(HistoryOptionsTest, SizesAreNamedByLabelOrBytes)
 TEST_F(HistoryOptionsTest, RanksOfAJobRefuseTheHistoryButNotAFileNamedLast)
 {
     CTempDir dir;
-    const std::string strWasHere = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir.Path());
+    const CInFolder here(dir.Path());
     const struct
     {
         std::vector<std::string> args;
@@ -230,7 +230,6 @@ TEST_F(HistoryOptionsTest, RanksOfAJobRefuseTheHistoryButNotAFileNamedLast)
     const Argv argv({"-f", "t.bmk", "-c", "last"});
     ASSERT_TRUE(ReadCommandLine(argv.Count(), argv.Values(), true));
     EXPECT_TRUE(RefuseHistoryOnRanks());
-    std::filesystem::current_path(strWasHere);
 }
 
 }   // namespace
