@@ -205,6 +205,8 @@ BENCHMARK(BM_HistoryTrend)->Unit(benchmark::kMillisecond);
 class CListReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only for a terminal: make bench's output is read in logs.
+    CListReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& reports) override
     {
         for (const Run& run : reports)

@@ -400,5 +400,5 @@ HISTORY_BENCH="$BUILD/bench/bench_history"
 if [ -x "$HISTORY_BENCH" ]; then
   echo
   echo "results library (10,000 runs of 18 sizes, filled once in a temporary folder):"
-  "$HISTORY_BENCH" --benchmark_color=false 2>/dev/null || echo "history: listing 10,000 runs: FAILED"
+  "$HISTORY_BENCH" 2>/dev/null || echo "history: listing 10,000 runs: FAILED"
 fi
