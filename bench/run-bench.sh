@@ -393,3 +393,12 @@ if [ -x "$XML_BENCH" ]; then
   echo "XML library throughput (MB/s per benchmark):"
   "$XML_BENCH" --benchmark_counters_tabular=true 2>/dev/null
 fi
+
+# The results library: 10,000 recorded runs listed, a drive's list and a
+# trend (Google Benchmark); its last line is the time to list them all.
+HISTORY_BENCH="$BUILD/bench/bench_history"
+if [ -x "$HISTORY_BENCH" ]; then
+  echo
+  echo "results library (10,000 runs of 18 sizes, filled once in a temporary folder):"
+  "$HISTORY_BENCH" 2>/dev/null || echo "history: listing 10,000 runs: FAILED"
+fi

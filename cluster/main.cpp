@@ -5,6 +5,7 @@
 // the results of all, the others only their run log where -g asks.
 #include "cluster/MpiPhaseGroup.h"
 #include "console/CommandLine.h"
+#include "console/HistoryOptions.h"
 #include "console/StartUp.h"
 #include "console/UnattendedRun.h"
 #include "console/VersionInfo.h"
@@ -47,7 +48,7 @@ void CompleteResults(CMpiPhaseGroup& group, CBenchDoc& doc)
 int RunRank(CMpiPhaseGroup& group, int argc, char** argv)
 {
     // The option texts point into argv, which lives as long as main.
-    if (!ReadCommandLine(argc, argv, true))
+    if (!ReadCommandLine(argc, argv, true) || !RefuseHistoryOnRanks())
         return GetQuitExitCode();
     // Each rank's own log, where one is asked for: %h and %r apply to it too.
     static std::string s_strLog;

@@ -1,8 +1,10 @@
 #include "console/CommandLine.h"
 
+#include "console/HistoryOptions.h"
 #include "document/ResultsExport.h"
 #include "document/WriteReasons.h"
 #include "platform/files/ReplaceFile.h"
+#include "util/AsciiCase.h"
 #include "util/CommandLineOptions.h"
 #include "util/MessageOutput.h"
 #include "util/Messages.h"
@@ -64,10 +66,70 @@ bool TakeOption(const OptionEntry* pEntry)
             return false;
         g_pCommandLineOptions->pszReferenceFile = pEntry->pszArgument;
         return true;
+    case 'l':
+        if (!CheckNoArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->bListHistory = 1;
+        return true;
+    case 'r':
+        if (!CheckHasArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->pszHistoryRun = pEntry->pszArgument;
+        return true;
+    case 't':
+        if (!CheckHasArgument(pEntry))
+            return false;
+        g_pCommandLineOptions->pszTrend = pEntry->pszArgument;
+        return true;
     default:
         ReportInvalidOption(pEntry);
         return false;
     }
+}
+
+// -o's checks: it needs -f or -r, a name of a format it writes, and never
+// the -f file itself. Refused before anything runs: a test must not run
+// for an hour and then find that its results cannot be written.
+bool CheckExportOption()
+{
+    const char* pszExport = g_pCommandLineOptions->pszExportFile;
+    if (!pszExport)
+        return true;
+    const char* pszTestFile = g_pCommandLineOptions->pszTestFile;
+    const bool bHistoryRun = g_pCommandLineOptions->pszHistoryRun != nullptr;
+    if (!pszTestFile && !bHistoryRun) {
+        OptionError(-1, "Error: -o argument requires -f argument.");
+        return false;
+    }
+    // A run of the history may also be written as the result file it was.
+    if (bHistoryRun && ExportFormatOf(pszExport) == ExportFormat::None && !EndsWithNoCase(pszExport, ".bmk")) {
+        OptionError(1, "Error: -o file name must end in .json, .csv or .bmk with -r (%s).", pszExport);
+        return false;
+    }
+    if (!bHistoryRun && ExportFormatOf(pszExport) == ExportFormat::None) {
+        OptionError(1, "Error: -o file name must end in .json or .csv (%s).", pszExport);
+        return false;
+    }
+    // The export would replace the result file with text that cannot be
+    // opened as one again.
+    if (pszTestFile && SameExistingFile(pszExport, pszTestFile)) {
+        OptionError(1, "Error: -o file must not be the -f file (%s).", pszExport);
+        return false;
+    }
+    g_exportIdentity = TakeFileIdentity(pszExport);
+    // Without -x, -o only converts the -f file: nothing is run, logged or
+    // compared, so these would be ignored without a word.
+    if (!g_pCommandLineOptions->bUnattended) {
+        const CommandLineOptions& options = *g_pCommandLineOptions;
+        for (const auto& [cLetter, bGiven] :
+             {std::pair{'c', options.pszReferenceFile != nullptr}, std::pair{'g', options.pszLogFile != nullptr},
+              std::pair{'k', options.bKeepTestFile != 0}})
+            if (bGiven) {
+                OptionError(1, "Error: -%c does nothing in a conversion (-f FILE -o OUT without -x).", cLetter);
+                return false;
+            }
+    }
+    return true;
 }
 }
 
@@ -86,45 +148,19 @@ bool ReadCommandLine(int argc, const char* const* argv, bool bImplyUnattended)
             return false;
     if (IsQuitRequested() || !g_pCommandLineOptions)
         return false;
+    // Before -x is implied: a history command runs nothing.
+    if (!CheckHistoryOptions())
+        return false;
     // Implied, not given: -? alone still shows the options.
     const bool bHelp = g_pOptionTable && g_pOptionTable->bHelpRequested;
-    if (bImplyUnattended && !g_pCommandLineOptions->pszExportFile && !bHelp)
+    if (bImplyUnattended && !g_pCommandLineOptions->pszExportFile && !bHelp && !HistoryCommandLetter())
         g_pCommandLineOptions->bUnattended = 1;
     if (g_pCommandLineOptions->bUnattended && !g_pCommandLineOptions->pszTestFile) {
         OptionError(-1, "Error: -x argument requires -f argument.");
         return false;
     }
-    // Refused before anything runs: a test must not run for an hour and
-    // then find that its results cannot be written.
-    if (const char* pszExport = g_pCommandLineOptions->pszExportFile) {
-        if (!g_pCommandLineOptions->pszTestFile) {
-            OptionError(-1, "Error: -o argument requires -f argument.");
-            return false;
-        }
-        if (ExportFormatOf(pszExport) == ExportFormat::None) {
-            OptionError(1, "Error: -o file name must end in .json or .csv (%s).", pszExport);
-            return false;
-        }
-        // The export would replace the result file with text that cannot be
-        // opened as one again.
-        if (SameExistingFile(pszExport, g_pCommandLineOptions->pszTestFile)) {
-            OptionError(1, "Error: -o file must not be the -f file (%s).", pszExport);
-            return false;
-        }
-        g_exportIdentity = TakeFileIdentity(pszExport);
-        // Without -x, -o only converts the -f file: nothing is run, logged or
-        // compared, so these would be ignored without a word.
-        if (!g_pCommandLineOptions->bUnattended) {
-            const CommandLineOptions& options = *g_pCommandLineOptions;
-            for (const auto& [cLetter, bGiven] :
-                 {std::pair{'c', options.pszReferenceFile != nullptr}, std::pair{'g', options.pszLogFile != nullptr},
-                  std::pair{'k', options.bKeepTestFile != 0}})
-                if (bGiven) {
-                    OptionError(1, "Error: -%c does nothing in a conversion (-f FILE -o OUT without -x).", cLetter);
-                    return false;
-                }
-        }
-    }
+    if (!CheckExportOption())
+        return false;
     if (!FinishOptions())
         return false;
     return !IsQuitRequested();

@@ -10,7 +10,10 @@
 // shown and the exit code is GetQuitExitCode() (util/MessageOutput.h).
 // -o is checked with the others, then after the -x rule: it needs -f
 // (code -1, as -x does), a name ending in .json or .csv (code 1), and a file
-// other than the -f file, however it is named (code 1).
+// other than the -f file, however it is named (code 1). The history's
+// commands (-l, -r, -t: console/HistoryOptions.h) are checked before the
+// -x rule and never imply -x; -r may take -o, which may then also end in
+// .bmk.
 // The option texts point into argv, which must outlive the program's use of them.
 // With bImplyUnattended (a program without a window) -x is taken as given
 // unless -o asks for a conversion (-o without -x) or -? for the options.

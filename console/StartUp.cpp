@@ -1,6 +1,8 @@
 #include "console/StartUp.h"
 
 #include "console/CommandLine.h"
+#include "console/HistoryCommands.h"
+#include "console/LastRunReference.h"
 #include "console/UnattendedResults.h"
 #include "document/BenchDoc.h"
 #include "document/Comparison.h"
@@ -35,6 +37,11 @@ void PrintUsageText(const char* pszText)
 bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& nExitCode, bool bSaves)
 {
     const CommandLineOptions& options = *g_pCommandLineOptions;
+    // The history's commands read the library and end, display or not.
+    if (HistoryCommandLetter()) {
+        nExitCode = RunHistoryCommand(stdout, stderr);
+        return true;
+    }
     // -f FILE -o OUT without -x converts and ends, display or not: a script
     // behaves the same on a desktop and on a server.
     if (!IsUnattended() && options.pszExportFile) {
@@ -52,6 +59,14 @@ bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& 
     }
     // An unattended run that cannot compare as asked does not start: the
     // script learns it at once, and nothing is run, logged or saved.
+    // -c last: the newest earlier run of the target, taken before this run
+    // is recorded; without one the run goes on uncompared.
+    if (IsUnattended() && NamesLastRun(options.pszReferenceFile)) {
+        pReference = std::make_unique<CBenchDoc>();
+        if (!TakeLastRunReference(options.pszTestFile, *pReference))
+            pReference.reset();
+        return false;
+    }
     if (options.pszReferenceFile && IsUnattended()) {
         pReference = std::make_unique<CBenchDoc>();
         std::string strMessage;

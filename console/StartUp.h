@@ -16,9 +16,11 @@ void KeepRunningWithoutReader();
 // standard output, where help on a terminal belongs (`tarnwick -? | less`).
 void PrintUsageText(const char* pszText);
 
-// The ends that come before a document opens: -f FILE -o OUT without -x
+// The ends that come before a document opens: the history's commands
+// (-l, -r, -t) print or write and end; -f FILE -o OUT without -x
 // converts and ends, display or not; an unattended run whose results could
-// not be saved, or whose reference (-c) does not open, does not start. True
+// not be saved, or whose reference (-c) does not open, does not start; -c
+// last takes the target's newest run in the history, or none. True
 // when the program is to end now with nExitCode; an unattended run's
 // reference is read into pReference. doc: the program's one document.
 // bSaves: whether this process saves the run's results (one of many

@@ -406,19 +406,25 @@ int ReadXmlStream(CBenchDoc& doc, std::FILE* pFile)
     return ReadWith(doc, [&](XmlDocument* pXml) { return XmlLoadStream(pXml, nullptr, pFile); });
 }
 
+namespace {
+// Reads the stream, tells damaged XML from what is no XML, and closes it.
+int ReadAndClose(CBenchDoc& doc, std::FILE* pFile)
+{
+    int nResult = ReadXmlStream(doc, pFile);
+    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
+        nResult = XML_READ_DAMAGED;
+    std::fclose(pFile);
+    return nResult;
+}
+}
+
 int ReadXmlBytes(CBenchDoc& doc, const std::string& strBytes)
 {
     if (strBytes.empty())
         return XML_READ_NOT_XML;
     // Read only: fmemopen never writes to a buffer opened for reading.
     std::FILE* pFile = ::fmemopen(const_cast<char*>(strBytes.data()), strBytes.size(), "rb");
-    if (!pFile)
-        return XML_READ_NOT_XML;
-    int nResult = ReadXmlStream(doc, pFile);
-    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
-        nResult = XML_READ_DAMAGED;
-    std::fclose(pFile);
-    return nResult;
+    return pFile ? ReadAndClose(doc, pFile) : XML_READ_NOT_XML;
 }
 
 int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
@@ -435,9 +441,5 @@ int ReadXmlForm(CBenchDoc& doc, const char* pszPathName)
         ::close(fd);
         return XML_READ_NOT_XML;
     }
-    int nResult = ReadXmlStream(doc, pFile);
-    if (nResult == XML_READ_NOT_XML && StartsAsMarkup(pFile))
-        nResult = XML_READ_DAMAGED;
-    std::fclose(pFile);
-    return nResult;
+    return ReadAndClose(doc, pFile);
 }

@@ -12,20 +12,19 @@ int64_t Stored(uint64_t nValue)
     return nValue > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(nValue);
 }
 
-bool InsertRun(sqlite3* pDb, const CBenchDoc& doc, const RunSummary& summary, const std::string& strBmkText,
-               const std::string& strTarget)
+bool InsertRun(sqlite3* pDb, const CBenchDoc& doc, const HistoryRun& run, const std::string& strBmkText)
 {
     CSqlStatement insert(pDb, "INSERT INTO runs(started, recorded, target, mount_point, fs_type, device_key, "
                               "device_label, description, program, first_size, last_size, best_write_bps, "
                               "best_read_bps, marks, bmk, settings) "
                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
-    return insert.IsReady() && insert.Bind(1, summary.started) && insert.Bind(2, std::time(nullptr)) &&
-           insert.Bind(3, strTarget) && insert.Bind(4, doc.context.mountPoint) && insert.Bind(5, doc.context.fsType) &&
-           insert.Bind(6, summary.deviceKey) && insert.Bind(7, summary.deviceLabel) &&
-           insert.Bind(8, doc.description) && insert.Bind(9, doc.context.programVersion) &&
-           insert.Bind(10, summary.nFirstSize) && insert.Bind(11, summary.nLastSize) &&
-           insert.Bind(12, Stored(summary.nBestWriteBps)) && insert.Bind(13, Stored(summary.nBestReadBps)) &&
-           insert.Bind(14, summary.nMarks) && insert.Bind(15, strBmkText) && insert.Bind(16, summary.settings) &&
+    return insert.IsReady() && insert.Bind(1, run.started) && insert.Bind(2, std::time(nullptr)) &&
+           insert.Bind(3, run.target) && insert.Bind(4, doc.context.mountPoint) && insert.Bind(5, doc.context.fsType) &&
+           insert.Bind(6, run.deviceKey) && insert.Bind(7, run.deviceLabel) && insert.Bind(8, run.description) &&
+           insert.Bind(9, doc.context.programVersion) && insert.Bind(10, run.nFirstSize) &&
+           insert.Bind(11, run.nLastSize) && insert.Bind(12, Stored(run.nBestWriteBps)) &&
+           insert.Bind(13, Stored(run.nBestReadBps)) && insert.Bind(14, run.nMarks) && insert.Bind(15, strBmkText) &&
+           insert.Bind(16, run.settings) &&
            insert.Step() == SQLITE_DONE;
 }
 
@@ -79,9 +78,9 @@ bool InsertRates(sqlite3* pDb, int64_t nRun, const RunSummary& summary)
 }
 
 bool InsertRecordedRun(sqlite3* pDb, const CBenchDoc& doc, const RunSummary& summary, const std::string& strBmkText,
-                       const std::string& strTarget, int64_t& nId)
+                       int64_t& nId)
 {
-    if (!InsertRun(pDb, doc, summary, strBmkText, strTarget))
+    if (!InsertRun(pDb, doc, summary.run, strBmkText))
         return false;
     nId = sqlite3_last_insert_rowid(pDb);
     return InsertDevices(pDb, nId, doc.context) && InsertRates(pDb, nId, summary);

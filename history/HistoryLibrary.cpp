@@ -120,6 +120,18 @@ bool CHistoryLibrary::Fail(const char* pszWhat)
     return false;
 }
 
+bool CHistoryLibrary::StepToRun(CSqlStatement& select, int64_t nId)
+{
+    const int nStep = select.Step();
+    if (nStep == SQLITE_ROW)
+        return true;
+    if (nStep == SQLITE_DONE)
+        m_strError = "there is no run " + std::to_string(nId);
+    else
+        Fail(nullptr);
+    return false;
+}
+
 bool CHistoryLibrary::Execute(const char* pszSql)
 {
     return sqlite3_exec(m_pDb, pszSql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail(nullptr);
@@ -209,7 +221,7 @@ int64_t CHistoryLibrary::Record(const CBenchDoc& doc, const std::string& strBmkT
     if (!Execute("BEGIN IMMEDIATE"))
         return 0;
     int64_t nId = 0;
-    if (!(InsertRecordedRun(m_pDb, doc, summary, strBmkText, strTarget, nId) &&
+    if (!(InsertRecordedRun(m_pDb, doc, summary, strBmkText, nId) &&
           sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)) {
         Fail(nullptr);
         sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -285,16 +297,10 @@ bool CHistoryLibrary::Find(int64_t nId, HistoryRun& run)
     CSqlStatement select(m_pDb, sql.c_str());
     if (!select.IsReady() || !select.Bind(1, nId))
         return Fail(nullptr);
-    const int nStep = select.Step();
-    if (nStep == SQLITE_ROW) {
-        run = RunFrom(select);
-        return true;
-    }
-    if (nStep == SQLITE_DONE)
-        m_strError = "there is no run " + std::to_string(nId);
-    else
-        Fail(nullptr);
-    return false;
+    if (!StepToRun(select, nId))
+        return false;
+    run = RunFrom(select);
+    return true;
 }
 
 bool CHistoryLibrary::Rates(int64_t nId, std::vector<HistoryRate>& rates)
@@ -330,16 +336,10 @@ bool CHistoryLibrary::LoadText(int64_t nId, std::string& strBmkText)
     CSqlStatement select(m_pDb, "SELECT bmk FROM runs WHERE id = ?1");
     if (!select.IsReady() || !select.Bind(1, nId))
         return Fail(nullptr);
-    const int nStep = select.Step();
-    if (nStep == SQLITE_ROW) {
-        strBmkText = select.Text(0);
-        return true;
-    }
-    if (nStep == SQLITE_DONE)
-        m_strError = "there is no run " + std::to_string(nId);
-    else
-        Fail(nullptr);
-    return false;
+    if (!StepToRun(select, nId))
+        return false;
+    strBmkText = select.Text(0);
+    return true;
 }
 
 int64_t CHistoryLibrary::LastRunOf(const std::string& strTarget, int64_t nBefore)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CBenchDoc;
+class CSqlStatement;
 struct sqlite3;
 
 // The results library: every run that measured something, in one SQLite
@@ -64,6 +65,8 @@ public:
 private:
     bool Fail(const char* pszWhat);
     bool Execute(const char* pszSql);
+    // The statement's row of run nId; false, saying why, without one.
+    bool StepToRun(CSqlStatement& select, int64_t nId);
     bool Migrate(bool bWritable);
 
     sqlite3* m_pDb = nullptr;

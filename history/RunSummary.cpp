@@ -53,12 +53,13 @@ void AddRate(RunSummary& summary, const RateEntry& row, BarDirection direction, 
         return;
     const uint32_t nMarks = RateMarks(row, direction, context);
     summary.rates.push_back(SummarizedRate{&row, direction, nMarks});
-    summary.nMarks |= nMarks;
-    uint64_t& nBest = bWrite ? summary.nBestWriteBps : summary.nBestReadBps;
+    HistoryRun& run = summary.run;
+    run.nMarks |= nMarks;
+    uint64_t& nBest = bWrite ? run.nBestWriteBps : run.nBestReadBps;
     nBest = std::max(nBest, bWrite ? row.writebps : row.readbps);
-    if (summary.nFirstSize == 0)
-        summary.nFirstSize = row.iosize;
-    summary.nLastSize = row.iosize;
+    if (run.nFirstSize == 0)
+        run.nFirstSize = row.iosize;
+    run.nLastSize = row.iosize;
 }
 }
 
@@ -80,9 +81,12 @@ void HistoryDeviceOf(const CBenchDoc& doc, const std::string& strTarget, std::st
 RunSummary SummarizeRun(const CBenchDoc& doc, const std::string& strTarget)
 {
     RunSummary summary;
-    summary.started = doc.context.startTime.empty() ? IsoTimeNow() : doc.context.startTime;
-    HistoryDeviceOf(doc, strTarget, summary.deviceKey, summary.deviceLabel);
-    summary.settings = RunSettingsText(doc);
+    HistoryRun& run = summary.run;
+    run.started = doc.context.startTime.empty() ? IsoTimeNow() : doc.context.startTime;
+    run.target = strTarget;
+    run.description = doc.description;
+    HistoryDeviceOf(doc, strTarget, run.deviceKey, run.deviceLabel);
+    run.settings = RunSettingsText(doc);
     const EvidenceContext context = EvidenceContextOf(doc);
     const RowRange rows = MeasuredRows(doc);
     for (int r = rows.first; r <= rows.last; ++r) {
@@ -90,6 +94,6 @@ RunSummary SummarizeRun(const CBenchDoc& doc, const std::string& strTarget)
         AddRate(summary, doc.rates[r], BAR_READ, context);
     }
     if (doc.partial)
-        summary.nMarks |= HISTORY_MARK_PARTIAL;
+        run.nMarks |= HISTORY_MARK_PARTIAL;
     return summary;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Rates.h"
+#include "history/HistoryRun.h"
 
 #include <cstdint>
 #include <string>
@@ -21,15 +22,7 @@ struct SummarizedRate
 
 struct RunSummary
 {
-    std::string started;
-    std::string deviceKey;
-    std::string deviceLabel;
-    std::string settings;
-    uint32_t nFirstSize = 0;
-    uint32_t nLastSize = 0;
-    uint64_t nBestWriteBps = 0;
-    uint64_t nBestReadBps = 0;
-    uint32_t nMarks = 0;
+    HistoryRun run;   // its columns, all but the id
     std::vector<SummarizedRate> rates;   // by size, write before read
 };
 

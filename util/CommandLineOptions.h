@@ -13,8 +13,14 @@ struct CommandLineOptions
     // -o: the results are written here, as JSON or CSV by its extension.
     const char* pszExportFile;
 
-    // -c: a result file to compare with.
+    // -c: a result file to compare with; "last" names the newest run of
+    // the same target in the history, unless a file of that name is here.
     const char* pszReferenceFile;
+
+    // The history's commands, each of its own: nothing is run with them.
+    int bListHistory;             // -l: list the runs of the history
+    const char* pszHistoryRun;    // -r: a run of the history by its number
+    const char* pszTrend;         // -t: RUN[:SIZE[:write|read]], the trend of the run's drive
 };
 
 // Null before start-up has created the record and after ExitProgram.

@@ -17,7 +17,16 @@ const char USAGE_TEXT[] =
     "in the test file (-f {filename}) are written and the program exits.\n\n"
     "-c {filename}  :Compare with the results in the specified file. With -x the printed results gain "
     "its rates and the change; with -f and no display the two files' results are printed and the program "
-    "exits.\n\n";
+    "exits.\n\n"
+    "-c last  :With -x, compare with the newest earlier run of the same target in the history. A file named "
+    "last in the current folder is compared with instead, as before; ./last always names the file.\n\n"
+    "-l  :List the runs of the history, oldest first, and exit.\n\n"
+    "-r {number}  :Print the results of run {number} of the history and exit. With -o {filename} write "
+    "them instead: as JSON or CSV (.json, .csv), or the run's own result file (.bmk).\n\n"
+    "-t {number}[:{size}][:write|read]  :Print the trend of the drive run {number} measured: its rate at each "
+    "size and direction over all its runs, oldest first, and exit.\n\n"
+    "The history is kept in $XDG_DATA_HOME/tarnwick/history.sqlite (~/.local/share/...); TARNWICK_HISTORY "
+    "names another file, or with off stops recording. -l, -r and -t read it either way.\n\n";
 
 void ShowUsage(unsigned nFlags)
 {

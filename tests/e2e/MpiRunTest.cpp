@@ -1,6 +1,7 @@
 // tarnwick-mpi under mpirun on this machine: three ranks as one run, a rank
-// that cannot start, and a stop sent to the launcher. Skipped with the
-// reason where MPI was not found at build time or mpirun is missing.
+// that cannot start, a stop sent to the launcher, and the history refused
+// on the ranks. Skipped with the reason where MPI was not found at build
+// time or mpirun is missing.
 #include "ProgramRunner.h"
 
 #include <chrono>
@@ -156,4 +157,35 @@ TEST_F(MpiRun, AStopSentToTheLauncherStopsEveryRankAndTheFirstSaves)
     EXPECT_NE(result.out.find("Testing stopped by user."), std::string::npos) << result.out;
     for (int r = 0; r < RANKS; ++r)
         EXPECT_TRUE(SortedNames(dir.Path() / ("r" + std::to_string(r))).empty()) << r;
+}
+
+// The history is one computer's and a job's ranks run on many: its
+// commands, and -c last, are refused on every rank before anything runs.
+TEST_F(MpiRun, TheHistoryIsRefusedOnTheRanks)
+{
+    CTempDir dir;
+    const std::filesystem::path test = WriteTest(dir.Path(), 2);
+    const std::string before = ReadFile(test);
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"-l"}, "Error: -l reads this computer's history: run it with tarnwick or tarnwick-run, not on the ranks of "
+                 "a job."},
+        {{"-f", test.string(), "-x", "-c", "last"},
+         "Error: -c last compares with this computer's history: in a job of many ranks, name a result file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProgramResult result =
+            RunProgram(c.args, dir.Path(), 30, {}, MpiEnvironment({"TARNWICK_HISTORY=" + (dir.Path() / "h").string()}),
+                       Launcher(2));
+        ASSERT_TRUE(result.bEnded);
+        EXPECT_EQ(result.nStatus, 1);
+        EXPECT_NE(result.err.find(c.text), std::string::npos) << result.err;
+        EXPECT_TRUE(SortedNames(dir.Path() / "r0").empty());
+    }
+    EXPECT_EQ(ReadFile(test), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "h"));
 }

@@ -5,7 +5,25 @@
 #include "document/BenchDoc.h"
 
 #include <cstdint>
+#include <sqlite3.h>
 #include <string>
+
+// The first value of a query on a library's file, read beside the library;
+// empty when it does not open or gives no row.
+inline std::string QueryText(const std::string& strPath, const char* pszSql)
+{
+    sqlite3* pDb = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(strPath.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(pDb, pszSql, -1, &pStmt, nullptr) == SQLITE_OK && sqlite3_step(pStmt) == SQLITE_ROW)
+            if (const auto* p = sqlite3_column_text(pStmt, 0))
+                text = reinterpret_cast<const char*>(p);
+        sqlite3_finalize(pStmt);
+    }
+    sqlite3_close(pDb);
+    return text;
+}
 
 struct FixtureRun
 {

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 namespace {
 
 int64_t Record(CHistoryLibrary& library, const FixtureRun& run, const std::string& strTarget)
@@ -23,22 +21,6 @@ int64_t Record(CHistoryLibrary& library, const FixtureRun& run, const std::strin
     const int64_t nId = library.Record(doc, bytes, strTarget);
     EXPECT_NE(nId, 0) << library.LastError();
     return nId;
-}
-
-// One value of a query on the library's file, read beside the library.
-std::string QueryText(const std::string& strPath, const char* pszSql)
-{
-    sqlite3* pDb = nullptr;
-    std::string text;
-    if (sqlite3_open_v2(strPath.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* pStmt = nullptr;
-        if (sqlite3_prepare_v2(pDb, pszSql, -1, &pStmt, nullptr) == SQLITE_OK && sqlite3_step(pStmt) == SQLITE_ROW)
-            if (const auto* p = sqlite3_column_text(pStmt, 0))
-                text = reinterpret_cast<const char*>(p);
-        sqlite3_finalize(pStmt);
-    }
-    sqlite3_close(pDb);
-    return text;
 }
 
 }

@@ -40,17 +40,7 @@ void MakeVersionOne(const std::string& strPath, const std::string& strBmk)
 
 int UserVersion(const std::string& strPath)
 {
-    sqlite3* pDb = nullptr;
-    int nVersion = -1;
-    if (sqlite3_open(strPath.c_str(), &pDb) == SQLITE_OK) {
-        sqlite3_stmt* pStmt = nullptr;
-        if (sqlite3_prepare_v2(pDb, "PRAGMA user_version", -1, &pStmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(pStmt) == SQLITE_ROW)
-            nVersion = sqlite3_column_int(pStmt, 0);
-        sqlite3_finalize(pStmt);
-    }
-    sqlite3_close(pDb);
-    return nVersion;
+    return std::stoi(QueryText(strPath, "PRAGMA user_version"));
 }
 
 }
