@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-// The texts the history window shows of a run, without Qt: its date in the
-// viewer's local time, its sizes, its rates.
+// The texts the history window shows of a run, without Qt: its date, its
+// sizes, its rates.
 
-// "2026-12-13 03:10" in the local time zone from an ISO 8601 time with its
-// offset ("2026-12-13T03:10:42+01:00", or "Z"); a text that is no such time
-// is shown as it is.
-std::string HistoryDateText(const std::string& strStarted);
+// "2026-12-13 03:10" of a run's start ("2026-12-13T03:10:42+01:00"): the
+// time where it ran, to the minute, as the command line shows it; a text
+// that is no such time is shown as it is.
+std::string RunDateText(const std::string& strStarted);
 
 // A transfer size as the results table labels it ("4 KiB"); a size the table
 // does not list in bytes ("3000 B").

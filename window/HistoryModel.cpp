@@ -48,7 +48,7 @@ QString CHistoryModel::CellText(int nRow, int nColumn) const
     const HistoryRun& run = Run(nRow);
     switch (nColumn) {
     case COLUMN_DATE:
-        return QString::fromStdString(HistoryDateText(run.started));
+        return QString::fromStdString(RunDateText(run.started));
     case COLUMN_TARGET:
         return QString::fromStdString(run.target);
     case COLUMN_DEVICE:

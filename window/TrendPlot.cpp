@@ -88,7 +88,7 @@ QString CTrendPlot::TipAt(const QPoint& pos) const
         if (std::abs(dot.x - pos.x()) > TIP_REACH || std::abs(dot.y - pos.y()) > TIP_REACH)
             continue;
         const TrendPoint& point = m_points[i];
-        std::string strTip = HistoryDateText(point.started) + ", run " + std::to_string(point.nRunId) + ": " +
+        std::string strTip = RunDateText(point.started) + ", run " + std::to_string(point.nRunId) + ": " +
                              FormatRateText(WorkerRateIn(point.nBps, m_nSize, m_unit), m_unit);
         if (point.nMarks != 0)
             strTip += " (" + HistoryMarksText(point.nMarks) + ")";

@@ -103,7 +103,7 @@ TEST_F(HistoryWindowTest, ListsTheRunsNewestFirstWithTheirColumns)
 
     // The newest run, and the stick's two-line description on one line.
     const CHistoryModel& model = window.Model();
-    EXPECT_EQ(model.CellText(0, CHistoryModel::COLUMN_DATE).toStdString(), HistoryDateText(RUNS[3].pszStarted));
+    EXPECT_EQ(model.CellText(0, CHistoryModel::COLUMN_DATE).toStdString(), RunDateText(RUNS[3].pszStarted));
     EXPECT_EQ(model.CellText(0, CHistoryModel::COLUMN_TARGET), QStringLiteral("/tmp"));
     EXPECT_TRUE(model.CellText(0, CHistoryModel::COLUMN_DEVICE).contains(QStringLiteral("Fixture Disk A")));
     EXPECT_EQ(model.CellText(0, CHistoryModel::COLUMN_DESCRIPTION), QStringLiteral("slow again"));
