@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <unordered_set>
+
 CHistoryWindow::CHistoryWindow(QWidget* pParent) : QDialog(pParent), m_pModel(new CHistoryModel(this))
 {
     setWindowTitle(QStringLiteral("History"));
@@ -179,7 +181,8 @@ void CHistoryWindow::RefreshDevices()
 
 void CHistoryWindow::RefreshRuns()
 {
-    const std::vector<int64_t> chosen = SelectedIds();
+    const std::vector<int64_t> ids = SelectedIds();
+    const std::unordered_set<int64_t> chosen(ids.begin(), ids.end());
     std::vector<HistoryRun> runs;
     if (m_library.IsOpen()) {
         HistoryFilter filter;
@@ -198,7 +201,7 @@ void CHistoryWindow::RefreshRuns()
     // The runs chosen before stay chosen where they are still listed.
     std::vector<int> rows;
     for (int nRow = 0; nRow < m_pModel->rowCount(); ++nRow)
-        if (std::find(chosen.begin(), chosen.end(), m_pModel->Run(nRow).nId) != chosen.end())
+        if (chosen.count(m_pModel->Run(nRow).nId) != 0)
             rows.push_back(nRow);
     SelectRows(rows);
     SelectionChanged();

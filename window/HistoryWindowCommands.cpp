@@ -25,9 +25,17 @@ std::vector<int64_t> CHistoryWindow::SelectedIds() const
 
 void CHistoryWindow::SelectRows(const std::vector<int>& rows)
 {
+    // One range per run of neighbouring rows: all of ten thousand runs
+    // chosen is one range, not ten thousand.
     QItemSelection selection;
-    for (int nRow : rows)
-        selection.select(m_pModel->index(nRow, 0), m_pModel->index(nRow, CHistoryModel::NUM_COLUMNS - 1));
+    for (size_t i = 0; i < rows.size();) {
+        size_t nEnd = i + 1;
+        while (nEnd < rows.size() && rows[nEnd] == rows[nEnd - 1] + 1)
+            ++nEnd;
+        selection.select(m_pModel->index(rows[i], 0),
+                         m_pModel->index(rows[nEnd - 1], CHistoryModel::NUM_COLUMNS - 1));
+        i = nEnd;
+    }
     m_pTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.empty())
         m_pTable->selectionModel()->setCurrentIndex(m_pModel->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
