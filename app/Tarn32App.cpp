@@ -51,12 +51,18 @@ bool CTarn32App::InitInstance(int argc, const char* const* argv, bool bDisplay)
 
 bool CTarn32App::EndsWithoutWindow(bool bDisplay, std::unique_ptr<CBenchDoc>& pReference)
 {
+    const bool bCompares = g_pCommandLineOptions->pszReferenceFile != nullptr;
     if (EndsBeforeRun(*m_pDoc, pReference, m_nExitCode))
         return true;
+    // -c last has named the run it read, or gone when there was none.
     const char* pszReference = g_pCommandLineOptions->pszReferenceFile;
-    if (pszReference && !bDisplay && !IsUnattended() && g_pCommandLineOptions->pszTestFile) {
+    const char* pszFile = g_pCommandLineOptions->pszTestFile;
+    if (bCompares && !bDisplay && !IsUnattended() && pszFile) {
         // Nothing to show a window on: the comparison is printed instead.
-        m_nExitCode = PrintFileComparison(g_pCommandLineOptions->pszTestFile, pszReference, stdout, stderr);
+        if (pReference)
+            m_nExitCode = PrintComparisonWith(pszFile, *pReference, pszReference, stdout, stderr);
+        else
+            m_nExitCode = pszReference ? PrintFileComparison(pszFile, pszReference, stdout, stderr) : 1;
         return true;
     }
     if (!bDisplay && !IsUnattended()) {

@@ -26,6 +26,18 @@ void PrintOpenFailure(const char* pszFile, std::FILE* pErr)
     ReadOrSayWhy(pszFile, doc, pErr);
 }
 
+int PrintComparisonWith(const char* pszFile, const CBenchDoc& reference, const char* pszName, std::FILE* pOut,
+                        std::FILE* pErr)
+{
+    CBenchDoc doc;
+    if (!ReadOrSayWhy(pszFile, doc, pErr))
+        return 1;
+    // In the window's first unit, as an unattended run prints its results.
+    std::fputs(FormatResultsReport(doc, UNITS_DECIMAL, ReportReference{&reference, pszName}).c_str(), pOut);
+    std::fflush(pOut);
+    return 0;
+}
+
 int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE* pOut, std::FILE* pErr)
 {
     CBenchDoc doc;
@@ -37,8 +49,5 @@ int PrintFileComparison(const char* pszFile, const char* pszReference, std::FILE
         std::fprintf(pErr, "%s\n", TerminalLines(strMessage).c_str());
         return 1;
     }
-    // In the window's first unit, as an unattended run prints its results.
-    std::fputs(FormatResultsReport(doc, UNITS_DECIMAL, ReportReference{&reference, pszReference}).c_str(), pOut);
-    std::fflush(pOut);
-    return 0;
+    return PrintComparisonWith(pszFile, reference, pszReference, pOut, pErr);
 }

@@ -57,16 +57,17 @@ bool EndsBeforeRun(CBenchDoc& doc, std::unique_ptr<CBenchDoc>& pReference, int& 
         nExitCode = 1;
         return true;
     }
-    // An unattended run that cannot compare as asked does not start: the
-    // script learns it at once, and nothing is run, logged or saved.
     // -c last: the newest earlier run of the target, taken before this run
-    // is recorded; without one the run goes on uncompared.
-    if (IsUnattended() && NamesLastRun(options.pszReferenceFile)) {
+    // is recorded, for a run or the window; without one the run goes on
+    // uncompared.
+    if (options.pszTestFile && NamesLastRun(options.pszReferenceFile)) {
         pReference = std::make_unique<CBenchDoc>();
         if (!TakeLastRunReference(options.pszTestFile, *pReference))
             pReference.reset();
         return false;
     }
+    // An unattended run that cannot compare as asked does not start: the
+    // script learns it at once, and nothing is run, logged or saved.
     if (options.pszReferenceFile && IsUnattended()) {
         pReference = std::make_unique<CBenchDoc>();
         std::string strMessage;

@@ -190,4 +190,36 @@ TEST_P(HistoryCommandLine, AFileNamedLastIsStillTheReference)
 
 INSTANTIATE_TEST_SUITE_P(Programs, HistoryCommandLine, ::testing::ValuesIn(UNATTENDED_PROGRAMS), ProgramTestName);
 
+// The window program compares two sets of results without a run, and
+// without a display prints them: -c last takes the newest run of the
+// file's target there too, or ends with status 1 after saying why.
+class HistoryWindowProgram : public HistoryCommandLine
+{
+};
+
+TEST_P(HistoryWindowProgram, LastWithoutARunPrintsTheComparisonWithTheTargetsNewestRun)
+{
+    Fill(m_strLibrary);
+    BmkSettings settings;
+    settings.drive = "/srv/data";
+    settings.rates = MeasuredRates(4096, 8192);
+    WriteFile(m_dir.Path() / "a.bmk", BmkText(settings));
+    const ProgramResult run = RunWith({"-f", "a.bmk", "-c", "last"}, m_strLibrary);
+    ASSERT_TRUE(run.bEnded);
+    EXPECT_EQ(run.nStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Reference: run 3 of the history (2026-12-03 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Description: worn\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "benchtst.$$$"));
+
+    settings.drive = "/srv/elsewhere";
+    WriteFile(m_dir.Path() / "b.bmk", BmkText(settings));
+    const ProgramResult none = RunWith({"-f", "b.bmk", "-c", "last"}, m_strLibrary);
+    EXPECT_EQ(none.nStatus, 1);
+    EXPECT_EQ(none.err, "No earlier run of /srv/elsewhere in the history (" + m_strLibrary +
+                            "): the results are not compared.\n");
+    EXPECT_EQ(none.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, HistoryWindowProgram, ::testing::Values(WINDOW_PROGRAM), ProgramTestName);
+
 }   // namespace

@@ -57,16 +57,8 @@ inline void FillFixtureDoc(const FixtureRun& fixture, CBenchDoc& doc)
 // The result file's text as a save writes it: CR LF line ends.
 inline std::string SavedText(const CBenchDoc& doc)
 {
-    std::string text;
-    if (!BuildXmlText(doc, text))
-        return {};
     std::string saved;
-    for (const char c : text) {
-        if (c == '\n')
-            saved += '\r';
-        saved += c;
-    }
-    return saved;
+    return BuildSavedBytes(doc, saved) ? saved : std::string();
 }
 
 // Adds the run to the library; its id, 0 on failure.
