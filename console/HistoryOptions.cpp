@@ -133,14 +133,6 @@ uint32_t TransferSizeNamed(std::string_view text)
     return 0;
 }
 
-std::string TransferSizeLabel(uint32_t nSize)
-{
-    for (const TransferSize& size : g_TransferSizes)
-        if (size.bytes == nSize)
-            return size.label;
-    return std::to_string(nSize) + " B";
-}
-
 char HistoryCommandLetter()
 {
     if (!g_pCommandLineOptions)

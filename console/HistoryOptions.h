@@ -30,9 +30,6 @@ bool ParseTrendRequest(std::string_view text, TrendRequest& request, std::string
 // any case, with or without the space ("4 KiB", "4kib"), or its bytes
 // ("4096"); 0 for none.
 uint32_t TransferSizeNamed(std::string_view text);
-// The label of a transfer size ("4 KiB"); bytes ("5000 B") for one the
-// table does not have.
-std::string TransferSizeLabel(uint32_t nSize);
 
 // The history command the command line gives: 'l', 'r', 't', or 0.
 char HistoryCommandLetter();

@@ -2,6 +2,7 @@
 
 #include "console/HistoryOptions.h"
 #include "platform/base/TerminalText.h"
+#include "report/HistoryText.h"
 #include "report/RateFormat.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ ListRow RowOf(const HistoryRun& run)
             HistoryDateText(run.started),
             TerminalField(run.target),
             run.deviceLabel.empty() ? std::string("-") : TerminalField(run.deviceLabel),
-            HistorySizesText(run.nFirstSize, run.nLastSize),
+            run.nFirstSize || run.nLastSize ? SizeRangeText(run.nFirstSize, run.nLastSize) : std::string("-"),
             RateOrDash(run.nBestWriteBps),
             RateOrDash(run.nBestReadBps),
             MarksOrDash(run.nMarks),
@@ -62,21 +63,7 @@ std::string JoinRow(const ListRow& row, const std::array<size_t, LIST_COLUMNS>& 
 
 std::string HistoryDateText(const std::string& started)
 {
-    // "YYYY-MM-DDTHH:MM": anything else is shown as the library holds it.
-    if (started.size() < 16 || started[4] != '-' || started[10] != 'T' || started[13] != ':')
-        return TerminalField(started);
-    std::string text = started.substr(0, 16);
-    text[10] = ' ';
-    return TerminalField(text);
-}
-
-std::string HistorySizesText(uint32_t nFirstSize, uint32_t nLastSize)
-{
-    if (nFirstSize == 0 && nLastSize == 0)
-        return "-";
-    if (nFirstSize == nLastSize || nLastSize == 0)
-        return TransferSizeLabel(nFirstSize);
-    return TransferSizeLabel(nFirstSize) + " - " + TransferSizeLabel(nLastSize);
+    return TerminalField(RunDateText(started));
 }
 
 std::string HistoryListText(const std::vector<HistoryRun>& runs)
@@ -111,7 +98,7 @@ int TrendBarLength(uint64_t nBps, uint64_t nLargest)
 std::string TrendBlockText(const std::string& strDevice, uint32_t nSize, BarDirection direction,
                            const std::vector<TrendPoint>& points)
 {
-    std::string text = TerminalField(strDevice) + ", " + TransferSizeLabel(nSize) + ", " +
+    std::string text = TerminalField(strDevice) + ", " + TransferSizeText(nSize) + ", " +
                        (direction == BAR_WRITE ? "write" : "read") + ":\n";
     if (points.empty())
         return text + "  No run of this drive measured it.\n";

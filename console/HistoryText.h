@@ -10,12 +10,8 @@
 // The history as the command line prints it: plain functions of what the
 // library returned, so that their lines are tested without a library.
 
-// "2026-12-13 03:10" of a run's start ("2026-12-13T03:10:42+01:00"): the
-// time where it ran, to the minute; the text as it is when it is no such date.
+// A run's date as the report's RunDateText gives it, safe to print.
 std::string HistoryDateText(const std::string& started);
-
-// "4 KiB - 32 KiB", or one label for a run of one size; "-" without any.
-std::string HistorySizesText(uint32_t nFirstSize, uint32_t nLastSize);
 
 // -l: a heading, then one line per run in the order given (the caller
 // passes them oldest first): id, date, target, device, sizes, best write,

@@ -185,9 +185,6 @@ TEST_F(HistoryOptionsTest, TrendRequestsNameARunASizeAndADirection)
 
 TEST_F(HistoryOptionsTest, SizesAreNamedByLabelOrBytes)
 {
-    EXPECT_EQ(TransferSizeLabel(4096), "4 KiB");
-    EXPECT_EQ(TransferSizeLabel(12582912), "12 MiB");
-    EXPECT_EQ(TransferSizeLabel(5000), "5000 B");
     EXPECT_EQ(TransferSizeNamed("12MiB"), 12582912u);
     EXPECT_EQ(TransferSizeNamed("4 KIB"), 4096u);
     EXPECT_EQ(TransferSizeNamed("5000"), 0u);

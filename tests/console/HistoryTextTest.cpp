@@ -65,9 +65,6 @@ TEST(HistoryText, DatesAreShownToTheMinuteAndOtherTextsAsTheyAre)
     EXPECT_EQ(HistoryDateText("2026-12-13T03:10:42Z"), "2026-12-13 03:10");
     EXPECT_EQ(HistoryDateText("yesterday"), "yesterday");
     EXPECT_EQ(HistoryDateText(""), "");
-    EXPECT_EQ(HistorySizesText(0, 0), "-");
-    EXPECT_EQ(HistorySizesText(512, 67108864), "512 B - 64 MiB");
-    EXPECT_EQ(HistorySizesText(4096, 4096), "4 KiB");
 }
 
 TEST(HistoryText, BarsAreScaledToTheLargestRateOfTheBlock)
