@@ -4,6 +4,8 @@
 // time or mpirun is missing.
 #include "ProgramRunner.h"
 
+#include "history/HistoryLibrary.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -86,9 +88,11 @@ int CheckRanks(const std::filesystem::path& json, std::string& strWhy)
 TEST_F(MpiRun, ThreeRanksMeasureAsOneAndTheFirstWritesTheResults)
 {
     CTempDir dir;
+    CTempDir home;   // the history every rank would record in
+    const std::string library = (home.Path() / "history.sqlite").string();
     const std::filesystem::path test = WriteTest(dir.Path(), RANKS);
     const ProgramResult result = RunProgram({"-f", test.string(), "-x", "-k", "-o", "all.json"}, dir.Path(), 120, {},
-                                            MpiEnvironment(), Launcher(RANKS));
+                                            MpiEnvironment({"TARNWICK_HISTORY=" + library}), Launcher(RANKS));
     ASSERT_TRUE(result.bEnded);
     EXPECT_EQ(result.nStatus, 0) << result.out << result.err;
     EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
@@ -108,6 +112,13 @@ TEST_F(MpiRun, ThreeRanksMeasureAsOneAndTheFirstWritesTheResults)
     EXPECT_EQ(nTables, 1u) << result.out;
     std::string strWhy;
     EXPECT_EQ(CheckRanks(dir.Path() / "all.json", strWhy), 0) << strWhy;
+    // One run in the history, the first rank's, holding the saved file.
+    CHistoryLibrary history;
+    ASSERT_TRUE(history.Open(library, false)) << history.LastError();
+    EXPECT_EQ(history.Count(), 1);
+    std::string kept;
+    EXPECT_TRUE(history.LoadText(history.LastRunOf((dir.Path() / "r%r").string()), kept));
+    EXPECT_EQ(kept, saved);
 }
 
 // One rank's folder is missing: every rank ends at once, the first says
