@@ -185,6 +185,17 @@ void CMainFrame::OnAppExit()
     close();
 }
 
+void CMainFrame::OnExportResults()
+{
+    // Greyed without results; a posted command is refused the same way.
+    if (!HasResults(m_doc))
+        return;
+    // What the form shows is what is exported, as a save would take it.
+    if (m_doc.m_pfnUpdateFromForm)
+        m_doc.m_pfnUpdateFromForm(m_doc);
+    ExportResultsFromWindow(m_doc, m_doc.GetTitle());
+}
+
 void CMainFrame::OnCommand(uint32_t nId)
 {
     if (nId >= ID_FILE_MRU_FILE1 && nId < ID_FILE_MRU_FILE1 + MAX_RECENT_FILES) {
@@ -208,13 +219,7 @@ void CMainFrame::OnCommand(uint32_t nId)
         m_export.OnExportImage(m_doc.GetTitle());
         break;
     case ID_FILE_EXPORT_RESULTS:
-        // Greyed without results; a posted command is refused the same way.
-        if (!HasResults(m_doc))
-            break;
-        // What the form shows is what is exported, as a save would take it.
-        if (m_doc.m_pfnUpdateFromForm)
-            m_doc.m_pfnUpdateFromForm(m_doc);
-        ExportResultsFromWindow(m_doc, m_doc.GetTitle());
+        OnExportResults();
         break;
     case ID_FILE_COMPARE:
         OnCompareWith();

@@ -75,6 +75,7 @@ public:
     // the reference the form compares with; one that does not open, or holds
     // no results, is refused with a box and changes nothing.
     void OnCompareWith();
+    void OnExportResults();
     // Shows the file at pszPath as the reference; false after the box that
     // says why it cannot.
     bool CompareWith(const char* pszPath);
