@@ -61,8 +61,12 @@ test: build
 # tests still take well under a minute. A finding (leaks included) ends its
 # program with an error, so its test fails. The build runs the test programs
 # too (to list their tests), so it gets the same settings.
+# intercept_tls_get_addr=0: the leak check's scan of a loaded plugin's
+# thread-local blocks (Qt's image plugins) crashes its own tracer on this
+# glibc ("Tracer caught signal 11" at a bogus DTLS range) and so fails the
+# test after it has passed; without that scan every other check stays.
 SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
-  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
