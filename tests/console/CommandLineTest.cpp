@@ -2,6 +2,7 @@
 // exit code, and what a good command line leaves in CommandLineOptions.
 #include "console/CommandLine.h"
 
+#include "tests/console/ArgvSupport.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 #include "util/CommandLineOptions.h"
@@ -16,21 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Argv
-{
-    explicit Argv(std::vector<std::string> args) : m_args(std::move(args))
-    {
-        m_args.insert(m_args.begin(), "tarnwick");
-        for (const std::string& a : m_args)
-            m_pointers.push_back(a.c_str());
-    }
-    int Count() const { return static_cast<int>(m_pointers.size()); }
-    const char* const* Values() const { return m_pointers.data(); }
-
-    std::vector<std::string> m_args;
-    std::vector<const char*> m_pointers;
-};
 
 class CommandLineTest : public ::testing::Test
 {
