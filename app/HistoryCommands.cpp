@@ -131,7 +131,8 @@ bool CMainFrame::CompareWithHistoryRun(int64_t nId)
     auto pReference = std::make_unique<CBenchDoc>();
     if (!LoadRunOrSay(nId, *pReference))
         return false;
-    const std::string strName = "history run " + std::to_string(nId);
+    // Named as the command line's -c last names it.
+    const std::string strName = HistoryRunName(nId, pReference->context.startTime);
     if (!HasResults(*pReference)) {
         const std::string strMessage = "The reference " + strName + " holds no results to compare with.";
         AfxMessageBox(strMessage.c_str(), MB_ICONWARNING);

@@ -7,6 +7,7 @@
 #include "history/HistoryLibrary.h"
 #include "history/HistoryPath.h"
 #include "platform/base/TerminalText.h"
+#include "report/HistoryText.h"
 #include "util/CommandLineOptions.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ bool LoadLastRun(const std::string& strPath, const std::string& strTarget, CBenc
                  (strReason.empty() ? library.LastError() : strReason) + NOT_COMPARED;
         return false;
     }
-    strName = "run " + std::to_string(nId) + " of the history (" + HistoryDateText(run.started) + ")";
+    strName = TerminalField(HistoryRunName(nId, run.started));
     return true;
 }
 

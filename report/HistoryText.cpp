@@ -16,6 +16,12 @@ std::string RunDateText(const std::string& strStarted)
     return strText;
 }
 
+std::string HistoryRunName(int64_t nId, const std::string& strStarted)
+{
+    const std::string strName = "run " + std::to_string(nId) + " of the history";
+    return strStarted.empty() ? strName : strName + " (" + RunDateText(strStarted) + ")";
+}
+
 std::string TransferSizeText(uint32_t nBytes)
 {
     for (const TransferSize& size : g_TransferSizes)

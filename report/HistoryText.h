@@ -14,6 +14,11 @@
 // that is no such time is shown as it is.
 std::string RunDateText(const std::string& strStarted);
 
+// What a run of the history is called where a file's name would stand (a
+// comparison's reference): "run 12 of the history (2026-12-13 03:10)",
+// without the date where the run has none.
+std::string HistoryRunName(int64_t nId, const std::string& strStarted);
+
 // A transfer size as the results table labels it ("4 KiB"); a size the table
 // does not list in bytes ("3000 B").
 std::string TransferSizeText(uint32_t nBytes);

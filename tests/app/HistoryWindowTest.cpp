@@ -245,7 +245,9 @@ TEST_F(HistoryWindowTest, CompareSetsTheSameReferenceAsCompareWithAFile)
     window.CompareButton()->click();
     EXPECT_TRUE(boxes.empty());
     ASSERT_NE(m_pView->Reference(), nullptr);
-    EXPECT_EQ(m_pView->ReferenceName(), "history run " + std::to_string(m_ids[1]));
+    // Named as the command line's -c last names it: "run 2 of the history (2026-...)".
+    EXPECT_EQ(m_pView->ReferenceName(), HistoryRunName(m_ids[1], RUNS[1].pszStarted));
+    EXPECT_NE(m_pView->ReferenceName().find(" of the history ("), std::string::npos) << m_pView->ReferenceName();
     for (int nRow : {3, 11})
         EXPECT_EQ(m_pView->Reference()->rates[nRow].writebps, file.rates[nRow].writebps) << "row " << nRow;
     EXPECT_TRUE(m_pFrame->CommandAction(ID_FILE_CLEAR_COMPARE)->isEnabled());

@@ -56,6 +56,8 @@ TEST(HistorySizes, ReadAsTheResultsTableLabelsThem)
     EXPECT_EQ(SizeRangeText(0, 0), "");
     EXPECT_EQ(SizeRangeText(0, 65536), "64 KiB");
     EXPECT_EQ(TransferSizeText(3000), "3000 B");
+    EXPECT_EQ(HistoryRunName(12, "2026-12-13T03:10:42+01:00"), "run 12 of the history (2026-12-13 03:10)");
+    EXPECT_EQ(HistoryRunName(12, ""), "run 12 of the history");
 }
 
 TEST(HistoryRates, FollowTheUnitShownAndGiveBytesForRequests)
