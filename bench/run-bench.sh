@@ -108,12 +108,14 @@ device_load() {
 # device's counters are read around each timed job alone.
 FIO_FILE="$TARGET/fio.tst"
 # --iomem_align=2m puts fio's buffers 2 MiB into a larger allocation, so that
-# huge pages can back them as they back ours.
+# huge pages can back them as they back ours. --zero_buffers: ours writes
+# zeros (pattern 0, not verifying), fio random data unless told; a virtual
+# disk may read blocks of zeros back at another speed (7 % slower here).
 fio_job() {   # NAME RW BS SIZE DIRECT SYNC ENGINE DEPTH [fio options]
   local name=$1 rw=$2 bs=$3 size=$4 direct=$5 sync=$6 engine=$7 depth=$8
   shift 8
   fio --output-format=json --filename="$FIO_FILE" --size="$size" --direct="$direct" --sync="$sync" \
-      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate --iomem_align=2m \
+      --ioengine="$engine" --iodepth="$depth" --invalidate=0 --fallocate=truncate --iomem_align=2m --zero_buffers \
       --name="$name" --rw="$rw" --bs="$bs" "$@" 2>/dev/null
 }
 fio_timed() {   # RW BS SIZE DIRECT SYNC ENGINE DEPTH -> "BPS IOPS CPU_US IN_FLIGHT REQUEST_BYTES"

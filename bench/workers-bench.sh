@@ -30,11 +30,17 @@ ours() {   # WORKERS -> "WRITE_BPS READ_BPS"
     awk '$1 == "rate" { print $3, $5 }'
 }
 
+# --zero_buffers: ours writes zeros (the default pattern without
+# verification), and fio random data by default. This disk reads blocks of
+# zeros back about 7 % slower than blocks of random data (fio against fio,
+# four interleaved pairs), so the two must write the same data for their
+# reads to be compared.
 fio_job() {   # JOBS NAME RW BS [fio options]
   local jobs=$1 name=$2 rw=$3 bs=$4
   shift 4
   fio --output-format=json --directory="$TARGET" --filename_format='fio.$jobnum.tst' --size=268435456 --direct=1 \
-      --ioengine=io_uring --iodepth=31 --invalidate=0 --fallocate=truncate --iomem_align=2m --numjobs="$jobs" \
+      --ioengine=io_uring --iodepth=31 --invalidate=0 --fallocate=truncate --iomem_align=2m --zero_buffers \
+      --numjobs="$jobs" \
       --group_reporting --name="$name" --rw="$rw" --bs="$bs" "$@" 2>/dev/null
 }
 fio_rates() {   # JOBS -> "WRITE_BPS READ_BPS"; each job's file filled first, as ours are
