@@ -5,6 +5,7 @@
 #include "window/BenchView.h"
 #include "window/ControlIds.h"
 #include "window/FormBuilder.h"
+#include "window/QtDrawing.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -12,20 +13,9 @@
 #include <QPalette>
 #include <QTextDocument>
 
-namespace {
-
-Rgb ToRgb(const QColor& colour)
-{
-    return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
-               static_cast<uint8_t>(colour.blue())};
-}
-
-}
-
 QColor CBenchView::MarkedTextColour() const
 {
-    const Rgb colour = m_Chart.Colours().markedText;
-    return QColor(colour.r, colour.g, colour.b);
+    return ToQColor(m_Chart.Colours().markedText);
 }
 
 void CBenchView::ApplyPaletteColours()

@@ -7,6 +7,7 @@
 #include "window/ControlIds.h"
 #include "report/LatencyView.h"
 #include "report/RateFormat.h"
+#include "window/QtDrawing.h"
 #include "window/ResultsTable.h"
 
 #include <QLabel>
@@ -17,16 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor ToQColor(Rgb colour)
-{
-    return QColor(colour.r, colour.g, colour.b);
-}
-
-QRect ToQRect(const ChartRect& rc)
-{
-    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-}
 
 // The chart's drawing surface: covers the chart area and paints it whole on
 // every paint event, so a chart uncovered by another window comes back.

@@ -3,6 +3,7 @@
 #include "report/LatencyFormat.h"
 #include "report/PhasePlot.h"
 #include "window/PhaseView.h"
+#include "window/QtDrawing.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -12,22 +13,6 @@
 
 namespace {
 const char MICRO[] = "\xC2\xB5s";
-
-QColor ToColour(Rgb rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-Rgb ToRgb(const QColor& colour)
-{
-    return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
-               static_cast<uint8_t>(colour.blue())};
-}
-
-QRect ToQRect(const ChartRect& rc)
-{
-    return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
-}
 
 const char* UnitText(RateUnit unit)
 {
@@ -48,7 +33,7 @@ void DrawPoints(QPainter& painter, const std::vector<PlotPoint>& points)
 
 QPen LinePen(Rgb colour, qreal dWidth, Qt::PenStyle style = Qt::SolidLine)
 {
-    QPen pen(ToColour(colour), dWidth, style);
+    QPen pen(ToQColor(colour), dWidth, style);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
@@ -57,11 +42,11 @@ QPen LinePen(Rgb colour, qreal dWidth, Qt::PenStyle style = Qt::SolidLine)
 // The plot's ground and frame, and a horizontal gridline at each y.
 void PaintGround(QPainter& painter, const ChartRect& rc, const ChartColours& colours, const std::vector<int>& ys)
 {
-    painter.fillRect(ToQRect(rc), ToColour(colours.background));
-    painter.setPen(QPen(ToColour(colours.grid), 1, Qt::DotLine));
+    painter.fillRect(ToQRect(rc), ToQColor(colours.background));
+    painter.setPen(QPen(ToQColor(colours.grid), 1, Qt::DotLine));
     for (int y : ys)
         painter.drawLine(rc.left, y, rc.right - 1, y);
-    painter.setPen(ToColour(colours.frame));
+    painter.setPen(ToQColor(colours.frame));
     painter.drawRect(ToQRect(rc));
 }
 
@@ -129,7 +114,7 @@ void CPhasePlot::PaintTemperature(QPainter& painter, const ChartRect& rc, const 
     painter.restore();
     // Its axis on the right: the lowest and highest degree.
     const int nHeight = painter.fontMetrics().height();
-    painter.setPen(ToColour(ReadableOn(colour, ToRgb(palette().color(QPalette::Window)))));
+    painter.setPen(ToQColor(ReadableOn(colour, ToRgb(palette().color(QPalette::Window)))));
     for (const int nC : {axis.nLowC, axis.nHighC}) {
         const int y = YOfValue(rc, nC - axis.nLowC, axis.nHighC - axis.nLowC);
         painter.drawText(QRect(rc.right + nHeight / 4, y - nHeight / 2, width(), nHeight),

@@ -2,6 +2,7 @@
 #include "report/PhasePlot.h"
 #include "report/RateFormat.h"
 #include "window/PhaseView.h"
+#include "window/QtDrawing.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -11,11 +12,6 @@
 
 namespace {
 constexpr int RATE_STEPS = 4;
-
-QRect ToQRect(const ChartRect& rc)
-{
-    return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
-}
 }
 
 CPhasePlot::CPhasePlot(QWidget* pParent) : QWidget(pParent)

@@ -2,6 +2,7 @@
 
 #include "report/HistoryText.h"
 #include "report/RateFormat.h"
+#include "window/QtDrawing.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -14,22 +15,6 @@ namespace {
 
 // How near the pointer must come to a dot for its tip, in pixels.
 constexpr int TIP_REACH = 6;
-
-QColor ToQColor(Rgb colour)
-{
-    return QColor(colour.r, colour.g, colour.b);
-}
-
-Rgb ToRgb(const QColor& colour)
-{
-    return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
-               static_cast<uint8_t>(colour.blue())};
-}
-
-QRect ToQRect(const ChartRect& rc)
-{
-    return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-}
 
 }
 
